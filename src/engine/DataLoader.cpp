@@ -1,0 +1,259 @@
+#include "engine/DataLoader.h"
+
+#include <set>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+
+namespace eng {
+namespace {
+
+// Templates being read right now, to refuse a template that contains itself.
+thread_local std::set<std::string> g_reading;
+
+std::string effectiveName(const ObjectDef& d) {
+  if (d.base && !d.overrides.name) return effectiveName(*d.base);
+  return d.name;
+}
+
+void effectiveChildren(const ObjectDef& d, std::vector<const ObjectDef*>& out) {
+  if (d.base) effectiveChildren(*d.base, out);
+  for (auto& c : d.children) out.push_back(c.get());
+}
+
+bool defHasPath(const ObjectDef& root, std::string_view path) {
+  const ObjectDef* cur = &root;
+  while (!path.empty()) {
+    auto slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    if (part == "..") return true;  // climbs out: checked when cloned
+    if (!part.empty() && part != ".") {
+      std::vector<const ObjectDef*> kids;
+      effectiveChildren(*cur, kids);
+      const ObjectDef* next = nullptr;
+      for (const ObjectDef* k : kids)
+        if (effectiveName(*k) == part) {
+          next = k;
+          break;
+        }
+      if (!next) return false;
+      cur = next;
+    }
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return true;
+}
+
+Json parseJson(const std::string& text, const std::string& file) {
+  try {
+    return Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw DataError(file + ": not valid JSON: " + e.what());
+  }
+}
+
+std::string baseName(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void checkReferences(const std::vector<std::pair<std::string, std::string>>& refs, const ObjectDef& root,
+                     const std::vector<std::shared_ptr<const ObjectDef>>* sceneRoots) {
+  for (const auto& [where, path] : refs) {
+    if (path.empty() || path == ".") continue;
+    bool ok;
+    if (path.front() == '/') {
+      if (!sceneRoots) continue;  // a template may name scene objects; checked when cloned
+      std::string_view p = std::string_view(path).substr(1);
+      auto slash = p.find('/');
+      std::string_view first = p.substr(0, slash);
+      ok = false;
+      for (const auto& r : *sceneRoots) {
+        if (effectiveName(*r) != first) continue;
+        if (slash == std::string_view::npos || defHasPath(*r, p.substr(slash + 1))) {
+          ok = true;
+          break;
+        }
+      }
+    } else {
+      ok = defHasPath(root, path);
+    }
+    if (!ok) throw DataError(where + ": no object at path \"" + path + "\"");
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& ctx, const std::string& parentPath,
+                                                   const std::string& defaultName) {
+  auto def = std::make_shared<ObjectDef>();
+  def->file = ctx.file;
+  ctx.field.clear();
+  if (!j.is_object()) {
+    ctx.objectPath = parentPath + "/?";
+    ctx.fail("expected an object");
+  }
+  std::string name = defaultName;
+  if (auto it = j.find("name"); it != j.end()) {
+    ctx.objectPath = parentPath + "/" + defaultName;
+    ctx.field = "name";
+    if (!it->is_string()) ctx.fail("expected a text");
+    name = it->get<std::string>();
+    def->overrides.name = true;
+  }
+  def->name = name;
+  const std::string path = parentPath + "/" + name;
+  ctx.objectPath = path;
+
+  static const std::set<std::string> kKeys = {"name",  "tag",        "layer",    "active",  "position",
+                                              "rotation", "scale", "components", "children", "template"};
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (!kKeys.count(it.key())) {
+      ctx.field = it.key();
+      ctx.fail("unknown key");
+    }
+  }
+
+  if (auto it = j.find("template"); it != j.end()) {
+    ctx.field = "template";
+    if (!it->is_string()) ctx.fail("expected a template path");
+    try {
+      def->base = loadTemplate(it->get<std::string>());
+    } catch (const DataError& e) {
+      ctx.fail(std::string("template could not be read: ") + e.what());
+    }
+    if (!def->overrides.name) def->name = effectiveName(*def->base);
+  }
+  auto field = [&](const char* key) -> const Json* {
+    auto it = j.find(key);
+    if (it == j.end()) return nullptr;
+    ctx.field = key;
+    return &*it;
+  };
+  if (const Json* v = field("tag")) {
+    if (!v->is_string()) ctx.fail("expected a text");
+    def->tag = v->get<std::string>();
+    def->overrides.tag = true;
+  }
+  if (const Json* v = field("layer")) {
+    int layer = -1;
+    if (v->is_number_integer()) layer = v->get<int>();
+    else if (v->is_string()) layer = engine_.layers().find(v->get<std::string>());
+    else ctx.fail("expected a layer name or number");
+    if (layer < 0 || layer > 31) ctx.fail("no such layer " + v->dump());
+    def->layer = layer;
+    def->overrides.layer = true;
+  }
+  if (const Json* v = field("active")) {
+    def->active = FieldTraits<bool>::parse(*v, ctx);
+    def->overrides.active = true;
+  }
+  if (const Json* v = field("position")) {
+    def->position = parseVec3(*v, ctx);
+    def->overrides.position = true;
+  }
+  if (const Json* v = field("rotation")) {
+    Vec3 e = v->is_number() ? Vec3{0, 0, FieldTraits<float>::parse(*v, ctx)} : parseVec3(*v, ctx);
+    e = {wrapDegrees(e.x), wrapDegrees(e.y), wrapDegrees(e.z)};
+    def->euler = e;
+    def->rotation = Quat::fromEuler(e);
+    def->overrides.rotation = true;
+  }
+  if (const Json* v = field("scale")) {
+    if (v->is_number()) {
+      float s = FieldTraits<float>::parse(*v, ctx);
+      def->scale = {s, s, s};
+    } else {
+      def->scale = parseVec3(*v, ctx);
+      if (v->size() == 2) def->scale.z = 1;
+    }
+    def->overrides.scale = true;
+  }
+  if (const Json* comps = field("components")) {
+    if (!comps->is_array()) ctx.fail("expected a list of components");
+    for (std::size_t i = 0; i < comps->size(); ++i) {
+      const Json& cj = (*comps)[i];
+      ctx.objectPath = path;
+      ctx.field = "components[" + std::to_string(i) + "]";
+      if (!cj.is_object()) ctx.fail("expected a component object");
+      auto t = cj.find("type");
+      if (t == cj.end() || !t->is_string()) ctx.fail("missing \"type\"");
+      const TypeInfo* type = engine_.types().find(t->get<std::string>());
+      if (!type) ctx.fail("unknown component type \"" + t->get<std::string>() + "\"");
+      ComponentDef cdef;
+      cdef.type = type;
+      for (auto it = cj.begin(); it != cj.end(); ++it) {
+        if (it.key() == "type") continue;
+        ctx.field = type->name + "." + it.key();
+        const FieldInfo* f = type->findField(it.key());
+        if (!f) ctx.fail("unknown field");
+        cdef.fields.push_back(f->compile(*it, ctx));
+      }
+      def->components.push_back(std::move(cdef));
+    }
+  }
+  if (const Json* kids = field("children")) {
+    if (!kids->is_array()) ctx.fail("expected a list of objects");
+    for (std::size_t i = 0; i < kids->size(); ++i) {
+      def->children.push_back(parseObject((*kids)[i], ctx, path, "Object" + std::to_string(i)));
+      ctx.objectPath = path;
+    }
+  }
+  ctx.field.clear();
+  return def;
+}
+
+std::shared_ptr<const ObjectDef> DataLoader::parseTemplate(const std::string& text, const std::string& file) {
+  Json j = parseJson(text, file);
+  std::vector<std::pair<std::string, std::string>> refs;
+  ParseContext ctx{&engine_.resources(), &engine_.layers(), file, "", "", &refs};
+  auto def = parseObject(j, ctx, "", baseName(file));
+  checkReferences(refs, *def, nullptr);
+  return def;
+}
+
+std::shared_ptr<const ObjectDef> DataLoader::loadTemplate(const std::string& resourcePath) {
+  auto& res = engine_.resources();
+  if (!res.exists(resourcePath, ".json")) throw DataError("no template at \"" + resourcePath + "\"");
+  if (g_reading.count(resourcePath)) throw DataError(resourcePath + ": the template contains itself");
+  auto text = res.text(resourcePath);
+  if (!text) throw DataError("no template at \"" + resourcePath + "\"");
+  g_reading.insert(resourcePath);
+  try {
+    auto def = parseTemplate(*text, resourcePath);
+    g_reading.erase(resourcePath);
+    return def;
+  } catch (...) {
+    g_reading.erase(resourcePath);
+    throw;
+  }
+}
+
+std::shared_ptr<const SceneDef> DataLoader::parseScene(const std::string& text, const std::string& file) {
+  Json j = parseJson(text, file);
+  if (!j.is_object()) throw DataError(file + ": expected a scene object");
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (it.key() != "name" && it.key() != "objects") throw DataError(file + ": field " + it.key() + ": unknown key");
+  auto scene = std::make_shared<SceneDef>();
+  scene->file = file;
+  scene->name = j.value("name", baseName(file));
+  auto objs = j.find("objects");
+  if (objs == j.end() || !objs->is_array()) throw DataError(file + ": field objects: expected a list of objects");
+  std::vector<std::vector<std::pair<std::string, std::string>>> refs(objs->size());
+  for (std::size_t i = 0; i < objs->size(); ++i) {
+    ParseContext ctx{&engine_.resources(), &engine_.layers(), file, "", "", &refs[i]};
+    scene->roots.push_back(parseObject((*objs)[i], ctx, "", "Object" + std::to_string(i)));
+  }
+  for (std::size_t i = 0; i < refs.size(); ++i) checkReferences(refs[i], *scene->roots[i], &scene->roots);
+  return scene;
+}
+
+std::shared_ptr<const SceneDef> DataLoader::loadScene(const std::string& sceneName) {
+  const std::string path = "Scenes/" + sceneName;
+  auto text = engine_.resources().text(path);
+  if (!text) throw DataError("no scene named \"" + sceneName + "\" (" + path + ".json)");
+  return parseScene(*text, path);
+}
+
+}  // namespace eng

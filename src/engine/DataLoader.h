@@ -1,0 +1,60 @@
+#pragma once
+// Reads the project's own JSON data files into checked definitions.
+//
+// Template file (assets/<path>.json, loaded by resource path "Prefabs/X"):
+//   {
+//     "name": "Arrow",              object name (default: the file's base name)
+//     "tag": "Right",               default "Untagged"
+//     "layer": "Number",            a layer name from assets/Project.json, or 0..31
+//     "active": true,
+//     "position": [x, y, z],        local, world units ([x, y] is fine)
+//     "rotation": 270,              z angle in degrees, or [x, y, z]
+//     "scale": [x, y, z],           or one number for all three
+//     "components": [ {"type": "BoxCollider2D", "size": [1, 1], "isTrigger": true}, ... ],
+//     "children": [ { ...object... } ],
+//     "template": "Prefabs/Other"   optional: this object is a clone of that
+//                                   template, with the keys given here
+//                                   overriding its root (components of a type
+//                                   the root already has set fields on it;
+//                                   others are added; children are appended)
+//   }
+// Scene file (assets/Scenes/<Name>.json): {"name": "Game", "objects": [ ...objects... ]}
+//
+// Component fields are set by their registered names (see each component's
+// describe()). References to other objects are paths: relative to the root of
+// the template or scene object they appear in ("Rig/Camera"), or from the
+// scene's roots with a leading "/" ("/Canvas/Score"). Assets are resource
+// paths ("Sprites/Block", "Sounds/diamond").
+//
+// Anything malformed - bad JSON, an unknown key, component type or field, a
+// wrong type, a dangling reference, a missing asset - is refused with a
+// DataError that names the file, the object path and the field, before
+// anything is built.
+#include <memory>
+#include <string>
+
+#include "engine/ObjectDef.h"
+#include "engine/TypeRegistry.h"
+
+namespace eng {
+
+class Engine;
+
+class DataLoader {
+ public:
+  explicit DataLoader(Engine& engine) : engine_(engine) {}
+
+  std::shared_ptr<const ObjectDef> loadTemplate(const std::string& resourcePath);
+  std::shared_ptr<const SceneDef> loadScene(const std::string& sceneName);
+
+  // From text already in memory; `file` names it in errors.
+  std::shared_ptr<const ObjectDef> parseTemplate(const std::string& text, const std::string& file);
+  std::shared_ptr<const SceneDef> parseScene(const std::string& text, const std::string& file);
+
+ private:
+  std::shared_ptr<ObjectDef> parseObject(const Json& j, ParseContext& ctx, const std::string& parentPath,
+                                         const std::string& defaultName);
+  Engine& engine_;
+};
+
+}  // namespace eng

@@ -1,0 +1,132 @@
+#pragma once
+// The engine: owns the scene and every service, and runs the frame.
+//
+// Frame order (the one place it is written down; tests count the calls):
+//   1. Input is sampled (Input::beginFrame).
+//   2. UI pointer events are delivered: button presses, drag begin/move/end.
+//   3. Zero or more fixed physics steps, as many as the scaled frame time
+//      allows (Time::fixedDeltaTime each, 0.02 s by default, none while the
+//      time scale is 0). Each step: first activations still due, then every
+//      fixedUpdate hook, then Box2D advances, then trigger begin/end events
+//      are delivered (collected during the step, dispatched after it).
+//   4. First activations (start) of components created since.
+//   5. Frame updates (update hooks).
+//   6. Animation controllers advance and fire their animation events.
+//   7. Timed tasks whose waits are over resume (in start order), then
+//      delayed destroys that are due are queued.
+//   8. Render (every frame with a window; headless only when a frame is
+//      captured).
+//   9. End-of-frame waits resume.
+//  10. Destroyed objects are removed (their tasks end, their contacts end).
+//  11. A requested scene load happens.
+// The frame time is clamped to Time::maximumDeltaTime (1/3 s) so a stall
+// cannot spiral.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/Input.h"
+#include "engine/Layers.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+#include "engine/Scene.h"
+#include "engine/Task.h"
+#include "engine/Time.h"
+#include "engine/TypeRegistry.h"
+
+namespace eng {
+
+class Store;
+class PhysicsWorld;
+class Renderer;
+class AudioSystem;
+class AnimationSystem;
+class UISystem;
+
+struct EngineOptions {
+  std::filesystem::path assets = "assets";
+  // Where the saved progress lives; empty means an in-memory store.
+  std::filesystem::path dataDir;
+  std::uint64_t seed = 1;
+  // Opens the audio device (a window session); headless runs stay silent
+  // but still track what every source plays.
+  bool audioDevice = false;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineOptions options);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  const EngineOptions& options() const { return options_; }
+  TypeRegistry& types() { return types_; }
+  Resources& resources() { return *resources_; }
+  LayerTable& layers() { return layers_; }
+  Scene& scene() { return *scene_; }
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Input& input() { return input_; }
+  Random& random() { return random_; }
+  Scheduler& scheduler() { return scheduler_; }
+  Store& store() { return *store_; }
+  PhysicsWorld& physics() { return *physics_; }
+  Renderer& renderer() { return *renderer_; }
+  AudioSystem& audio() { return *audio_; }
+  AnimationSystem& animation() { return *animation_; }
+  UISystem& ui() { return *ui_; }
+
+  // Loads the scene file assets/Scenes/<name>.json. Requested during a
+  // frame, it happens at the end of that frame; otherwise at once. Throws
+  // DataError when the file is refused (the current scene stays).
+  void loadScene(const std::string& name);
+  void loadSceneNow(const std::string& name);
+  // Replaces the scene with an empty one (tests build their objects by hand).
+  void newEmptyScene(const std::string& name = "Empty");
+
+  // Runs one frame of `unscaledSeconds` of real time.
+  void frame(double unscaledSeconds);
+  bool inFrame() const { return inFrame_; }
+  // Headless runs ask for a rendered frame only when one is captured.
+  void setRenderEveryFrame(bool on) { renderEveryFrame_ = on; }
+
+  // Called by Scene when an object leaves or enters the hierarchy's active set.
+  void objectActiveChanged(Object& object, bool active);
+
+ private:
+  void applySceneLoad(const std::string& name);
+
+  EngineOptions options_;
+  TypeRegistry types_;
+  LayerTable layers_;
+  Time time_;
+  Input input_;
+  Random random_;
+  Scheduler scheduler_{&time_.time, &time_.frameCount};
+  std::unique_ptr<Resources> resources_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<AudioSystem> audio_;
+  std::unique_ptr<AnimationSystem> animation_;
+  std::unique_ptr<UISystem> ui_;
+  std::unique_ptr<Scene> scene_;
+  double carried_ = 0;  // fixed-step leftover
+  bool inFrame_ = false;
+  bool renderEveryFrame_ = false;
+  std::optional<std::string> pendingScene_;
+};
+
+// Each engine module registers its component types and asset loaders here;
+// the Engine constructor calls them all.
+void installPhysics(Engine& engine);
+void installRendering(Engine& engine);
+void installUI(Engine& engine);
+void installAudio(Engine& engine);
+void installAnimation(Engine& engine);
+
+}  // namespace eng

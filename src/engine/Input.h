@@ -1,0 +1,60 @@
+#pragma once
+// Input as the game sees it, sampled once at the start of each frame.
+//
+// A tap is the primary pointer going down this frame: the left mouse button,
+// a touch, or Space on a keyboard. The back key is Escape (Android's back key
+// arrives as Escape too). Other keys are read by name ("A", "R", "F11").
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace eng {
+
+struct PointerEvent {
+  enum Kind { Down, Move, Up } kind;
+  Vec2 screen;  // logical screen pixels, origin top-left
+};
+
+class Input {
+ public:
+  // --- Fed by the window (or the scenario runner) between frames. ---
+  void keyDown(std::string name);
+  void keyUp(const std::string& name);
+  void pointerDown(Vec2 screen);
+  void pointerMove(Vec2 screen);
+  void pointerUp(Vec2 screen);
+  // A tap with no position (Space, the scenario's "tap"): counts as the
+  // pointer going down but is never seen by buttons.
+  void tap();
+
+  // --- Frame boundary: the engine calls this first thing each frame. ---
+  void beginFrame();
+
+  // --- Read by components during the frame. ---
+  bool tapped() const { return tapped_; }
+  bool backPressed() const { return keyPressed("Escape"); }
+  bool keyPressed(std::string_view name) const;
+  bool keyHeld(std::string_view name) const;
+  bool pointerHeld() const { return pointerHeld_; }
+  Vec2 pointerPosition() const { return pointerPos_; }
+  // Pointer events of this frame for the UI, in order.
+  const std::vector<PointerEvent>& pointerEvents() const { return frameEvents_; }
+
+ private:
+  // Pending (arrived since the last frame) and current-frame state.
+  std::vector<std::string> pendingDown_;
+  std::vector<PointerEvent> pendingEvents_;
+  bool pendingTap_ = false;
+
+  std::set<std::string, std::less<>> held_;
+  std::set<std::string, std::less<>> pressedThisFrame_;
+  std::vector<PointerEvent> frameEvents_;
+  bool tapped_ = false;
+  bool pointerHeld_ = false;
+  Vec2 pointerPos_;
+};
+
+}  // namespace eng

@@ -1,0 +1,50 @@
+#pragma once
+// Parsed, checked definitions of objects: what a template or a scene file
+// holds once it has been read. Cloning a definition cannot fail on bad data,
+// because everything was checked when the file was read.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/TypeRegistry.h"
+
+namespace eng {
+
+struct ComponentDef {
+  const TypeInfo* type = nullptr;
+  std::vector<Applier> fields;
+};
+
+struct ObjectDef {
+  std::string file;  // resource path it was read from
+  std::string name;
+  std::string tag = "Untagged";
+  int layer = 0;
+  bool active = true;
+  Vec3 position;
+  Quat rotation;
+  std::optional<Vec3> euler;  // when the rotation was written as angles
+  Vec3 scale{1, 1, 1};
+  std::vector<ComponentDef> components;
+  std::vector<std::shared_ptr<const ObjectDef>> children;
+
+  // A nested template instance: `base` is cloned, then this definition's
+  // values override its root (only those present in the data), its
+  // components are added (or, for a type the root already has, their fields
+  // set on it) and its children appended.
+  std::shared_ptr<const ObjectDef> base;
+  struct Overrides {
+    bool name = false, tag = false, layer = false, active = false, position = false, rotation = false, scale = false;
+  } overrides;
+};
+
+// A scene file: its root objects, in order.
+struct SceneDef {
+  std::string name;
+  std::string file;
+  std::vector<std::shared_ptr<const ObjectDef>> roots;
+};
+
+}  // namespace eng

@@ -1,0 +1,358 @@
+#include "engine/Scene.h"
+
+#include <algorithm>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+
+namespace eng {
+
+void reportHookFailure(const char* what, const Component* c, const char* message) {
+  std::string where = c ? (c->type().name + " on " + c->object().path()) : std::string("?");
+  log::error(std::string(what) + " of " + where + " failed: " + message);
+}
+
+Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
+
+Scene::~Scene() { clear(); }
+
+Object* Scene::createObject(std::string name, Object* parent) {
+  auto obj = std::make_unique<Object>(*this, std::move(name));
+  Object* o = obj.get();
+  o->sceneIndex_ = objects_.size();
+  objects_.push_back(std::move(obj));
+  o->parent_ = parent;
+  if (parent) {
+    parent->children_.push_back(o);
+    o->activeInHierarchy_ = parent->activeInHierarchy_ && o->activeSelf_;
+  } else {
+    roots_.push_back(o);
+  }
+  return o;
+}
+
+void Scene::attach(Object& o, std::unique_ptr<Component> c, const TypeInfo& type) {
+  c->object_ = &o;
+  c->type_ = &type;
+  Component* raw = c.get();
+  o.components_.push_back(std::move(c));
+  startQueue_.push_back(raw);
+  updates_.push_back(raw);
+  fixedUpdates_.push_back(raw);
+}
+
+Component* Scene::addComponent(Object& object, const TypeInfo& type) {
+  auto c = type.create();
+  Component* raw = c.get();
+  attach(object, std::move(c), type);
+  guarded("awake", raw, [&] { raw->awake(); });
+  return raw;
+}
+
+Component* Scene::addComponentOfType(Object& object, const std::type_info& type) {
+  const TypeInfo* t = engine_->types().find(type);
+  if (!t) throw std::logic_error(std::string("component type not registered: ") + type.name());
+  return addComponent(object, *t);
+}
+
+void Scene::buildTree(const ObjectDef& def, Object* parent, Object*& outRoot,
+                      std::vector<std::pair<Component*, std::pair<const ComponentDef*, Object*>>>& applies,
+                      std::vector<Object*>& created, Object* contextRoot) {
+  Object* o = nullptr;
+  if (def.base) {
+    // The nested template resolves its own references against its own root.
+    buildTree(*def.base, parent, o, applies, created, nullptr);
+    const auto& ov = def.overrides;
+    if (ov.name) o->name_ = def.name;
+    if (ov.tag) o->tag_ = def.tag;
+    if (ov.layer) o->layer_ = def.layer;
+    if (ov.active) {
+      o->activeSelf_ = def.active;
+      o->activeInHierarchy_ = (parent ? parent->activeInHierarchy_ : true) && def.active;
+      // Children built inside the base inherit the new state.
+      std::vector<Object*> stack(o->children_.begin(), o->children_.end());
+      while (!stack.empty()) {
+        Object* c = stack.back();
+        stack.pop_back();
+        c->activeInHierarchy_ = c->parent_->activeInHierarchy_ && c->activeSelf_;
+        stack.insert(stack.end(), c->children_.begin(), c->children_.end());
+      }
+    }
+    if (ov.position) o->localPosition_ = def.position;
+    if (ov.rotation) {
+      o->localRotation_ = def.rotation;
+      o->eulerHint_ = def.euler;
+    }
+    if (ov.scale) o->localScale_ = def.scale;
+  } else {
+    o = createObject(def.name, parent);
+    created.push_back(o);
+    o->tag_ = def.tag;
+    o->layer_ = def.layer;
+    o->activeSelf_ = def.active;
+    o->activeInHierarchy_ = (parent ? parent->activeInHierarchy_ : true) && def.active;
+    o->localPosition_ = def.position;
+    o->localRotation_ = def.rotation;
+    o->eulerHint_ = def.euler;
+    o->localScale_ = def.scale;
+  }
+  Object* ctx = contextRoot ? contextRoot : o;
+  for (const ComponentDef& cdef : def.components) {
+    Component* target = nullptr;
+    if (def.base) {
+      for (auto& c : o->components_)
+        if (&c->type() == cdef.type) target = c.get();
+    }
+    if (!target) {
+      auto c = cdef.type->create();
+      target = c.get();
+      attach(*o, std::move(c), *cdef.type);
+    }
+    applies.push_back({target, {&cdef, ctx}});
+  }
+  for (const auto& child : def.children) {
+    Object* ignored = nullptr;
+    buildTree(*child, o, ignored, applies, created, ctx);
+  }
+  outRoot = o;
+}
+
+std::vector<Object*> Scene::build(const std::vector<const ObjectDef*>& defs, Object* parent) {
+  std::vector<std::pair<Component*, std::pair<const ComponentDef*, Object*>>> applies;
+  std::vector<Object*> created;
+  std::vector<Object*> roots;
+  try {
+    for (const ObjectDef* def : defs) {
+      Object* root = nullptr;
+      buildTree(*def, parent, root, applies, created, nullptr);
+      roots.push_back(root);
+    }
+    // Fields are set once every new object exists, so references between
+    // the new objects (and across a scene's roots) resolve.
+    for (auto& [comp, info] : applies) {
+      InstanceContext ic{info.second, this};
+      for (const Applier& a : info.first->fields) a(*comp, ic);
+    }
+  } catch (...) {
+    // Leave nothing half-built: the new objects go at once, without hooks.
+    std::vector<ObjectRef> refs(created.begin(), created.end());
+    for (auto it = refs.rbegin(); it != refs.rend(); ++it)
+      if (Object* o = it->get()) removeNow(o, /*silent=*/true);
+    throw;
+  }
+  return roots;
+}
+
+void Scene::awakeAll(const std::vector<Object*>& roots) {
+  std::vector<Object*> order(roots.begin(), roots.end());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order.insert(order.end(), order[i]->children_.begin(), order[i]->children_.end());
+  for (Object* o : order) {
+    ObjectRef alive(o);
+    for (std::size_t i = 0; alive && i < o->components_.size(); ++i) {
+      Component* c = o->components_[i].get();
+      guarded("awake", c, [&] { c->awake(); });
+    }
+  }
+}
+
+Object* Scene::instantiate(const ObjectDef& def, std::optional<Vec3> position, std::optional<Quat> rotation,
+                           Object* parent, bool cloneSuffix) {
+  Object* root = build({&def}, parent).front();
+  if (cloneSuffix) root->name_ += "(Clone)";
+  if (position) root->setPosition(*position);
+  if (rotation) {
+    root->setRotation(*rotation);
+    if (root->parentRotation() == Quat::identity() && rotation->x == 0 && rotation->y == 0)
+      root->eulerHint_ = rotation->euler();
+  }
+  // Creation hooks run during the clone call, once every field is set.
+  awakeAll({root});
+  return root;
+}
+
+void Scene::instantiateScene(const SceneDef& def) {
+  std::vector<const ObjectDef*> defs;
+  for (auto& r : def.roots) defs.push_back(r.get());
+  awakeAll(build(defs, nullptr));
+}
+
+void Scene::destroy(Object* object, float delaySeconds) {
+  if (!object) return;
+  if (delaySeconds > 0) {
+    delayed_.push_back({engine_->time().time + delaySeconds, ObjectRef(object)});
+    return;
+  }
+  if (object->destroyPending_) return;
+  object->destroyPending_ = true;
+  destroyQueue_.push_back(ObjectRef(object));
+}
+
+Object* Scene::find(std::string_view nameOrPath) const {
+  if (nameOrPath.find('/') != std::string_view::npos) {
+    Object* o = findPathAny(nameOrPath);
+    return o && o->activeInHierarchy() ? o : nullptr;
+  }
+  for (auto& o : objects_)
+    if (o->activeInHierarchy_ && o->name_ == nameOrPath) return o.get();
+  return nullptr;
+}
+
+Object* Scene::findWithTag(std::string_view tag) const {
+  for (auto& o : objects_)
+    if (o->activeInHierarchy_ && o->tag_ == tag) return o.get();
+  return nullptr;
+}
+
+std::vector<Object*> Scene::findAllWithTag(std::string_view tag) const {
+  std::vector<Object*> out;
+  for (auto& o : objects_)
+    if (o->activeInHierarchy_ && o->tag_ == tag) out.push_back(o.get());
+  return out;
+}
+
+Object* Scene::findPathAny(std::string_view path) const {
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  auto slash = path.find('/');
+  std::string_view first = path.substr(0, slash);
+  for (Object* r : roots_) {
+    if (r->name_ != first) continue;
+    if (slash == std::string_view::npos) return r;
+    if (Object* o = r->findPath(path.substr(slash + 1))) return o;
+  }
+  return nullptr;
+}
+
+void Scene::markMoved(Object& object) {
+  if (object.movedQueued_) return;
+  object.movedQueued_ = true;
+  moved_.push_back(ObjectRef(&object));
+}
+
+std::vector<ObjectRef> Scene::takeMoved() {
+  std::vector<ObjectRef> out;
+  out.swap(moved_);
+  for (auto& r : out)
+    if (Object* o = r.get()) o->movedQueued_ = false;
+  return out;
+}
+
+void Scene::runStarts() {
+  bool any = false;
+  for (std::size_t i = 0; i < startQueue_.size(); ++i) {
+    Component* c = startQueue_[i];
+    if (!c || c->removed_) {
+      startQueue_[i] = nullptr;
+      any = true;
+      continue;
+    }
+    if (c->started_ || !c->object().activeInHierarchy()) continue;
+    c->started_ = true;
+    // Cleared before the call: a start that clones more objects may grow the
+    // queue, and the entry must not run twice.
+    startQueue_[i] = nullptr;
+    any = true;
+    guarded("start", c, [&] { c->start(); });
+  }
+  if (any) startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), nullptr), startQueue_.end());
+}
+
+namespace {
+template <class Fn>
+void runHookList(std::vector<Component*>& list, Component::Hook hook, const char* what, Fn&& call) {
+  const std::size_t n = list.size();
+  bool compact = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = list[i];
+    if (c->removed_ || !(c->hooks_ & hook)) {
+      compact = true;
+      continue;
+    }
+    if (!c->started_ || !c->object().activeInHierarchy()) continue;
+    Scene::guarded(what, c, [&] { call(c); });
+    if (!(c->hooks_ & hook)) compact = true;
+  }
+  if (compact)
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [hook](Component* c) { return c->removed_ || !(c->hooks_ & hook); }),
+               list.end());
+}
+}  // namespace
+
+void Scene::runFixedUpdates() {
+  runHookList(fixedUpdates_, Component::kFixedUpdate, "fixedUpdate", [](Component* c) { c->fixedUpdate(); });
+}
+
+void Scene::runUpdates() {
+  runHookList(updates_, Component::kUpdate, "update", [](Component* c) { c->update(); });
+}
+
+void Scene::runDelayedDestroys(double gameTime) {
+  if (delayed_.empty()) return;
+  std::vector<Delayed> keep;
+  std::vector<ObjectRef> due;
+  for (auto& d : delayed_) (gameTime >= d.due ? due.push_back(d.object) : keep.push_back(d));
+  delayed_.swap(keep);
+  for (auto& r : due) destroy(r.get());
+}
+
+void Scene::unlinkFromParent(Object* o) {
+  auto& list = o->parent_ ? o->parent_->children_ : roots_;
+  auto it = std::find(list.begin(), list.end(), o);
+  if (it != list.end()) list.erase(it);
+}
+
+void Scene::removeNow(Object* root, bool silent) {
+  // Gather the subtree, parents first.
+  std::vector<Object*> subtree{root};
+  for (std::size_t i = 0; i < subtree.size(); ++i)
+    subtree.insert(subtree.end(), subtree[i]->children_.begin(), subtree[i]->children_.end());
+  for (Object* o : subtree) o->removing_ = true;
+  if (!silent) {
+    for (Object* o : subtree) {
+      engine_->scheduler().endTasksOf(o->id());
+      for (auto& c : o->components_) {
+        Component* comp = c.get();
+        guarded("onDestroy", comp, [&] { comp->onDestroy(); });
+      }
+    }
+  }
+  for (Object* o : subtree)
+    for (auto& c : o->components_) c->removed_ = true;
+  if (!root->parent_ || !root->parent_->removing_) unlinkFromParent(root);
+  // Free them: swap-remove from the flat list (order of finds is by slot).
+  std::vector<std::unique_ptr<Object>> graveyard;
+  graveyard.reserve(subtree.size());
+  for (Object* o : subtree) {
+    std::size_t idx = o->sceneIndex_;
+    graveyard.push_back(std::move(objects_[idx]));
+    if (idx + 1 != objects_.size()) {
+      objects_[idx] = std::move(objects_.back());
+      objects_[idx]->sceneIndex_ = idx;
+    }
+    objects_.pop_back();
+  }
+  auto dead = [](Component* c) { return c == nullptr || c->removed_; };
+  startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), dead), startQueue_.end());
+  updates_.erase(std::remove_if(updates_.begin(), updates_.end(), dead), updates_.end());
+  fixedUpdates_.erase(std::remove_if(fixedUpdates_.begin(), fixedUpdates_.end(), dead), fixedUpdates_.end());
+}
+
+void Scene::removeDestroyed() {
+  // onDestroy hooks may destroy more objects; keep going until none are left.
+  while (!destroyQueue_.empty()) {
+    std::vector<ObjectRef> queue;
+    queue.swap(destroyQueue_);
+    for (auto& r : queue)
+      if (Object* o = r.get()) removeNow(o, false);
+  }
+}
+
+void Scene::clear() {
+  while (!roots_.empty()) removeNow(roots_.back(), false);
+  destroyQueue_.clear();
+  delayed_.clear();
+  moved_.clear();
+}
+
+}  // namespace eng

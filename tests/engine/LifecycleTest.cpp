@@ -1,0 +1,178 @@
+// The lifecycle and frame order of components, counted call by call.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "support/TestEngine.h"
+
+namespace {
+
+using eng::Engine;
+using eng::Object;
+
+// Records every hook into a shared journal as "<name>.<hook>".
+struct Journal {
+  std::vector<std::string> lines;
+  std::string joined() const {
+    std::string s;
+    for (auto& l : lines) s += (s.empty() ? "" : " ") + l;
+    return s;
+  }
+};
+Journal* g_journal = nullptr;
+
+class Recorder : public eng::Component {
+ public:
+  std::string label = "r";
+  int value = 0;
+  static void describe(eng::TypeBuilder<Recorder>& b) {
+    b.field("label", &Recorder::label);
+    b.field("value", &Recorder::value);
+    b.op("Ping", &Recorder::Ping);
+    b.op("Add", &Recorder::Add);
+  }
+  void note(const std::string& what) {
+    if (g_journal) g_journal->lines.push_back(label + "." + what);
+  }
+  void awake() override { note("awake"); }
+  void start() override { note("start"); }
+  void update() override { note("update"); }
+  void fixedUpdate() override { note("fixed"); }
+  void onDestroy() override { note("destroy"); }
+  void Ping() { note("ping"); }
+  void Add(int n) { value += n; }
+};
+
+// A component with no hooks: the scene stops calling its base hooks.
+class Quiet : public eng::Component {
+ public:
+  static void describe(eng::TypeBuilder<Quiet>&) {}
+};
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_journal = &journal;
+    engine = tapway::test::makeEngine();
+    engine->types().add<Recorder>("Recorder");
+    engine->types().add<Quiet>("Quiet");
+  }
+  void TearDown() override {
+    engine.reset();
+    g_journal = nullptr;
+  }
+  Recorder* make(const std::string& label, Object* parent = nullptr) {
+    Object* o = engine->scene().createObject(label, parent);
+    auto* r = engine->scene().addComponent<Recorder>(*o);
+    r->label = label;
+    return r;
+  }
+  Journal journal;
+  std::unique_ptr<Engine> engine;
+};
+
+TEST_F(LifecycleTest, OrderOfHooksInTheFirstFrames) {
+  // 0.04 s of frame time at a 0.02 s step: two physics steps per frame.
+  make("a");
+  journal.lines.clear();  // awake ran with the default label
+  engine->frame(0.04);
+  EXPECT_EQ(journal.joined(), "a.start a.fixed a.fixed a.update");
+  journal.lines.clear();
+  engine->frame(0.01);  // not enough for a step
+  EXPECT_EQ(journal.joined(), "a.update");
+}
+
+TEST_F(LifecycleTest, InactiveObjectsGetNoCallsAndStartWhenActivated) {
+  Recorder* r = make("a");
+  r->object().setActive(false);
+  journal.lines.clear();
+  engine->frame(0.02);
+  EXPECT_EQ(journal.joined(), "");
+  r->object().setActive(true);
+  engine->frame(0.02);
+  EXPECT_EQ(journal.joined(), "a.start a.fixed a.update");
+}
+
+TEST_F(LifecycleTest, DestroyTakesEffectAtTheEndOfTheFrame) {
+  Recorder* a = make("a");
+  make("b");
+  engine->frame(0.02);
+  eng::ObjectRef ref(&a->object());
+  eng::Ref<Recorder> cref(a);
+  engine->scene().destroy(&a->object());
+  // Still findable until the frame ends.
+  EXPECT_EQ(engine->scene().find("a"), ref.get());
+  journal.lines.clear();
+  engine->frame(0.02);
+  EXPECT_EQ(journal.joined(), "a.fixed b.fixed a.update b.update a.destroy");
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(cref);
+  EXPECT_EQ(engine->scene().find("a"), nullptr);
+  EXPECT_THROW(*cref, eng::MissingReference);
+}
+
+TEST_F(LifecycleTest, DestroyingAParentRemovesChildrenAndDelayedDestroyWaitsGameTime) {
+  Recorder* p = make("p");
+  Recorder* c = make("c", &p->object());
+  eng::ObjectRef child(&c->object());
+  engine->scene().destroy(&p->object(), 0.1f);
+  for (int i = 0; i < 5; ++i) engine->frame(0.016);  // 0.08 s
+  EXPECT_TRUE(child);
+  for (int i = 0; i < 3; ++i) engine->frame(0.016);
+  EXPECT_FALSE(child);
+}
+
+TEST_F(LifecycleTest, ObjectsWithoutHooksAreDroppedFromTheHookLists) {
+  Object* o = engine->scene().createObject("q");
+  auto* q = engine->scene().addComponent<Quiet>(*o);
+  engine->frame(0.02);
+  EXPECT_EQ(q->hooks_, 0);
+}
+
+TEST_F(LifecycleTest, HookErrorsAreLoggedAndEndOnlyThatCall) {
+  struct Thrower : eng::Component {
+    static void describe(eng::TypeBuilder<Thrower>&) {}
+    void update() override { throw eng::MissingReference("no score label"); }
+  };
+  engine->types().add<Thrower>("Thrower");
+  std::vector<std::string> errors;
+  eng::log::setSink([&](eng::LogLevel l, std::string_view s) {
+    if (l == eng::LogLevel::Error) errors.emplace_back(s);
+  });
+  Object* o = engine->scene().createObject("bad");
+  engine->scene().addComponent<Thrower>(*o);
+  make("after");
+  journal.lines.clear();
+  engine->frame(0.016);
+  eng::log::setSink({});
+  EXPECT_EQ(journal.joined(), "after.start after.update");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("update of Thrower on /bad failed: no score label"), std::string::npos) << errors[0];
+}
+
+TEST_F(LifecycleTest, OperationsByNameConvertNumbersAndRefuseWrongArguments) {
+  Recorder* r = make("a");
+  EXPECT_TRUE(r->callOperation("Add", 3));
+  EXPECT_TRUE(r->callOperation("Add", 2.0f));
+  EXPECT_FALSE(r->callOperation("Add", std::string("x")));
+  EXPECT_FALSE(r->callOperation("Nope"));
+  EXPECT_EQ(r->value, 5);
+}
+
+TEST_F(LifecycleTest, LiveInstancePatternReadsEmptyOnceTheObjectIsGone) {
+  static eng::Ref<Recorder> instance;
+  Recorder* first = make("first");
+  if (!instance) instance = first;
+  Recorder* second = make("second");
+  if (!instance) instance = second;
+  EXPECT_EQ(instance.get(), first);
+  engine->scene().destroy(&first->object());
+  engine->frame(0.016);
+  EXPECT_FALSE(instance);
+  instance = {};
+}
+
+}  // namespace
