@@ -1,0 +1,407 @@
+#include "engine/store/Store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <optional>
+
+#include "engine/Log.h"
+#include "engine/store/DataDir.h"
+
+namespace eng {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A second copy of the game is the only other writer we expect; its saves are
+// a few rows and finish in milliseconds. Waiting longer would only freeze the
+// frame in which we save (a save also runs on focus loss).
+constexpr int kBusyTimeoutMs = 500;
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID";
+// The value column has no declared type on purpose: SQLite then keeps each
+// value in the storage class it was bound with (INTEGER, REAL or TEXT), and
+// that class is how a value's type survives a restart. A float 2.0 must come
+// back as a float, not as the integer 2.
+constexpr const char* kUpsert =
+    "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
+    "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+
+bool isCorruptCode(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+std::string errorText(sqlite3* db, int rc) {
+  std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  return text + " (code " + std::to_string(rc) + ")";
+}
+
+// Runs a statement that returns at most one interesting text cell (pragmas).
+// Remaining rows are stepped through so the statement completes.
+int queryText(sqlite3* db, const char* sql, std::string* out) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  bool first = true;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (first && out) {
+      const unsigned char* text = sqlite3_column_text(stmt, 0);
+      *out = text ? reinterpret_cast<const char*>(text) : "";
+    }
+    first = false;
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+bool sameValue(const StoreValue& a, const StoreValue& b) {
+  if (a.index() != b.index()) return false;
+  // Floats compare by bit pattern so that a change from 0.0 to -0.0 is saved.
+  if (auto* fa = std::get_if<float>(&a))
+    return std::bit_cast<std::uint32_t>(*fa) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+  return a == b;
+}
+
+std::string stampNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+}  // namespace
+
+Store::Store() = default;
+
+Store::Store(const fs::path& folder) {
+  std::string why;
+  if (!ensureDataDir(folder, &why)) {
+    log::warning(why + "; playing with an in-memory store, progress will not be kept after this run");
+    return;
+  }
+  file_ = folder / kFileName;
+
+  OpenResult result = openDatabase(&why);
+  if (result == OpenResult::Corrupt) {
+    std::string problem = why;
+    std::string movedTo;
+    // Closing normally would checkpoint the WAL into the damaged file and
+    // delete it; leave both as they are for whoever looks at them later.
+    if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    closeDatabase();
+    values_.clear();
+    if (!moveAside(problem, &movedTo)) {
+      file_.clear();
+      return;
+    }
+    log::error("saved progress " + file_.string() + " is unreadable (" + problem + "); moved it to " +
+               movedTo + " and starting with fresh progress");
+    result = openDatabase(&why);
+  }
+  if (result != OpenResult::Ok) {
+    closeDatabase();
+    values_.clear();
+    log::warning("cannot use the progress file " + file_.string() + ": " + why +
+                 "; playing with an in-memory store, progress will not be kept after this run");
+    file_.clear();
+  }
+}
+
+Store::~Store() {
+  if (!dirty_.empty()) save();
+  closeDatabase();
+}
+
+Store::OpenResult Store::openDatabase(std::string* why) {
+  // Make the file ourselves so it is owner-only from the first byte: SQLite
+  // would create it from the umask (often 0644), and it gives the -wal and
+  // -shm files the same mode as the database file.
+  int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return OpenResult::Unusable;
+  }
+  struct stat st{};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            ((st.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0);
+  int err = errno;
+  // Look at the header before SQLite does: on a file that is not a database
+  // it would still open (and on close delete) a -wal lying beside it, which
+  // we want to keep with the rest of the damaged file.
+  char header[16] = {};
+  ssize_t got = ok ? ::pread(fd, header, sizeof header, 0) : 0;
+  ::close(fd);
+  if (!ok) {
+    *why = S_ISREG(st.st_mode) ? std::strerror(err) : "not a regular file";
+    return OpenResult::Unusable;
+  }
+  if (got != 0 && (got != static_cast<ssize_t>(sizeof header) ||
+                   std::memcmp(header, "SQLite format 3", sizeof header) != 0)) {
+    *why = "not an SQLite database";
+    return OpenResult::Corrupt;
+  }
+
+  int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  auto failed = [&](int code) {
+    *why = errorText(db_, code);
+    return isCorruptCode(code) ? OpenResult::Corrupt : OpenResult::Unusable;
+  };
+  if (rc != SQLITE_OK) return failed(rc);
+  sqlite3_extended_result_codes(db_, 1);
+  if (sqlite3_db_readonly(db_, "main") == 1) {
+    *why = "the file is read-only";
+    return OpenResult::Unusable;
+  }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+
+  // Everything up to the journal switch only reads, so a file that turns
+  // out to be damaged is moved aside exactly as it was found.
+  std::string check;
+  if ((rc = queryText(db_, "PRAGMA quick_check", &check)) != SQLITE_OK) return failed(rc);
+  if (check != "ok") {
+    *why = "quick_check: " + check;
+    return OpenResult::Corrupt;
+  }
+
+  // The table must be exactly ours: (key TEXT primary key, value untyped).
+  sqlite3_stmt* info = nullptr;
+  if ((rc = sqlite3_prepare_v2(db_, "SELECT name, type, pk FROM pragma_table_info('prefs') ORDER BY cid",
+                               -1, &info, nullptr)) != SQLITE_OK)
+    return failed(rc);
+  std::string shape;
+  while ((rc = sqlite3_step(info)) == SQLITE_ROW) {
+    auto col = [&](int i) {
+      const unsigned char* t = sqlite3_column_text(info, i);
+      return std::string(t ? reinterpret_cast<const char*>(t) : "");
+    };
+    shape += col(0) + ":" + col(1) + ":" + col(2) + ";";
+  }
+  sqlite3_finalize(info);
+  if (rc != SQLITE_DONE) return failed(rc);
+  if (shape.empty()) {
+    // No table yet. In a file with nothing in it that is a first launch; a
+    // database holding other things is not our progress file.
+    std::string objects;
+    if ((rc = queryText(db_, "SELECT count(*) FROM sqlite_schema", &objects)) != SQLITE_OK)
+      return failed(rc);
+    if (objects != "0") {
+      *why = "the database has no prefs table";
+      return OpenResult::Corrupt;
+    }
+  } else if (shape != "key:TEXT:1;value::0;") {
+    *why = "the prefs table has the wrong columns (" + shape + ")";
+    return OpenResult::Corrupt;
+  }
+
+  // WAL with synchronous=FULL: a commit returns only after its WAL frames are
+  // fsynced, so a save() that returned survives a kill or a power cut, and a
+  // process killed mid-save leaves a torn WAL tail that SQLite discards on the
+  // next open. Saves are rare (level end, focus loss), so the fsync is cheap
+  // enough.
+  std::string mode;
+  if ((rc = queryText(db_, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return failed(rc);
+  if (mode != "wal") {
+    *why = "cannot switch the journal to WAL (got \"" + mode + "\")";
+    return OpenResult::Unusable;
+  }
+  if ((rc = queryText(db_, "PRAGMA synchronous=FULL", nullptr)) != SQLITE_OK) return failed(rc);
+
+  if (shape.empty() && (rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK)
+    return failed(rc);
+
+  if ((rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr)) !=
+      SQLITE_OK)
+    return failed(rc);
+  return loadRows(why);
+}
+
+Store::OpenResult Store::loadRows(std::string* why) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs", -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) {
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      const char* keyText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      std::string key(keyText ? keyText : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
+      std::optional<StoreValue> value;
+      switch (sqlite3_column_type(stmt, 1)) {
+        case SQLITE_INTEGER: {
+          sqlite3_int64 v = sqlite3_column_int64(stmt, 1);
+          if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
+            value = static_cast<std::int32_t>(v);
+          break;
+        }
+        case SQLITE_FLOAT: {
+          double v = sqlite3_column_double(stmt, 1);
+          if (!std::isfinite(v) || std::fabs(v) <= std::numeric_limits<float>::max())
+            value = static_cast<float>(v);
+          break;
+        }
+        case SQLITE_TEXT: {
+          const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+          value = std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1)));
+          break;
+        }
+        default: break;
+      }
+      // A row the game cannot have written (edited by hand): drop just that
+      // key so it reads its default, rather than throwing away all progress.
+      if (key.empty() || !value) {
+        log::error(file_.string() + ": prefs row \"" + key +
+                   "\" holds a value that is not a 32-bit integer, float or text; ignored");
+        continue;
+      }
+      values_.insert_or_assign(std::move(key), std::move(*value));
+    }
+  }
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE) {
+    *why = errorText(db_, rc);
+    return isCorruptCode(rc) ? OpenResult::Corrupt : OpenResult::Unusable;
+  }
+  return OpenResult::Ok;
+}
+
+void Store::closeDatabase() {
+  if (upsert_) sqlite3_finalize(upsert_);
+  upsert_ = nullptr;
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+bool Store::moveAside(const std::string& problem, std::string* movedTo) {
+  std::string base = file_.string() + ".corrupt-" + stampNow();
+  std::string target = base;
+  std::error_code ec;
+  for (int n = 2; fs::exists(target, ec) || fs::exists(target + "-wal", ec); ++n)
+    target = base + "-" + std::to_string(n);
+
+  // The -wal must go with the file: a stale log beside a fresh database would
+  // be replayed into it. If any part cannot be moved we touch nothing more and
+  // run in memory instead.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    fs::path from = file_.string() + suffix;
+    if (*suffix && !fs::exists(from, ec)) continue;
+    fs::rename(from, target + suffix, ec);
+    if (ec) {
+      log::error("saved progress " + file_.string() + " is unreadable (" + problem + ") and " +
+                 from.string() + " cannot be moved aside to " + target + suffix + ": " + ec.message() +
+                 "; playing with an in-memory store, progress will not be kept after this run");
+      return false;
+    }
+  }
+  *movedTo = target;
+  return true;
+}
+
+bool Store::set(std::string_view key, StoreValue value) {
+  if (key.empty()) {
+    log::error("store: refused a value with an empty key");
+    return false;
+  }
+  auto it = values_.find(key);
+  if (it != values_.end()) {
+    if (sameValue(it->second, value)) return true;
+    it->second = std::move(value);
+  } else {
+    values_.emplace(std::string(key), std::move(value));
+  }
+  dirty_.emplace(key);
+  return true;
+}
+
+bool Store::setInt(std::string_view key, std::int32_t value) { return set(key, value); }
+
+bool Store::setFloat(std::string_view key, float value) {
+  // SQLite turns a NaN into NULL, which could never be saved; no game value
+  // is a NaN, so one here is a bug upstream.
+  if (std::isnan(value)) {
+    log::error("store: refused NaN for key \"" + std::string(key) + "\"");
+    return false;
+  }
+  return set(key, value);
+}
+
+bool Store::setString(std::string_view key, std::string_view value) {
+  return set(key, std::string(value));
+}
+
+std::int32_t Store::getInt(std::string_view key, std::int32_t def) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  auto* v = std::get_if<std::int32_t>(&it->second);
+  return v ? *v : def;
+}
+
+float Store::getFloat(std::string_view key, float def) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  auto* v = std::get_if<float>(&it->second);
+  return v ? *v : def;
+}
+
+std::string Store::getString(std::string_view key, std::string_view def) const {
+  auto it = values_.find(key);
+  if (it != values_.end())
+    if (auto* v = std::get_if<std::string>(&it->second)) return *v;
+  return std::string(def);
+}
+
+bool Store::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+std::vector<std::pair<std::string, StoreValue>> Store::entries() const {
+  return {values_.begin(), values_.end()};
+}
+
+bool Store::save() {
+  if (dirty_.empty()) return true;
+  if (!db_) {
+    dirty_.clear();
+    return true;
+  }
+
+  auto fail = [&](const std::string& what, std::string message = {}) {
+    if (message.empty()) message = errorText(db_, sqlite3_extended_errcode(db_));
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    log::error("cannot save progress to " + file_.string() + ": " + what + ": " + message);
+    return false;
+  };
+
+  // IMMEDIATE takes the write lock up front, so a busy database fails here
+  // rather than halfway through the rows.
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return fail("begin");
+  for (const std::string& key : dirty_) {
+    const StoreValue& value = values_.find(key)->second;
+    sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (auto* i = std::get_if<std::int32_t>(&value)) {
+      sqlite3_bind_int(upsert_, 2, *i);
+    } else if (auto* f = std::get_if<float>(&value)) {
+      sqlite3_bind_double(upsert_, 2, static_cast<double>(*f));
+    } else {
+      const std::string& s = std::get<std::string>(value);
+      sqlite3_bind_text(upsert_, 2, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+    }
+    int rc = sqlite3_step(upsert_);
+    std::string message = rc == SQLITE_DONE ? std::string() : errorText(db_, rc);
+    sqlite3_reset(upsert_);
+    sqlite3_clear_bindings(upsert_);
+    if (rc != SQLITE_DONE) return fail("key \"" + key + "\"", message);
+  }
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("commit");
+  dirty_.clear();
+  return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,445 @@
+#include "engine/store/Store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/Log.h"
+
+namespace {
+namespace fs = std::filesystem;
+using eng::LogLevel;
+using eng::Store;
+using eng::StoreValue;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "tapway-store-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+class LogLines {
+ public:
+  LogLines() {
+    eng::log::setSink([this](LogLevel level, std::string_view line) { lines_.emplace_back(level, line); });
+  }
+  ~LogLines() { eng::log::setSink({}); }
+  // Lines of `level` that contain every one of `parts`.
+  int count(LogLevel level, std::initializer_list<std::string> parts = {}) const {
+    int n = 0;
+    for (const auto& [l, text] : lines_) {
+      bool all = l == level;
+      for (const auto& p : parts) all = all && text.find(p) != std::string::npos;
+      n += all;
+    }
+    return n;
+  }
+  std::size_t size() const { return lines_.size(); }
+  std::string dump() const {
+    std::string out;
+    for (const auto& [l, text] : lines_) out += text + "\n";
+    return out;
+  }
+
+ private:
+  std::vector<std::pair<LogLevel, std::string>> lines_;
+};
+
+// The database opened directly, to see what is really on disk.
+class RawDb {
+ public:
+  explicit RawDb(const fs::path& file) {
+    if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) ADD_FAILURE() << sqlite3_errmsg(db_);
+  }
+  ~RawDb() { sqlite3_close(db_); }
+  void exec(const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) ADD_FAILURE() << sql << ": " << err;
+    sqlite3_free(err);
+  }
+  std::string text(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    std::string out = "<no row>";
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
+      return out;
+    }
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+      auto* t = sqlite3_column_text(stmt, 0);
+      out = t ? reinterpret_cast<const char*>(t) : "<null>";
+    }
+    sqlite3_finalize(stmt);
+    return out;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+mode_t modeOf(const fs::path& p) {
+  struct stat st{};
+  if (::stat(p.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> namesIn(const fs::path& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    std::string name = e.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  fs::path folder() const { return tmp.path() / "tapway"; }
+  fs::path dbFile() const { return folder() / Store::kFileName; }
+
+  TempFolder tmp;
+  LogLines log;
+};
+
+TEST_F(StoreTest, EveryTypeSurvivesReopeningAndEntriesAreSortedByKey) {
+  const std::string withNul("a\0b", 3);
+  {
+    Store s(folder());
+    ASSERT_TRUE(s.persistent()) << log.dump();
+    EXPECT_EQ(s.file(), dbFile());
+    s.setInt("ItemsLevel120", std::numeric_limits<std::int32_t>::max());
+    s.setInt("ItemsLevel2", std::numeric_limits<std::int32_t>::min());
+    s.setString("ItemsLevel12", "True");
+    s.setFloat("Two", 2.0f);  // must come back a float, not the integer 2
+    s.setFloat("Tenth", 0.1f);
+    s.setFloat("NegZero", -0.0f);
+    s.setString("Quote", "it's \"x\"'); DROP TABLE prefs;--");
+    s.setString("Empty", "");
+    s.setString("Nul", withNul);
+    s.setString("Wide", "\xC3\xA9t\xC3\xA9");
+    // Reads come from memory straight away, before any save.
+    EXPECT_EQ(s.getString("ItemsLevel12"), "True");
+    EXPECT_TRUE(s.save()) << log.dump();
+  }
+  Store r(folder());
+  const std::vector<std::pair<std::string, StoreValue>> expected = {
+      {"Empty", std::string()},
+      {"ItemsLevel12", std::string("True")},
+      {"ItemsLevel120", std::numeric_limits<std::int32_t>::max()},
+      {"ItemsLevel2", std::numeric_limits<std::int32_t>::min()},
+      {"NegZero", -0.0f},
+      {"Nul", withNul},
+      {"Quote", std::string("it's \"x\"'); DROP TABLE prefs;--")},
+      {"Tenth", 0.1f},
+      {"Two", 2.0f},
+      {"Wide", std::string("\xC3\xA9t\xC3\xA9")},
+  };
+  EXPECT_EQ(r.entries(), expected);
+  EXPECT_TRUE(std::signbit(r.getFloat("NegZero", 1.0f)));
+  EXPECT_EQ(r.getInt("Two", -1), -1);
+  EXPECT_EQ(r.pendingChanges(), 0u);
+  EXPECT_EQ(log.size(), 0u) << log.dump();
+}
+
+TEST_F(StoreTest, ValueSavedByAnotherProcessIsReadAfterItExits) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Store s(folder());
+    s.setInt("DiamondTotal", 123);
+    bool ok = s.save();
+    // Leave without running the destructor: save() alone must have written it.
+    _exit(ok && s.persistent() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(Store(folder()).getInt("DiamondTotal"), 123);
+}
+
+TEST_F(StoreTest, DestructorWritesValuesSetWithoutSave) {
+  {
+    Store s(folder());
+    s.setInt("Snail", 4);
+    s.setFloat("Volum", 0.0f);
+    EXPECT_EQ(s.pendingChanges(), 2u);
+  }
+  Store r(folder());
+  EXPECT_EQ(r.getInt("Snail"), 4);
+  EXPECT_EQ(r.getFloat("Volum", 1.0f), 0.0f);
+}
+
+TEST_F(StoreTest, GetOfAnotherTypeOrMissingKeyGivesTheDefault) {
+  Store s(folder());
+  s.setInt("I", 5);
+  s.setFloat("F", 2.5f);
+  s.setString("S", "5");
+  // A key may change type; the old type is then gone.
+  s.setInt("Changed", 1);
+  s.setString("Changed", "now text");
+  ASSERT_TRUE(s.save());
+  Store r(folder());
+  struct Case {
+    const char* key;
+    bool has;
+    std::int32_t asInt;
+    float asFloat;
+    std::string asString;
+  };
+  const Case cases[] = {
+      {"I", true, 5, -1.0f, "def"},
+      {"F", true, -1, 2.5f, "def"},
+      {"S", true, -1, -1.0f, "5"},
+      {"Changed", true, -1, -1.0f, "now text"},
+      {"Missing", false, -1, -1.0f, "def"},
+  };
+  for (const Store* store : {&s, &r}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.key) + (store == &s ? " in memory" : " after reopening"));
+      EXPECT_EQ(store->hasKey(c.key), c.has);
+      EXPECT_EQ(store->getInt(c.key, -1), c.asInt);
+      EXPECT_EQ(store->getFloat(c.key, -1.0f), c.asFloat);
+      EXPECT_EQ(store->getString(c.key, "def"), c.asString);
+    }
+  }
+  EXPECT_EQ(r.getInt("Missing"), 0);
+  EXPECT_EQ(r.getFloat("Missing"), 0.0f);
+  EXPECT_EQ(r.getString("Missing"), "");
+}
+
+TEST_F(StoreTest, RefusedWritesChangeNothing) {
+  Store s(folder());
+  EXPECT_FALSE(s.setInt("", 1));
+  EXPECT_FALSE(s.setFloat("Volum", std::nanf("")));
+  EXPECT_FALSE(s.hasKey(""));
+  EXPECT_FALSE(s.hasKey("Volum"));
+  EXPECT_EQ(s.pendingChanges(), 0u);
+  EXPECT_EQ(log.count(LogLevel::Error), 2) << log.dump();
+}
+
+TEST_F(StoreTest, SaveWritesOnlyTheValuesChangedSinceTheLastSave) {
+  Store s(folder());
+  s.setInt("A", 1);
+  s.setInt("B", 2);
+  s.setString("C", "c");
+  ASSERT_TRUE(s.save());
+
+  // Change rows behind the store's back; a save that rewrote every value
+  // would put them back.
+  RawDb raw(dbFile());
+  raw.exec("UPDATE prefs SET value = 99 WHERE key = 'A'");
+  raw.exec("UPDATE prefs SET value = 'outside' WHERE key = 'C'");
+
+  s.setInt("B", 3);
+  s.setInt("A", 1);  // the value it already holds: not a change
+  EXPECT_EQ(s.pendingChanges(), 1u);
+  ASSERT_TRUE(s.save());
+  EXPECT_EQ(s.pendingChanges(), 0u);
+  EXPECT_TRUE(s.save());  // nothing pending
+
+  EXPECT_EQ(raw.text("SELECT value FROM prefs WHERE key = 'A'"), "99");
+  EXPECT_EQ(raw.text("SELECT value FROM prefs WHERE key = 'B'"), "3");
+  EXPECT_EQ(raw.text("SELECT value FROM prefs WHERE key = 'C'"), "outside");
+  EXPECT_EQ(raw.text("SELECT typeof(value) FROM prefs WHERE key = 'B'"), "integer");
+}
+
+TEST_F(StoreTest, FailedSaveIsLoggedAndKeepsChangesForTheNextSave) {
+  Store s(folder());
+  s.setInt("A", 1);
+  s.setString("B", "two");
+  RawDb raw(dbFile());
+  raw.exec("BEGIN IMMEDIATE");  // another writer holds the lock
+  EXPECT_FALSE(s.save());
+  EXPECT_EQ(log.count(LogLevel::Error, {dbFile().string()}), 1) << log.dump();
+  EXPECT_EQ(s.pendingChanges(), 2u);
+  raw.exec("COMMIT");
+
+  EXPECT_TRUE(s.save()) << log.dump();
+  EXPECT_EQ(raw.text("SELECT value FROM prefs WHERE key = 'A'"), "1");
+  EXPECT_EQ(raw.text("SELECT value FROM prefs WHERE key = 'B'"), "two");
+}
+
+TEST_F(StoreTest, FoldersAndFilesAreOwnerOnlyWhateverTheUmask) {
+  mode_t old = umask(0);
+  const fs::path deep = tmp.path() / "a" / "b" / "tapway";
+  {
+    Store s(deep);
+    ASSERT_TRUE(s.persistent()) << log.dump();
+    s.setInt("Snail", 2);
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(modeOf(tmp.path() / "a"), 0700u);
+    EXPECT_EQ(modeOf(tmp.path() / "a" / "b"), 0700u);
+    EXPECT_EQ(modeOf(deep), 0700u);
+    EXPECT_EQ(modeOf(deep / "progress.db"), 0600u);
+    EXPECT_EQ(modeOf(deep / "progress.db-wal"), 0600u);
+    EXPECT_EQ(modeOf(deep / "progress.db-shm"), 0600u);
+  }
+  // A file someone opened up is made owner-only again.
+  ::chmod((deep / "progress.db").c_str(), 0644);
+  Store r(deep);
+  EXPECT_EQ(modeOf(deep / "progress.db"), 0600u);
+  EXPECT_EQ(r.getInt("Snail"), 2);
+  umask(old);
+}
+
+TEST_F(StoreTest, UnreadableFileIsMovedAsideAndPlayStartsFresh) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& db)> make;
+    // Parts that must be moved beside progress.db.corrupt-<stamp>; SQLite may
+    // leave a -wal/-shm of its own next to a database file, which go too.
+    std::vector<std::string> mustMove;
+  };
+  std::string garbage(8192, '\0');
+  for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 7919 + 13) % 251);
+
+  const Case cases[] = {
+      {"garbage bytes with a -wal beside",
+       [&](const fs::path& db) {
+         writeFile(db, garbage);
+         writeFile(db.string() + "-wal", garbage.substr(0, 100));
+       },
+       {"", "-wal"}},
+      {"prefs table of the wrong shape",
+       [](const fs::path& db) {
+         RawDb raw(db);
+         raw.exec("CREATE TABLE prefs (name TEXT, amount INTEGER); INSERT INTO prefs VALUES ('Snail', 3)");
+       },
+       {""}},
+      {"another program's database",
+       [](const fs::path& db) {
+         RawDb raw(db);
+         raw.exec("CREATE TABLE scores (who TEXT, points INTEGER); INSERT INTO scores VALUES ('x', 3)");
+       },
+       {""}},
+      {"damaged table page",
+       [](const fs::path& db) {
+         {
+           Store s(db.parent_path());
+           for (int i = 0; i < 300; ++i) s.setString("Key" + std::to_string(i), std::string(100, 'v'));
+         }
+         // Page 2 is the root of the prefs table; wipe it.
+         std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(4096);
+         f << std::string(4096, '\xFF');
+       },
+       {""}},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder local;
+    const fs::path dir = local.path() / "tapway";
+    const fs::path db = dir / Store::kFileName;
+    fs::create_directories(dir);
+    c.make(db);
+    const std::string before = readFile(db);
+    LogLines lines;
+
+    {
+      Store s(dir);
+      EXPECT_TRUE(s.persistent()) << lines.dump();
+      EXPECT_TRUE(s.entries().empty());
+      EXPECT_EQ(s.getInt("Snail"), 0);
+      EXPECT_EQ(lines.count(LogLevel::Error, {db.string(), ".corrupt-"}), 1) << lines.dump();
+
+      const auto moved = namesIn(dir, "progress.db.corrupt-");
+      ASSERT_FALSE(moved.empty()) << lines.dump();
+      const std::string stem = moved.front();
+      ASSERT_EQ(stem.size(), std::string("progress.db.corrupt-20261222-183000").size()) << stem;
+      for (const auto& suffix : c.mustMove)
+        EXPECT_NE(std::find(moved.begin(), moved.end(), stem + suffix), moved.end()) << suffix;
+      for (const auto& name : moved)
+        EXPECT_TRUE(name == stem || name == stem + "-wal" || name == stem + "-shm") << name;
+      // Moved untouched, for whoever wants to look at it.
+      EXPECT_EQ(readFile(dir / stem), before);
+
+      s.setInt("Snail", 2);
+      EXPECT_TRUE(s.save());
+    }
+    // The fresh file is a good one.
+    EXPECT_EQ(Store(dir).getInt("Snail"), 2);
+    EXPECT_EQ(RawDb(db).text("PRAGMA integrity_check"), "ok");
+  }
+}
+
+TEST_F(StoreTest, UnusableFolderGivesAnInMemoryStoreAndAWarning) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path& tmp)> make;  // returns the folder to use
+    bool needsNonRoot;
+  };
+  const Case cases[] = {
+      {"parent is a regular file",
+       [](const fs::path& t) {
+         writeFile(t / "plain", "not a folder");
+         return t / "plain" / "tapway";
+       },
+       false},
+      {"progress.db is a folder",
+       [](const fs::path& t) {
+         fs::create_directories(t / "tapway" / "progress.db");
+         return t / "tapway";
+       },
+       false},
+      // Permission bits do not stop root, so this one only runs for users.
+      {"folder without write permission",
+       [](const fs::path& t) {
+         fs::create_directories(t / "tapway");
+         ::chmod((t / "tapway").c_str(), 0500);
+         return t / "tapway";
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsNonRoot && geteuid() == 0) continue;
+    TempFolder local;
+    const fs::path dir = c.make(local.path());
+    LogLines lines;
+    Store s(dir);
+    EXPECT_FALSE(s.persistent());
+    EXPECT_TRUE(s.file().empty());
+    EXPECT_EQ(lines.count(LogLevel::Warning, {dir.string(), "in-memory"}), 1) << lines.dump();
+    EXPECT_TRUE(s.setInt("Snail", 2));
+    EXPECT_EQ(s.getInt("Snail"), 2);
+    EXPECT_TRUE(s.save());
+    EXPECT_EQ(lines.count(LogLevel::Error), 0) << lines.dump();
+    EXPECT_FALSE(fs::is_regular_file(dir / Store::kFileName));
+  }
+}
+
+}  // namespace
