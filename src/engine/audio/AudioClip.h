@@ -1,0 +1,81 @@
+#pragma once
+// Sound clips: the game's effects are short WAV files under assets/Sounds/.
+//
+// Resource path "Sounds/diamond" is the file assets/Sounds/diamond.wav. The
+// clip's length always comes from the file's own header (the data size over
+// the frame size and rate), so a window session and a headless run agree on
+// how long every sound lasts. With an audio device open the samples are also
+// decoded for the mixer; without one only the header is read.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/TypeRegistry.h"
+
+struct Mix_Chunk;
+
+namespace eng {
+
+class Resources;
+class AudioSystem;
+
+// What the header of a WAV file says.
+struct WavHeader {
+  int encoding = 0;  // 1 integer PCM, 3 floating point
+  int channels = 0;
+  int sampleRate = 0;  // frames per second
+  int bitsPerSample = 0;
+  int frameBytes = 0;  // bytes of one frame (all channels)
+  std::uint64_t dataBytes = 0;
+  double seconds() const {
+    return static_cast<double>(dataBytes / static_cast<std::uint64_t>(frameBytes)) / sampleRate;
+  }
+};
+
+// Reads the RIFF chunk list of a WAV file held in `bytes`. Only uncompressed
+// sound is accepted (its length follows from the sizes alone). Throws
+// DataError starting with `file`.
+WavHeader readWavHeader(std::string_view bytes, const std::string& file);
+
+struct AudioClip {
+ public:
+  // A clip known by its length only (what silent mode keeps).
+  AudioClip(std::string name, double lengthSeconds);
+  ~AudioClip();
+  AudioClip(const AudioClip&) = delete;
+  AudioClip& operator=(const AudioClip&) = delete;
+
+  // The resource path, "Sounds/diamond".
+  const std::string& name() const { return name_; }
+  // Seconds of sound, from the header.
+  double length() const { return length_; }
+  // The decoded samples for the mixer; null in silent mode.
+  Mix_Chunk* chunk() const { return chunk_; }
+
+  // Takes ownership of `chunk`; `device` keeps the mixer open for as long as
+  // the chunk lives (clips sit in the resource cache, which outlives the
+  // audio system).
+  void attachChunk(Mix_Chunk* chunk, std::shared_ptr<void> device);
+
+ private:
+  std::string name_;
+  double length_ = 0;
+  Mix_Chunk* chunk_ = nullptr;
+  std::shared_ptr<void> device_;
+};
+
+// The asset loader for resource path `path` (assets/<path>.wav). Decodes the
+// samples when `audio` has a device. Throws DataError naming the file.
+std::shared_ptr<const AudioClip> loadAudioClip(Resources& resources, const std::string& path, AudioSystem& audio);
+
+// Clip fields of components are written as the clip's resource path, or
+// null for none. The clip is loaded when the data file is read, so a missing
+// or broken sound refuses the file that names it.
+template <>
+struct FieldTraits<std::shared_ptr<const AudioClip>> {
+  static std::shared_ptr<const AudioClip> parse(const Json& j, ParseContext& ctx);
+  static std::string print(const std::shared_ptr<const AudioClip>& c) { return c ? c->name() : std::string("<none>"); }
+};
+
+}  // namespace eng

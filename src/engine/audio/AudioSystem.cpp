@@ -1,0 +1,193 @@
+#include "engine/audio/AudioSystem.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Time.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+
+namespace eng {
+namespace {
+
+// Frame times are sums of floats: 30 frames of 1/60 s reach a 0.5 s clip's
+// end only up to rounding. A sound this close (seconds) to its end counts as
+// ended, so it stops in the frame that reaches its length, as the animator's
+// clips do.
+constexpr double kEndSlack = 1e-5;
+
+// CD rate, 16-bit stereo; 1024 frames (23 ms) is short enough that a tap
+// sounds with the tap and long enough not to crackle on a loaded machine.
+constexpr int kRate = 44100;
+constexpr int kOutputChannels = 2;
+constexpr int kBufferFrames = 1024;
+
+// The open mixer. Clips holding decoded samples share it, so the device
+// closes only after the last chunk is freed.
+struct MixerSession {
+  MixerSession() = default;
+  MixerSession(const MixerSession&) = delete;
+  MixerSession& operator=(const MixerSession&) = delete;
+  ~MixerSession() {
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+};
+
+float unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+
+int mixerVolume(float v) { return static_cast<int>(std::lround(unit(v) * MIX_MAX_VOLUME)); }
+
+}  // namespace
+
+AudioSystem::AudioSystem(bool openDevice) {
+  if (!openDevice) return;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    log::warning(std::string("audio: no sound device (") + SDL_GetError() + "); playing silently");
+    return;
+  }
+  if (Mix_OpenAudio(kRate, AUDIO_S16SYS, kOutputChannels, kBufferFrames) != 0) {
+    log::warning(std::string("audio: the mixer cannot open the device (") + Mix_GetError() + "); playing silently");
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  Mix_AllocateChannels(kChannels);
+  device_ = std::make_shared<MixerSession>();
+  log::info(std::string("audio: device open (") + SDL_GetCurrentAudioDriver() + ")");
+}
+
+AudioSystem::~AudioSystem() {
+  for (auto& [id, v] : voices_) release(v, id);
+  voices_.clear();
+}
+
+double AudioSystem::now() const { return time_ ? time_->unscaledTime : 0.0; }
+
+double AudioSystem::soundTime() const { return (paused_ ? pausedAt_ : now()) - pausedTotal_; }
+
+void AudioSystem::setPaused(bool paused) {
+  if (paused == paused_) return;
+  if (paused) {
+    pausedAt_ = now();
+    paused_ = true;
+    if (device_) Mix_Pause(-1);
+    return;
+  }
+  pausedTotal_ += now() - pausedAt_;
+  paused_ = false;
+  if (!device_) return;
+  Mix_Resume(-1);
+  // Sounds asked for under the pause start now, from their beginning: on
+  // the sound clock no time has passed for them.
+  for (auto& [id, v] : voices_) {
+    if (!v.waiting) continue;
+    v.waiting = false;
+    if (!ended(v)) sound(id, v);
+  }
+}
+
+bool AudioSystem::ended(const Voice& v) const { return !v.loop && soundTime() >= v.ends - kEndSlack; }
+
+AudioSystem::VoiceId AudioSystem::start(std::shared_ptr<const AudioClip> clip, float volume, bool loop) {
+  dropEnded();
+  if (!clip) return 0;
+  const VoiceId id = nextId_++;
+  Voice v;
+  v.ends = loop ? std::numeric_limits<double>::infinity() : soundTime() + clip->length();
+  v.volume = unit(volume);
+  v.loop = loop;
+  v.clip = std::move(clip);
+  if (device_ && v.clip->chunk()) {
+    if (paused_)
+      v.waiting = true;
+    else
+      sound(id, v);
+  }
+  voices_.emplace(id, std::move(v));
+  return id;
+}
+
+void AudioSystem::sound(VoiceId id, Voice& v) {
+  const int ch = Mix_GroupAvailable(-1);
+  if (ch < 0 || ch >= kChannels) {
+    log::debug("audio: all " + std::to_string(kChannels) + " channels busy; " + v.clip->name() + " is not heard");
+    return;
+  }
+  // The mixer freed this channel by itself (its sound ran out a little ahead
+  // of the frame clock); the voice that had it goes on without a channel.
+  if (VoiceId old = channelOwner_[static_cast<std::size_t>(ch)]) {
+    if (auto it = voices_.find(old); it != voices_.end()) it->second.channel = -1;
+  }
+  // Volume first, so the first samples already play at it.
+  Mix_Volume(ch, mixerVolume(v.volume));
+  if (Mix_PlayChannel(ch, v.clip->chunk(), v.loop ? -1 : 0) < 0) {
+    log::debug("audio: " + v.clip->name() + " not started: " + Mix_GetError());
+    channelOwner_[static_cast<std::size_t>(ch)] = 0;
+    return;
+  }
+  v.channel = ch;
+  channelOwner_[static_cast<std::size_t>(ch)] = id;
+}
+
+void AudioSystem::release(Voice& v, VoiceId id) {
+  if (v.channel >= 0 && channelOwner_[static_cast<std::size_t>(v.channel)] == id) {
+    Mix_HaltChannel(v.channel);
+    channelOwner_[static_cast<std::size_t>(v.channel)] = 0;
+  }
+  v.channel = -1;
+}
+
+void AudioSystem::dropEnded() {
+  for (auto it = voices_.begin(); it != voices_.end();) {
+    if (ended(it->second)) {
+      release(it->second, it->first);
+      it = voices_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool AudioSystem::isPlaying(VoiceId id) const {
+  auto it = voices_.find(id);
+  return it != voices_.end() && !ended(it->second);
+}
+
+void AudioSystem::stop(VoiceId id) {
+  auto it = voices_.find(id);
+  if (it == voices_.end()) return;
+  release(it->second, id);
+  voices_.erase(it);
+}
+
+void AudioSystem::setVolume(VoiceId id, float volume) {
+  auto it = voices_.find(id);
+  if (it == voices_.end()) return;
+  Voice& v = it->second;
+  v.volume = unit(volume);
+  if (v.channel >= 0 && channelOwner_[static_cast<std::size_t>(v.channel)] == id) Mix_Volume(v.channel, mixerVolume(v.volume));
+}
+
+void AudioSystem::record(PlayRecord r) {
+  log::debug("audio: " + r.clip + " at volume " + printFloat(r.volume) + (r.oneShot ? " (one-shot)" : "") +
+             " from " + r.source + (r.paused ? " (paused)" : ""));
+  ++totalPlays_;
+  history_.push_back(std::move(r));
+  while (history_.size() > kHistoryLength) history_.pop_front();
+}
+
+void installAudio(Engine& engine) {
+  AudioSystem& audio = engine.audio();
+  audio.attachTime(&engine.time());
+  engine.resources().setLoader<AudioClip>(
+      [&audio](Resources& resources, const std::string& path) { return loadAudioClip(resources, path, audio); });
+  engine.types().add<AudioSource>("AudioSource");
+}
+
+}  // namespace eng

@@ -1,0 +1,508 @@
+#include "engine/render/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/UISystem.h"
+
+namespace eng {
+
+struct TextTexture {
+  SDL_Texture* texture = nullptr;
+  int w = 0, h = 0;
+  std::uint64_t lastUsed = 0;
+};
+
+namespace {
+
+// Text nobody drew for this many frames is let go (a score that counts up
+// leaves a trail of numbers behind it).
+constexpr std::uint64_t kTextKeepFrames = 120;
+
+std::uint8_t channel(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+SDL_Color sdlColor(Color c) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
+
+// The folders the game looks in for its font: its own assets first, then the
+// usual places systems install fonts-dejavu-core.
+std::vector<std::filesystem::path> fontFolders(const std::filesystem::path& assets) {
+  std::vector<std::filesystem::path> dirs{assets / "Fonts"};
+  if (const char* home = std::getenv("XDG_DATA_HOME"); home && *home) dirs.emplace_back(std::filesystem::path(home) / "fonts");
+  for (const char* d : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu", "/usr/share/fonts/TTF",
+                        "/usr/share/fonts/truetype", "/usr/local/share/fonts", "/usr/share/fonts"})
+    dirs.emplace_back(d);
+  return dirs;
+}
+
+struct DrawItem {
+  int order;
+  std::uint64_t serial;
+  const SpriteRenderer* renderer;
+  const Sprite* sprite;
+  Affine2 toScreen;
+};
+
+}  // namespace
+
+struct Renderer::Impl {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* sdl = nullptr;
+  SDL_Surface* offscreen = nullptr;  // the headless target (owned)
+  bool fullScreen = false;
+
+  // One batch of untextured triangles, handed to SDL in one call; the buffers
+  // keep their capacity from frame to frame.
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+  // The sprites of this frame that pass culling, sorted for drawing.
+  std::vector<DrawItem> items;
+
+  struct ImageTexture {
+    std::weak_ptr<SDL_Surface> surface;
+    SDL_Texture* texture = nullptr;
+  };
+  std::unordered_map<const SDL_Surface*, ImageTexture> images;
+
+  std::unordered_map<std::string, TextTexture> texts;
+  std::uint64_t epoch = 1;  // bumped whenever a TextTexture is freed
+  std::uint64_t frame = 0;
+
+  bool ttfStarted = false;
+  std::map<std::pair<int, bool>, TTF_Font*> fonts;
+  std::filesystem::path fontFiles[2];  // regular, bold
+
+  void freeTextures() {
+    for (auto& [_, t] : texts) SDL_DestroyTexture(t.texture);
+    texts.clear();
+    for (auto& [_, i] : images) SDL_DestroyTexture(i.texture);
+    images.clear();
+    ++epoch;
+  }
+
+  SDL_Texture* imageTexture(const std::shared_ptr<SDL_Surface>& surface) {
+    auto& entry = images[surface.get()];
+    if (entry.texture && entry.surface.lock() == surface) return entry.texture;
+    if (entry.texture) SDL_DestroyTexture(entry.texture);  // an old image freed at the same address
+    entry.surface = surface;
+    entry.texture = SDL_CreateTextureFromSurface(sdl, surface.get());
+    if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    return entry.texture;
+  }
+
+  TTF_Font* font(const std::filesystem::path& assets, int size, bool bold) {
+    auto key = std::make_pair(size, bold);
+    if (auto it = fonts.find(key); it != fonts.end()) return it->second;
+    if (!ttfStarted) {
+      if (TTF_Init() != 0) throw std::runtime_error(std::string("cannot start the font renderer: ") + TTF_GetError());
+      ttfStarted = true;
+    }
+    std::filesystem::path& file = fontFiles[bold ? 1 : 0];
+    if (file.empty()) {
+      const char* name = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+      std::string looked;
+      for (const auto& dir : fontFolders(assets)) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(dir / name, ec)) {
+          file = dir / name;
+          break;
+        }
+        looked += (looked.empty() ? "" : ", ") + dir.string();
+      }
+      if (file.empty())
+        throw std::runtime_error(std::string("font ") + name + " not found (looked in " + looked +
+                                 "); install the fonts-dejavu-core package or put it in assets/Fonts");
+    }
+    TTF_Font* f = TTF_OpenFont(file.string().c_str(), size);
+    if (!f) throw std::runtime_error("cannot open font " + file.string() + ": " + TTF_GetError());
+    fonts[key] = f;
+    return f;
+  }
+
+  ~Impl() {
+    for (auto& [_, f] : fonts) TTF_CloseFont(f);
+    if (ttfStarted) TTF_Quit();
+  }
+};
+
+Renderer::Renderer(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {}
+
+Renderer::~Renderer() {
+  releaseTarget();
+  // Components still registered (an engine torn down mid-scene) must not
+  // call back into a renderer that is gone.
+  for (SpriteRenderer* s : sprites_) s->renderer_ = nullptr;
+  for (Camera* c : cameras_) c->renderer_ = nullptr;
+}
+
+// --- Target ----------------------------------------------------------------
+
+void Renderer::releaseTarget() {
+  impl_->freeTextures();
+  if (impl_->offscreen) {
+    SDL_DestroyRenderer(impl_->sdl);
+    SDL_FreeSurface(impl_->offscreen);
+    impl_->offscreen = nullptr;
+  }
+  impl_->sdl = nullptr;
+  impl_->window = nullptr;
+}
+
+void Renderer::ensureTarget() {
+  if (impl_->sdl) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kLogicalWidth, kLogicalHeight, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) throw std::runtime_error(std::string("cannot make the offscreen image: ") + SDL_GetError());
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+  if (!r) {
+    std::string why = SDL_GetError();
+    SDL_FreeSurface(surface);
+    throw std::runtime_error("cannot make the offscreen renderer: " + why);
+  }
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+  impl_->offscreen = surface;
+  impl_->sdl = r;
+}
+
+void Renderer::attachWindow(SDL_Window* window, SDL_Renderer* renderer) {
+  releaseTarget();
+  impl_->window = window;
+  impl_->sdl = renderer;
+  SDL_RenderSetLogicalSize(renderer, kLogicalWidth, kLogicalHeight);
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  if (impl_->fullScreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  engine_.setRenderEveryFrame(true);
+}
+
+void Renderer::detachWindow() {
+  if (!impl_->window) return;
+  releaseTarget();
+  engine_.setRenderEveryFrame(false);
+}
+
+bool Renderer::hasWindow() const { return impl_->window != nullptr; }
+
+void Renderer::setFullScreen(bool on) {
+  impl_->fullScreen = on;
+  if (impl_->window && SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    log::warning(std::string("full screen could not be changed: ") + SDL_GetError());
+}
+
+bool Renderer::fullScreen() const {
+  if (!impl_->window) return impl_->fullScreen;
+  return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+Letterbox Renderer::letterbox() const {
+  if (!impl_->window || !impl_->sdl) return Letterbox{};
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(impl_->sdl, &w, &h);
+  return Letterbox::fit(w, h);
+}
+
+// --- Frames ----------------------------------------------------------------
+
+void Renderer::render() {
+  drawFrame();
+  if (impl_->window) SDL_RenderPresent(impl_->sdl);
+}
+
+void Renderer::drawFrame() {
+  ensureTarget();
+  Impl& im = *impl_;
+  ++im.frame;
+  ++stats_.frames;
+  stats_.spritesDrawn = stats_.spritesCulled = 0;
+  im.vertices.clear();
+  im.indices.clear();
+
+  Camera* camera = Camera::main(engine_.scene());
+  const SDL_Color bg = sdlColor(camera ? camera->backgroundColor() : Color{0, 0, 0, 1});
+  // A clear covers the whole window, bars included: black there, then the
+  // background over the game area. The offscreen image is all game area.
+  if (im.window) {
+    SDL_SetRenderDrawColor(im.sdl, 0, 0, 0, 255);
+    SDL_RenderClear(im.sdl);
+    SDL_SetRenderDrawColor(im.sdl, bg.r, bg.g, bg.b, 255);
+    const SDL_Rect all{0, 0, kLogicalWidth, kLogicalHeight};
+    SDL_RenderFillRect(im.sdl, &all);
+  } else {
+    SDL_SetRenderDrawColor(im.sdl, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(im.sdl);
+  }
+  if (camera) drawWorld(*camera);
+  engine_.ui().draw(*this);
+  flush();
+
+  // Let go of text that has not been drawn for a while.
+  if (im.frame % kTextKeepFrames == 0) {
+    bool freed = false;
+    for (auto it = im.texts.begin(); it != im.texts.end();) {
+      if (it->second.lastUsed + kTextKeepFrames < im.frame) {
+        SDL_DestroyTexture(it->second.texture);
+        it = im.texts.erase(it);
+        freed = true;
+      } else {
+        ++it;
+      }
+    }
+    if (freed) ++im.epoch;
+  }
+  stats_.textCached = im.texts.size();
+}
+
+void Renderer::drawWorld(Camera& camera) {
+  const CameraView view = camera.view();
+  const float ppu = view.pixelsPerUnit;
+  const auto& cull = camera.layerCullDistances();
+  const Rect screen{0, 0, kLogicalWidth, kLogicalHeight};
+
+  auto& items = impl_->items;
+  items.clear();
+  for (SpriteRenderer* sr : sprites_) {
+    const Sprite* sprite = sr->sprite_.get();
+    if (!sprite || sprite->empty() || !(sr->color_.a > 0)) continue;
+    const Object& o = sr->object();
+    if (!o.activeInHierarchy()) continue;
+    const Vec3 pos = o.position();
+    const int layer = o.layer();
+    if (layer >= 0 && layer < 32) {
+      float limit = cull[static_cast<std::size_t>(layer)];
+      if (limit > 0 && std::abs(pos.z - view.position.z) > limit) {
+        ++stats_.spritesCulled;
+        continue;
+      }
+    }
+    // Sprite units -> world -> camera -> logical pixels, as one affine map.
+    const Quat q = view.inverseRotation * o.rotation();
+    const Vec3 s = o.lossyScale();
+    const Vec3 ex = q.rotate({s.x, 0, 0}), ey = q.rotate({0, s.y, 0});
+    const Vec3 d = view.inverseRotation.rotate(pos - view.position);
+    Affine2 a;
+    a.origin = {kLogicalWidth * 0.5f + d.x * ppu, kLogicalHeight * 0.5f - d.y * ppu};
+    a.ex = {ex.x * ppu, -ex.y * ppu};
+    a.ey = {ey.x * ppu, -ey.y * ppu};
+
+    Vec2 c[4] = {a.apply(sprite->boundsMin), a.apply({sprite->boundsMax.x, sprite->boundsMin.y}),
+                 a.apply(sprite->boundsMax), a.apply({sprite->boundsMin.x, sprite->boundsMax.y})};
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (const Vec2& p : c) {
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    // The bounds of a rect sprite are exact, so widen by a pixel to keep one
+    // that only touches the edge.
+    if (!Rect{x0 - 1, y0 - 1, x1 - x0 + 2, y1 - y0 + 2}.overlaps(screen)) {
+      ++stats_.spritesCulled;
+      continue;
+    }
+    items.push_back({sr->sortingOrder_, sr->serial_, sr, sprite, a});
+  }
+  std::sort(items.begin(), items.end(), [](const DrawItem& l, const DrawItem& r) {
+    return l.order != r.order ? l.order < r.order : l.serial < r.serial;
+  });
+  for (const DrawItem& it : items) drawSprite(*it.sprite, it.toScreen, it.renderer->color_);
+  stats_.spritesDrawn = static_cast<int>(items.size());
+}
+
+FrameImage Renderer::captureFrame() {
+  drawFrame();
+  Impl& im = *impl_;
+  FrameImage img;
+  int w = kLogicalWidth, h = kLogicalHeight;
+  if (im.window) {
+    Letterbox lb = letterbox();
+    w = lb.w;
+    h = lb.h;
+  }
+  img.width = w;
+  img.height = h;
+  img.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  if (SDL_RenderReadPixels(im.sdl, nullptr, SDL_PIXELFORMAT_RGBA32, img.pixels.data(), w * 4) != 0) {
+    log::error(std::string("the frame could not be read back: ") + SDL_GetError());
+    img = {};
+  } else {
+    // What is blended into the target leaves its alpha below 255 in places;
+    // a screen has no transparency.
+    for (std::size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;
+  }
+  if (im.window) SDL_RenderPresent(im.sdl);
+  return img;
+}
+
+bool Renderer::saveScreenshot(const std::filesystem::path& file) {
+  FrameImage img = captureFrame();
+  if (img.empty()) return false;
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.pixels.data(), img.width, img.height, 32, img.width * 4,
+                                                      SDL_PIXELFORMAT_RGBA32);
+  if (!s) {
+    log::error("screenshot " + file.string() + " not written: " + SDL_GetError());
+    return false;
+  }
+  const bool ok = IMG_SavePNG(s, file.string().c_str()) == 0;
+  if (!ok) log::error("screenshot " + file.string() + " not written: " + IMG_GetError());
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+// --- Drawing ---------------------------------------------------------------
+
+void Renderer::flush() {
+  Impl& im = *impl_;
+  if (im.indices.empty()) return;
+  SDL_RenderGeometry(im.sdl, nullptr, im.vertices.data(), static_cast<int>(im.vertices.size()), im.indices.data(),
+                     static_cast<int>(im.indices.size()));
+  im.vertices.clear();
+  im.indices.clear();
+}
+
+void Renderer::fillRect(const Rect& r, Color color) {
+  if (!(color.a > 0)) return;
+  Impl& im = *impl_;
+  const SDL_Color c = sdlColor(color);
+  const int base = static_cast<int>(im.vertices.size());
+  im.vertices.push_back({{r.x, r.y}, c, {0, 0}});
+  im.vertices.push_back({{r.x + r.w, r.y}, c, {0, 0}});
+  im.vertices.push_back({{r.x + r.w, r.y + r.h}, c, {0, 0}});
+  im.vertices.push_back({{r.x, r.y + r.h}, c, {0, 0}});
+  for (int i : {0, 1, 2, 0, 2, 3}) im.indices.push_back(base + i);
+}
+
+void Renderer::drawSprite(const Sprite& sprite, const Affine2& a, Color tint) {
+  Impl& im = *impl_;
+  if (sprite.image) {
+    if (SDL_Texture* tex = im.imageTexture(sprite.image)) {
+      flush();
+      const SDL_Color c = sdlColor(tint);
+      const Vec2 lo = sprite.imageMin, hi = sprite.imageMax;
+      const Vec2 p[4] = {a.apply({lo.x, hi.y}), a.apply(hi), a.apply({hi.x, lo.y}), a.apply(lo)};
+      const SDL_Vertex v[4] = {{{p[0].x, p[0].y}, c, {0, 0}},
+                               {{p[1].x, p[1].y}, c, {1, 0}},
+                               {{p[2].x, p[2].y}, c, {1, 1}},
+                               {{p[3].x, p[3].y}, c, {0, 1}}};
+      const int idx[6] = {0, 1, 2, 0, 2, 3};
+      SDL_RenderGeometry(im.sdl, tex, v, 4, idx, 6);
+    }
+  }
+  const int base = static_cast<int>(im.vertices.size());
+  for (std::size_t i = 0; i < sprite.vertices.size(); ++i) {
+    const Vec2 p = a.apply(sprite.vertices[i]);
+    const Color& sc = sprite.colors[i];
+    im.vertices.push_back(
+        {{p.x, p.y}, sdlColor({sc.r * tint.r, sc.g * tint.g, sc.b * tint.b, sc.a * tint.a}), {0, 0}});
+  }
+  for (int i : sprite.indices) im.indices.push_back(base + i);
+}
+
+void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle& style, const Rect& rect,
+                        Color color) {
+  if (text.empty() || style.size <= 0 || !(color.a > 0)) return;
+  Impl& im = *impl_;
+  const int wrap = rect.w >= 1 ? static_cast<int>(rect.w) : 0;
+  if (slot.epoch != im.epoch || !slot.entry || slot.text != text || !(slot.style == style) || slot.wrap != wrap) {
+    std::string key = text;
+    key += '\x1f';
+    key += std::to_string(style.size) + (style.bold ? "b" : "r") + std::to_string(wrap) + "a" +
+           std::to_string(static_cast<int>(style.align));
+    TextTexture& entry = im.texts[key];
+    if (!entry.texture) {
+      TTF_Font* font = im.font(engine_.resources().root(), style.size, style.bold);
+      TTF_SetFontWrappedAlign(font, style.align == TextAlign::Left     ? TTF_WRAPPED_ALIGN_LEFT
+                                    : style.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                      : TTF_WRAPPED_ALIGN_CENTER);
+      // Drawn white; the label's colour is applied as a modulation.
+      SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                      static_cast<Uint32>(wrap));
+      if (!s) {
+        im.texts.erase(key);
+        log::error("text \"" + text + "\" could not be drawn: " + TTF_GetError());
+        return;
+      }
+      entry.texture = SDL_CreateTextureFromSurface(im.sdl, s);
+      entry.w = s->w;
+      entry.h = s->h;
+      SDL_FreeSurface(s);
+      if (!entry.texture) {
+        im.texts.erase(key);
+        return;
+      }
+      SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+      ++stats_.textRendered;
+    }
+    slot.epoch = im.epoch;
+    slot.entry = &entry;
+    slot.text = text;
+    slot.style = style;
+    slot.wrap = wrap;
+  }
+  TextTexture& t = *slot.entry;
+  t.lastUsed = im.frame;
+
+  float x = rect.x, y = rect.y;
+  const float w = static_cast<float>(t.w), h = static_cast<float>(t.h);
+  if (style.align == TextAlign::Center) x += (rect.w - w) * 0.5f;
+  if (style.align == TextAlign::Right) x += rect.w - w;
+  if (style.valign == TextVAlign::Middle) y += (rect.h - h) * 0.5f;
+  if (style.valign == TextVAlign::Bottom) y += rect.h - h;
+  // Whole logical pixels keep the glyphs sharp.
+  const SDL_FRect dst{std::round(x), std::round(y), w, h};
+  flush();
+  const SDL_Color c = sdlColor(color);
+  SDL_SetTextureColorMod(t.texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(t.texture, c.a);
+  SDL_RenderCopyF(im.sdl, t.texture, nullptr, &dst);
+}
+
+// --- Bookkeeping -----------------------------------------------------------
+
+void Renderer::addSprite(SpriteRenderer& s) {
+  if (s.renderer_) return;
+  s.renderer_ = this;
+  s.slot_ = sprites_.size();
+  s.serial_ = nextSerial_++;
+  sprites_.push_back(&s);
+}
+
+void Renderer::removeSprite(SpriteRenderer& s) {
+  if (s.renderer_ != this) return;
+  // Swap-remove: the draw order comes from the serials, not the list.
+  std::size_t i = s.slot_;
+  sprites_[i] = sprites_.back();
+  sprites_[i]->slot_ = i;
+  sprites_.pop_back();
+  s.renderer_ = nullptr;
+}
+
+void Renderer::addCamera(Camera& c) {
+  if (c.renderer_) return;
+  c.renderer_ = this;
+  cameras_.push_back(&c);
+}
+
+void Renderer::removeCamera(Camera& c) {
+  if (c.renderer_ != this) return;
+  cameras_.erase(std::find(cameras_.begin(), cameras_.end(), &c));
+  c.renderer_ = nullptr;
+}
+
+void installRendering(Engine& engine) {
+  engine.types().add<Camera>("Camera");
+  engine.types().add<SpriteRenderer>("SpriteRenderer");
+  engine.resources().setLoader<Sprite>(
+      [](Resources& res, const std::string& path) { return loadSprite(res, path); });
+}
+
+}  // namespace eng

@@ -1,0 +1,151 @@
+#pragma once
+// Draws the scene: the main camera's view of the sprites, then the UI.
+//
+// Everything is drawn in the 720 x 1280 logical screen (Geometry.h). The
+// target is either a window's SDL renderer, handed over by the app (SDL
+// letterboxes the logical screen into the window and maps mouse positions
+// back to logical pixels), or, when no window is attached, an offscreen
+// 720 x 1280 image drawn by SDL's software renderer. The offscreen target
+// needs no video driver and is made on the first frame that is drawn.
+//
+// A frame: clear to black (the letterbox bars), fill the logical screen with
+// the main camera's background colour, draw the sprites the camera sees in
+// sortingOrder (ties by creation), then every UI canvas on top. With a window
+// the engine draws a frame every frame; headless runs draw one only when a
+// frame is captured.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/render/Geometry.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace eng {
+
+class Engine;
+class Camera;
+class SpriteRenderer;
+struct Sprite;
+
+struct Rgba {
+  std::uint8_t r = 0, g = 0, b = 0, a = 0;
+  constexpr bool operator==(const Rgba&) const = default;
+};
+
+// A captured frame: rows top to bottom, 4 bytes per pixel (r, g, b, a).
+struct FrameImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+  bool empty() const { return pixels.empty(); }
+  Rgba at(int x, int y) const {
+    const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+    return {p[0], p[1], p[2], p[3]};
+  }
+};
+
+enum class TextAlign { Left, Center, Right };
+enum class TextVAlign { Top, Middle, Bottom };
+
+struct TextStyle {
+  int size = 14;  // logical pixels
+  bool bold = false;
+  TextAlign align = TextAlign::Center;
+  TextVAlign valign = TextVAlign::Middle;
+  bool operator==(const TextStyle&) const = default;
+};
+
+// A label's handle on its rendered text. The renderer keeps one texture per
+// (text, size, weight, wrap width, alignment) and re-renders only when one of
+// them changes; the colour is applied when drawing, so fading a label costs
+// nothing. A label keeps the slot so that an unchanged text is found without
+// even a lookup.
+struct TextTexture;
+struct TextSlot {
+  std::uint64_t epoch = 0;
+  TextTexture* entry = nullptr;
+  std::string text;
+  TextStyle style;
+  int wrap = 0;
+};
+
+class Renderer {
+ public:
+  explicit Renderer(Engine& engine);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // --- Target. ---
+  // Draws into the window from now on (every frame). The window and its
+  // renderer stay the app's; call detachWindow() before destroying them.
+  void attachWindow(SDL_Window* window, SDL_Renderer* renderer);
+  // Back to the offscreen image; frees everything made on the window's renderer.
+  void detachWindow();
+  bool hasWindow() const;
+  // Desktop full screen (the window keeps the desktop's resolution and the
+  // game is letterboxed into it). Remembered when headless.
+  void setFullScreen(bool on);
+  bool fullScreen() const;
+  // Where the game area sits in the window's pixels (touch positions arrive
+  // in those); the plain logical screen when headless.
+  Letterbox letterbox() const;
+
+  // --- Frames. ---
+  // Draws one frame and, with a window, shows it.
+  void render();
+  // Draws a frame and returns it: 720 x 1280 headless; with a window, the
+  // game area at the window's resolution. Empty when reading it failed.
+  FrameImage captureFrame();
+  // Draws a frame and writes it as a PNG (folders are made as needed).
+  // False, with the reason logged, when it could not be written.
+  bool saveScreenshot(const std::filesystem::path& file);
+
+  struct Stats {
+    std::uint64_t frames = 0;        // frames drawn
+    int spritesDrawn = 0;            // in the last frame
+    int spritesCulled = 0;           // in the last frame: off screen or beyond their layer's distance
+    std::uint64_t textRendered = 0;  // text textures made, ever
+    std::size_t textCached = 0;      // text textures held now
+  };
+  const Stats& stats() const { return stats_; }
+
+  // --- Drawing, for the UI while a frame is drawn (logical pixels, origin
+  // top-left). ---
+  void fillRect(const Rect& rect, Color color);
+  // `toScreen` maps the sprite's own units to logical pixels; `tint`
+  // multiplies every colour.
+  void drawSprite(const Sprite& sprite, const Affine2& toScreen, Color tint);
+  // Draws `text` aligned in `rect`, wrapped at the rect's width. Throws when
+  // the font files cannot be found.
+  void drawText(TextSlot& slot, const std::string& text, const TextStyle& style, const Rect& rect, Color color);
+
+  // --- Bookkeeping of the components that draw (they call these). ---
+  void addSprite(SpriteRenderer& s);
+  void removeSprite(SpriteRenderer& s);
+  void addCamera(Camera& c);
+  void removeCamera(Camera& c);
+  // In order of creation.
+  const std::vector<Camera*>& cameras() const { return cameras_; }
+
+ private:
+  struct Impl;
+  void ensureTarget();
+  void releaseTarget();
+  void drawFrame();
+  void drawWorld(Camera& camera);
+  void flush();
+
+  Engine& engine_;
+  std::unique_ptr<Impl> impl_;
+  std::vector<SpriteRenderer*> sprites_;
+  std::vector<Camera*> cameras_;
+  std::uint64_t nextSerial_ = 1;
+  Stats stats_;
+};
+
+}  // namespace eng

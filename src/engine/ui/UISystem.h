@@ -1,0 +1,93 @@
+#pragma once
+// Screen-space UI: lays out the canvases, draws them over the world, and
+// delivers the frame's pointer events to buttons and drag handlers.
+//
+// Order on screen: canvases by sortingOrder (then creation), and inside a
+// canvas parents before children and earlier siblings before later ones, so
+// the last drawn is on top. Pointer events go to the topmost raycast target
+// (an active Image or Text with raycastTarget) under the pointer:
+//   down  remembers the button at or above the target (nearest first) and
+//         the drag handler at or above it;
+//   move  past kDragThreshold from where it went down starts a drag (begin,
+//         then drag with each move), which cancels the press;
+//   up    ends a drag, or presses the remembered button if the target under
+//         the pointer now still belongs to it.
+// Positions are logical pixels, origin top-left (Input's pointer events).
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/Handle.h"
+#include "engine/Math.h"
+#include "engine/render/Geometry.h"
+
+namespace eng {
+
+class Engine;
+class Input;
+class Object;
+class Renderer;
+class Canvas;
+class Button;
+struct LayoutRect;
+
+class UISystem {
+ public:
+  // How far (logical pixels) the pointer moves after going down before it
+  // counts as a drag rather than a press.
+  static constexpr float kDragThreshold = 10;
+
+  explicit UISystem(Engine& engine);
+  ~UISystem();
+  UISystem(const UISystem&) = delete;
+  UISystem& operator=(const UISystem&) = delete;
+
+  // Delivers this frame's pointer events (presses, drags).
+  void dispatch(const Input& input);
+  // The topmost raycast target under a screen position, or nullptr.
+  Object* hitTest(Vec2 screen);
+  // An active UI object's rect on screen (logical pixels, origin top-left);
+  // nullopt when it is inactive or not under a canvas.
+  std::optional<Rect> screenRect(Object& object);
+  // True between a drag's begin and its end.
+  bool dragging() const { return dragging_; }
+
+  // Called by the renderer after the world is drawn.
+  void draw(Renderer& renderer);
+
+  // Bookkeeping of the canvases (they call these).
+  void addCanvas(Canvas& c);
+  void removeCanvas(Canvas& c);
+
+ private:
+  struct Frame;
+  struct Node {
+    Object* object;
+    Rect rect;
+  };
+  void collect();
+  void visit(Object& o, const Frame& parent);
+  Button* buttonAt(Object* target) const;
+  Object* dragTargetAt(Object* target) const;
+  void pointerDown(Vec2 p);
+  void pointerMove(Vec2 p);
+  void pointerUp(Vec2 p);
+  void sendDrag(int phase, Vec2 p, Vec2 delta);
+
+  Engine& engine_;
+  std::vector<Canvas*> canvases_;
+  std::uint64_t nextSerial_ = 1;
+  // Every UI object of the active canvases in draw order (rebuilt for each
+  // draw and each pointer event; the buffers keep their capacity).
+  std::vector<Node> nodes_;
+  std::vector<Canvas*> roots_;
+
+  // The pointer since it went down.
+  bool down_ = false;
+  bool dragging_ = false;
+  Vec2 downAt_, lastAt_;
+  Ref<Button> pressed_;
+  ObjectRef dragTarget_;
+};
+
+}  // namespace eng
