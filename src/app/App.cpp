@@ -1,10 +1,210 @@
 #include "app/App.h"
 
-#include <cstdio>
+#include <SDL.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "app/ScenarioRunner.h"
+#include "app/Shutdown.h"
+#include "app/Window.h"
+#include "app/demo/DemoTypes.h"
+#include "core/GameTypes.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/render/Renderer.h"
+#include "engine/store/DataDir.h"
+#include "engine/store/Store.h"
 
 namespace tapway {
-int runApp(int, char**) {
-  std::puts("tapway");
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kHeadlessFrame = 1.0 / 60.0;
+constexpr std::int64_t kHeadlessDefaultFrames = 600;
+
+// The renderer draws into the window only while both exist: the engine goes
+// first, so the window is handed back before the engine is taken down.
+class WindowAttachment {
+ public:
+  WindowAttachment(eng::Engine& engine, Window* window) : engine_(engine), window_(window) {
+    if (!window_) return;
+    engine_.renderer().attachWindow(window_->sdlWindow(), window_->sdlRenderer());
+    engine_.setRenderEveryFrame(true);
+  }
+  ~WindowAttachment() {
+    if (window_) engine_.renderer().detachWindow();
+  }
+  WindowAttachment(const WindowAttachment&) = delete;
+  WindowAttachment& operator=(const WindowAttachment&) = delete;
+
+ private:
+  eng::Engine& engine_;
+  Window* window_;
+};
+
+// One frame at a time: window events and real frame times, or the fixed
+// headless step.
+class FrameLoop {
+ public:
+  FrameLoop(eng::Engine& engine, Window* window) : engine_(engine), window_(window) {
+    last_ = SDL_GetPerformanceCounter();
+  }
+
+  // False when the run has to end (window closed, SIGTERM/SIGINT).
+  bool step() {
+    if (shutdownRequested()) return false;
+    if (window_) {
+      WindowEvents ev = window_->pollEvents(engine_.input(), engine_.renderer().letterbox());
+      if (ev.toggleFullScreen) engine_.renderer().setFullScreen(!engine_.renderer().fullScreen());
+      // The player may switch away and never come back (or the system may
+      // end us while hidden): what they did so far is kept.
+      if (ev.focusLost) engine_.store().save();
+      if (ev.quit) return false;
+      const std::uint64_t now = SDL_GetPerformanceCounter();
+      const double dt = static_cast<double>(now - last_) / static_cast<double>(SDL_GetPerformanceFrequency());
+      last_ = now;
+      engine_.frame(dt);
+    } else {
+      engine_.frame(kHeadlessFrame);
+    }
+    ++frames_;
+    return !shutdownRequested();
+  }
+
+  std::int64_t frames() const { return frames_; }
+
+ private:
+  eng::Engine& engine_;
+  Window* window_;
+  std::uint64_t last_ = 0;
+  std::int64_t frames_ = 0;
+};
+
+std::optional<fs::path> chooseAssets(const AppOptions& o, const fs::path& exeDir, std::ostream& err, int& status) {
+  std::error_code ec;
+  if (o.assets) {
+    if (!fs::is_directory(*o.assets, ec)) {
+      err << "tapway: --assets " << o.assets->string() << ": not a folder\n" << usageText();
+      status = 2;
+      return std::nullopt;
+    }
+    return fs::absolute(*o.assets, ec).lexically_normal();
+  }
+  std::vector<std::string> tried;
+  fs::path found = findAssetsDir(std::getenv("TAPWAY_ASSETS"), fs::current_path(ec), exeDir, &tried);
+  if (found.empty()) {
+    err << "tapway: no assets folder found; looked in:";
+    for (const auto& t : tried) err << "\n  " << t;
+    err << "\nuse --assets DIR or set TAPWAY_ASSETS\n";
+    status = 1;
+    return std::nullopt;
+  }
+  return found;
+}
+
+int runSession(eng::Engine& engine, Window* window, const AppOptions& o, const std::optional<Scenario>& scenario,
+               std::ostream& out, std::ostream& err) {
+  FrameLoop loop(engine, window);
+  bool keepPlaying = true;
+  if (scenario) {
+    ScenarioRunner runner(engine, [&] { return loop.step(); }, out, err);
+    switch (runner.run(*scenario)) {
+      case ScenarioRunner::Outcome::Failed:
+        return 1;
+      case ScenarioRunner::Outcome::Quit:
+      case ScenarioRunner::Outcome::Stopped:
+        keepPlaying = false;
+        break;
+      case ScenarioRunner::Outcome::Finished:
+        // Headless, the script is the whole run; in a window the player
+        // takes over where the script left off.
+        keepPlaying = window != nullptr;
+        break;
+    }
+  }
+  if (keepPlaying) {
+    std::optional<std::int64_t> limit = o.frames;
+    if (!window && !scenario && !limit) limit = kHeadlessDefaultFrames;
+    const std::int64_t start = loop.frames();
+    while (!limit || loop.frames() - start < *limit)
+      if (!loop.step()) break;
+  }
+  if (shutdownRequested()) {
+    eng::log::info("stopping on a signal; saving");
+    engine.store().save();
+  }
   return 0;
 }
+
+}  // namespace
+
+int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, std::ostream& err) {
+  if (o.verbose) eng::log::setLevel(eng::LogLevel::Debug);
+  int status = 0;
+  auto assets = chooseAssets(o, exeDir, err, status);
+  if (!assets) return status;
+
+  // The whole scenario is checked before a window opens or a frame runs.
+  std::optional<Scenario> scenario;
+  if (o.script) {
+    try {
+      scenario = loadScenario(*o.script, scenarioSyntax());
+    } catch (const ScenarioError& e) {
+      err << "tapway: " << e.what() << "\n";
+      return 1;
+    }
+  }
+
+  const fs::path data = eng::dataDir(o.dataDir);
+  if (data.empty()) eng::log::warning("no folder for saved progress (no home folder); progress lasts this run only");
+  if (o.autoplay) eng::log::debug("autoplay requested");
+
+  installShutdownHandlers();
+  std::unique_ptr<Window> window;
+  try {
+    if (!o.headless) window = std::make_unique<Window>();
+  } catch (const std::exception& e) {
+    err << "tapway: " << e.what() << " (try --headless)\n";
+    return 1;
+  }
+
+  try {
+    eng::Engine engine(eng::EngineOptions{
+        .assets = *assets, .dataDir = data, .seed = o.seed, .audioDevice = window != nullptr});
+    registerGameTypes(engine.types());
+    demo::registerDemoTypes(engine.types());
+    WindowAttachment attachment(engine, window.get());
+    engine.loadSceneNow(o.scene);
+    return runSession(engine, window.get(), o, scenario, out, err);
+  } catch (const std::exception& e) {
+    // Leaving this block took the engine down, which wrote what was unsaved.
+    err << "tapway: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+int runApp(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  ParsedCommandLine cl = parseCommandLine(args);
+  switch (cl.action) {
+    case ParsedCommandLine::Action::Error:
+      std::cerr << "tapway: " << cl.error << "\n" << usageText();
+      return 2;
+    case ParsedCommandLine::Action::Help:
+      std::cout << usageText();
+      return 0;
+    case ParsedCommandLine::Action::Version:
+      std::cout << versionText() << "\n";
+      return 0;
+    case ParsedCommandLine::Action::Run:
+      break;
+  }
+  return runProgram(cl.options, executableDir(argc > 0 ? argv[0] : nullptr), std::cout, std::cerr);
+}
+
 }  // namespace tapway

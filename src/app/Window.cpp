@@ -1,0 +1,127 @@
+#include "app/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tapway {
+namespace {
+
+eng::Vec2 fingerToLogical(float fx, float fy, const eng::Letterbox& lb, int outputW, int outputH) {
+  return lb.toLogical({fx * static_cast<float>(outputW), fy * static_cast<float>(outputH)});
+}
+
+}  // namespace
+
+void translateEvent(const SDL_Event& e, eng::Input& input, const eng::Letterbox& letterbox, int outputW, int outputH,
+                    PointerState& p, WindowEvents& out) {
+  switch (e.type) {
+    case SDL_QUIT:
+      out.quit = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.focusLost = true;
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+      out.focusLost = true;
+      break;
+    case SDL_KEYDOWN:
+      // The OS repeats a held key; the game counts presses.
+      if (e.key.repeat) break;
+      if (e.key.keysym.sym == SDLK_F11) out.toggleFullScreen = true;
+      input.keyDown(SDL_GetKeyName(e.key.keysym.sym));
+      break;
+    case SDL_KEYUP:
+      input.keyUp(SDL_GetKeyName(e.key.keysym.sym));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      // Touches arrive twice (as fingers and as a pretend mouse); the finger
+      // events are the ones used.
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      p.mouseDown = true;
+      input.pointerDown({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !p.mouseDown) break;
+      input.pointerMove({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !p.mouseDown) break;
+      p.mouseDown = false;
+      input.pointerUp({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+      break;
+    case SDL_FINGERDOWN:
+      if (p.fingerDown) break;
+      p.fingerDown = true;
+      p.finger = e.tfinger.fingerId;
+      input.pointerDown(fingerToLogical(e.tfinger.x, e.tfinger.y, letterbox, outputW, outputH));
+      break;
+    case SDL_FINGERMOTION:
+      if (!p.fingerDown || e.tfinger.fingerId != p.finger) break;
+      input.pointerMove(fingerToLogical(e.tfinger.x, e.tfinger.y, letterbox, outputW, outputH));
+      break;
+    case SDL_FINGERUP:
+      if (!p.fingerDown || e.tfinger.fingerId != p.finger) break;
+      p.fingerDown = false;
+      input.pointerUp(fingerToLogical(e.tfinger.x, e.tfinger.y, letterbox, outputW, outputH));
+      break;
+    default:
+      break;
+  }
+}
+
+void fittedWindowSize(int usableW, int usableH, int& w, int& h) {
+  h = std::min(eng::kLogicalHeight, usableH * 85 / 100);
+  h = std::min(h, usableW * eng::kLogicalHeight / eng::kLogicalWidth);
+  // A multiple of 16 high is exactly 9:16, so the window opens without bars.
+  h = std::max(h / 16 * 16, 320);  // a tiny or unknown screen still gets a usable window
+  w = h * eng::kLogicalWidth / eng::kLogicalHeight;
+}
+
+Window::Window() {
+  // The app handles SIGINT/SIGTERM itself (saving first); SDL's handlers
+  // would only turn them into a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
+
+  SDL_Rect usable{0, 0, 1280, 1024};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  int w = 0, h = 0;
+  fittedWindowSize(usable.w, usable.h, w, h);
+  window_ = SDL_CreateWindow("Tapway", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
+  if (!window_) {
+    std::string why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error("cannot open the window: " + why);
+  }
+  SDL_SetWindowMinimumSize(window_, 180, 320);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  // Without a GPU, software drawing still plays (vsync is what it can be).
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    std::string why = SDL_GetError();
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error("cannot draw into the window: " + why);
+  }
+}
+
+Window::~Window() {
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+WindowEvents Window::pollEvents(eng::Input& input, const eng::Letterbox& letterbox) {
+  WindowEvents out;
+  int ow = 0, oh = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0) SDL_GetWindowSize(window_, &ow, &oh);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) translateEvent(e, input, letterbox, ow, oh, pointer_, out);
+  return out;
+}
+
+}  // namespace tapway

@@ -1,0 +1,64 @@
+#pragma once
+// The game's window: an SDL2 window with a vsync'd renderer, opened at a
+// portrait size that fits the screen, and the translation of SDL's events
+// into the engine's input.
+#include <memory>
+#include <string>
+
+#include "engine/Input.h"
+#include "engine/render/Geometry.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace tapway {
+
+// What the app does about an event beyond feeding the input.
+struct WindowEvents {
+  bool quit = false;              // the window was closed
+  bool focusLost = false;         // save now: the player may never come back
+  bool toggleFullScreen = false;  // F11
+};
+
+// Only one pointer plays the game: the mouse, or the first finger down.
+struct PointerState {
+  bool mouseDown = false;
+  bool fingerDown = false;
+  long long finger = 0;  // SDL's id of the finger that is down
+};
+
+// Feeds one SDL event into `input` and notes what the app must do.
+// `letterbox` and (`outputW`, `outputH`) bring touch positions, which SDL
+// gives as fractions of the window, to logical pixels; mouse positions are
+// already logical (the renderer sets SDL's logical size).
+void translateEvent(const SDL_Event& event, eng::Input& input, const eng::Letterbox& letterbox, int outputW,
+                    int outputH, PointerState& pointer, WindowEvents& out);
+
+// The largest exactly 9:16 window, at most the logical 720 x 1280, that takes
+// no more than 85% of the usable screen height (and fits its width), so the
+// title bar and the task bar stay visible: 495 x 880 on a 1080p desktop.
+void fittedWindowSize(int usableW, int usableH, int& w, int& h);
+
+class Window {
+ public:
+  // Starts SDL's video, opens the window and its renderer. Throws
+  // std::runtime_error with SDL's reason when that fails (no display).
+  Window();
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  SDL_Window* sdlWindow() const { return window_; }
+  SDL_Renderer* sdlRenderer() const { return renderer_; }
+
+  // Takes every pending event.
+  WindowEvents pollEvents(eng::Input& input, const eng::Letterbox& letterbox);
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  PointerState pointer_;
+};
+
+}  // namespace tapway

@@ -1,0 +1,145 @@
+// The real program in its own process: the demo scenario headless, exit
+// statuses, and progress that survives SIGTERM/SIGINT and a second launch.
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <set>
+
+#include "app/ChildProcess.h"
+#include "support/TestEngine.h"
+
+namespace tapway {
+namespace {
+namespace fs = std::filesystem;
+using test::runTapway;
+
+const std::string kAssets = std::string(TAPWAY_SOURCE_DIR) + "/assets";
+
+class AppRunTest : public ::testing::Test {
+ protected:
+  // A headless run on the project's assets with this test's data folder.
+  std::vector<std::string> headless(std::vector<std::string> more) const {
+    std::vector<std::string> a = {"--headless", "--assets", kAssets, "--data-dir", (dir_.path() / "data").string()};
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+  }
+  std::string script(const std::string& name, const std::string& text) const {
+    dir_.write(name, text);
+    return (dir_.path() / name).string();
+  }
+  test::TempDir dir_{"tapway-app"};
+};
+
+TEST_F(AppRunTest, DemoScenarioRunsHeadlessAndDrawsTheScene) {
+  auto r = runTapway(headless({"--script", std::string(TAPWAY_SOURCE_DIR) + "/scenarios/demo.txt"}), dir_.path());
+  ASSERT_TRUE(r.exited && r.status == 0) << r.status << "\n" << r.err;
+  // The runner starts at -2.2, crosses the gate, is put back by the button.
+  EXPECT_NE(r.out.find("object /Demo/Mover active=true position=(-2.2, 0, 0)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("text=\"Gate: 1\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("text=\"Ahead: Post\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("field /Demo/Mover DemoMover.resets=1"), std::string::npos) << r.out;
+  // One beep, when the runner's front (half of 0.6 ahead of it) meets the
+  // gate's edge at 0.45: (0.45 - 0.3 + 2.2) / 1.2 = 1.96 s in, to a physics
+  // step. Shown once although "sounds" is asked twice.
+  const auto beep = r.out.find("sound Sounds/beep source=/Demo/Gate volume=0.8 at=1.9");
+  EXPECT_NE(beep, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("sound ", beep + 1), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("DiamondTotal=12\nVolum=0.5\nItemsLevel1=True\nPosFlag=AAAAwD8AABDAAAAAAA==\n"
+                       "PosFlag=(1.5, -2.25, 0)\n"),
+            std::string::npos)
+      << r.out;
+
+  const fs::path png = dir_.path() / "build" / "demo-screenshot.png";
+  ASSERT_TRUE(fs::exists(png)) << r.out;
+  SDL_Surface* loaded = IMG_Load(png.c_str());
+  ASSERT_NE(loaded, nullptr) << IMG_GetError();
+  SDL_Surface* img = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->w, 720);
+  EXPECT_EQ(img->h, 1280);
+  // Sky, ground, runner, gate, post, clouds, sun, button, text: a drawn
+  // scene has many colours; a blank or failed frame has one or two.
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < img->h; y += 4)
+    for (int x = 0; x < img->w; x += 4)
+      colours.insert(static_cast<const std::uint32_t*>(img->pixels)[y * (img->pitch / 4) + x]);
+  SDL_FreeSurface(img);
+  EXPECT_GE(colours.size(), 10u);
+}
+
+TEST_F(AppRunTest, FailedExpectExitsOneNamingTheLine) {
+  auto path = script("fail.txt", "set-int Score 3\n# the next line is right\nexpect Score 3\nexpect Score 4\n");
+  auto r = runTapway(headless({"--script", path}));
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("fail.txt:4: expect: Score is \"3\", expected \"4\""), std::string::npos) << r.err;
+}
+
+TEST_F(AppRunTest, BadScenarioLineRunsNothing) {
+  auto path = script("bad.txt", "set-int Score 3\nsave\nframes ten\n");
+  auto r = runTapway(headless({"--script", path}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("bad.txt:3: frames: expected a whole number"), std::string::npos) << r.err;
+  // Checked before the first line ran: nothing was saved.
+  r = runTapway(headless({"--script", script("read.txt", "print Score\n")}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Score=<none>\n");
+}
+
+TEST_F(AppRunTest, CommandLineStatuses) {
+  auto r = runTapway({"--frames", "ten"});
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--frames needs a whole number"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("usage: tapway"), std::string::npos) << r.err;
+  EXPECT_EQ(runTapway({"--headless", "--assets", (dir_.path() / "none").string()}).status, 2);
+
+  r = runTapway({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("tapway ") + TAPWAY_VERSION + "\n");
+
+  // Headless without a script: a fixed number of frames, then a normal exit.
+  r = runTapway(headless({"--frames", "30"}));
+  EXPECT_TRUE(r.exited && r.status == 0) << r.err;
+  r = runTapway(headless({"--scene", "NoSuchScene"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("NoSuchScene"), std::string::npos) << r.err;
+}
+
+TEST_F(AppRunTest, UnsavedValuesSurviveSigtermAndSigint) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    const std::string key = "Alive" + std::to_string(sig);
+    // Set without a save, then frames enough to still be running when the
+    // signal comes.
+    auto path = script("long.txt", "set-int " + key + " 7\nset-vector PosFlag 1 2 3\nprint " + key +
+                                       "\nframes 100000000\n");
+    test::Child child(headless({"--script", path}));
+    ASSERT_TRUE(child.waitForOutput(key + "=7\n", std::chrono::seconds(30)));
+    child.signal(sig);
+    auto r = child.finish(std::chrono::seconds(30));
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_TRUE(r.exited) << "ended by signal " << r.status;
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    r = runTapway(headless({"--script", script("read.txt", "print " + key + "\nprint-vector PosFlag\n")}));
+    EXPECT_EQ(r.out, key + "=7\nPosFlag=(1, 2, 3)\n") << r.err;
+  }
+}
+
+TEST_F(AppRunTest, ValuesSetWithoutSaveLastIntoTheNextRun) {
+  auto r = runTapway(headless({"--script", script("one.txt", "set-string Name Tap way\nset-float Volum 0\n")}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = runTapway(headless({"--script", script("two.txt", "print Name\nprint Volum\nset-int Volum 1\nquit\n")}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Name=Tap way\nVolum=0\n");
+  // "quit" is a normal exit too: the int that replaced the float is kept.
+  r = runTapway(headless({"--script", script("three.txt", "print-store\n")}));
+  EXPECT_EQ(r.out, "Name=Tap way\nVolum=1\n");
+}
+
+}  // namespace
+}  // namespace tapway
