@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include "autoplay/Autoplayer.h"
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -50,7 +52,7 @@ class WindowAttachment {
 // headless step.
 class FrameLoop {
  public:
-  FrameLoop(eng::Engine& engine, Window* window) : engine_(engine), window_(window) {
+  FrameLoop(eng::Engine& engine, Window* window, Autoplayer& bot) : engine_(engine), window_(window), bot_(bot) {
     last_ = SDL_GetPerformanceCounter();
   }
 
@@ -67,8 +69,10 @@ class FrameLoop {
       const std::uint64_t now = SDL_GetPerformanceCounter();
       const double dt = static_cast<double>(now - last_) / static_cast<double>(SDL_GetPerformanceFrequency());
       last_ = now;
+      bot_.beforeFrame(engine_);
       engine_.frame(dt);
     } else {
+      bot_.beforeFrame(engine_);
       engine_.frame(kHeadlessFrame);
     }
     ++frames_;
@@ -80,6 +84,7 @@ class FrameLoop {
  private:
   eng::Engine& engine_;
   Window* window_;
+  Autoplayer& bot_;
   std::uint64_t last_ = 0;
   std::int64_t frames_ = 0;
 };
@@ -108,10 +113,13 @@ std::optional<fs::path> chooseAssets(const AppOptions& o, const fs::path& exeDir
 
 int runSession(eng::Engine& engine, Window* window, const AppOptions& o, const std::optional<Scenario>& scenario,
                std::ostream& out, std::ostream& err) {
-  FrameLoop loop(engine, window);
+  Autoplayer bot;
+  bot.enabled = o.autoplay;
+  FrameLoop loop(engine, window, bot);
   bool keepPlaying = true;
   if (scenario) {
     ScenarioRunner runner(engine, [&] { return loop.step(); }, out, err);
+    runner.setAutoplayer(&bot);
     switch (runner.run(*scenario)) {
       case ScenarioRunner::Outcome::Failed:
         return 1;
@@ -161,7 +169,6 @@ int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, s
 
   const fs::path data = eng::dataDir(o.dataDir);
   if (data.empty()) eng::log::warning("no folder for saved progress (no home folder); progress lasts this run only");
-  if (o.autoplay) eng::log::debug("autoplay requested");
 
   installShutdownHandlers();
   std::unique_ptr<Window> window;

@@ -9,6 +9,7 @@
 #include "app/ObjectText.h"
 #include "app/ScenarioRunner.h"
 #include "app/StoreText.h"
+#include "autoplay/Autoplayer.h"
 #include "core/VectorCodec.h"
 #include "engine/Engine.h"
 #include "engine/audio/AudioSystem.h"
@@ -187,6 +188,18 @@ void cmdSounds(ScenarioRunner& r, const Cmd&) {
 
 void cmdQuit(ScenarioRunner& r, const Cmd&) { r.quit(); }
 
+void cmdAutoplay(ScenarioRunner& r, const Cmd& c) {
+  Autoplayer* bot = r.autoplayer();
+  if (!bot) r.fail("no play-testing bot in this run");
+  bot->enabled = c.args[0].text == "on";
+  if (bot->enabled) bot->reset();
+}
+
+std::string onOrOff(const std::vector<ScenarioArg>& a) {
+  if (a[0].text != "on" && a[0].text != "off") return "expected on or off, got \"" + a[0].text + "\"";
+  return {};
+}
+
 std::string pngOnly(const std::vector<ScenarioArg>& a) {
   const std::filesystem::path p = a[0].text;
   if (a[0].text.empty()) return "needs a file name";
@@ -218,6 +231,7 @@ std::span<const ScenarioCommandDef> scenarioCommandTable() {
       {{"field", {A::Word, A::Word}, "field PATH Component.field"}, cmdField},
       {{"screenshot", {A::Text}, "screenshot FILE.png", pngOnly}, cmdScreenshot},
       {{"sounds", {}, "sounds"}, cmdSounds},
+      {{"autoplay", {A::Word}, "autoplay on|off", onOrOff}, cmdAutoplay},
       {{"quit", {}, "quit"}, cmdQuit},
   };
   return table;

@@ -22,6 +22,7 @@ class Object;
 namespace tapway {
 
 class ScenarioRunner;
+class Autoplayer;
 
 struct ScenarioCommandDef {
   CommandSyntax syntax;
@@ -61,6 +62,9 @@ class ScenarioRunner {
   // How many of the audio system's plays "sounds" has shown.
   std::uint64_t soundsPrinted() const { return soundsPrinted_; }
   void setSoundsPrinted(std::uint64_t n) { soundsPrinted_ = n; }
+  // The play-testing bot that "autoplay on|off" switches (none: the command fails).
+  void setAutoplayer(Autoplayer* bot) { autoplayer_ = bot; }
+  Autoplayer* autoplayer() const { return autoplayer_; }
 
  private:
   struct Stop {};  // unwinds out of a command when the run has to end
@@ -73,6 +77,7 @@ class ScenarioRunner {
   bool quit_ = false;
   std::uint64_t frames_ = 0;
   std::uint64_t soundsPrinted_ = 0;
+  Autoplayer* autoplayer_ = nullptr;
 };
 
 }  // namespace tapway

@@ -1,0 +1,80 @@
+// Whole-game costs: one frame of the game scene with two levels loaded, and
+// autoplaying level 1 headless (how much faster than real time).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "autoplay/Autoplayer.h"
+#include "core/GameTypes.h"
+#include "core/Prefs.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/store/Store.h"
+#include "levels/LevelLoader.h"
+#include "player/PlayerController.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+std::unique_ptr<eng::Engine> gameEngine() {
+  eng::EngineOptions o;
+  o.assets = std::filesystem::path(TAPWAY_SOURCE_DIR) / "assets";
+  auto e = std::make_unique<eng::Engine>(o);
+  tapway::registerGameTypes(e->types());
+  e->loadSceneNow("Game");
+  return e;
+}
+
+// Starts the game and builds level 2 beside level 1 at once, as passing the
+// level-string trigger would.
+std::unique_ptr<eng::Engine> twoLevels() {
+  auto e = gameEngine();
+  e->frame(kFrame);
+  e->frame(kFrame);  // the runner is spawned
+  tapway::LevelLoader::_instance->InitiateLevel("Level2");
+  return e;
+}
+
+void BM_GameFrameTwoLevels(benchmark::State& state) {
+  eng::log::setLevel(eng::LogLevel::Error);
+  auto e = twoLevels();
+  tapway::Autoplayer bot;
+  for (auto _ : state) {
+    if (!tapway::PlayerController::_instance) {
+      state.PauseTiming();
+      e.reset();  // live instances register only when empty: old game first
+      e = twoLevels();
+      bot.reset();
+      state.ResumeTiming();
+    }
+    if (bot.shouldTap(*e)) e->input().tap();
+    e->frame(kFrame);
+  }
+  state.counters["objects"] = static_cast<double>(e->scene().objectCount());
+}
+BENCHMARK(BM_GameFrameTwoLevels)->Unit(benchmark::kMicrosecond);
+
+void BM_AutoplayLevel1(benchmark::State& state) {
+  eng::log::setLevel(eng::LogLevel::Error);
+  double gameSeconds = 0, wallSeconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    auto e = gameEngine();
+    tapway::Autoplayer bot;
+    // Until level 1 is finished: "ValuePlayLevel" moves on to 1.
+    while (e->store().getInt(tapway::keys::ValuePlayLevel) < 1 && e->time().frameCount < 60 * 300) {
+      if (bot.shouldTap(*e)) e->input().tap();
+      e->frame(kFrame);
+    }
+    gameSeconds += e->time().time;
+    wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["game_s"] = gameSeconds / static_cast<double>(state.iterations());
+  state.counters["x_realtime"] = wallSeconds > 0 ? gameSeconds / wallSeconds : 0;
+}
+BENCHMARK(BM_AutoplayLevel1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
