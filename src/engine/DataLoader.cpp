@@ -207,7 +207,7 @@ std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& 
 std::shared_ptr<const ObjectDef> DataLoader::parseTemplate(const std::string& text, const std::string& file) {
   Json j = parseJson(text, file);
   std::vector<std::pair<std::string, std::string>> refs;
-  ParseContext ctx{&engine_.resources(), &engine_.layers(), file, "", "", &refs};
+  ParseContext ctx{&engine_.resources(), &engine_.layers(), file, "", "", &refs, &engine_.types()};
   auto def = parseObject(j, ctx, "", baseName(file));
   checkReferences(refs, *def, nullptr);
   return def;
@@ -242,7 +242,7 @@ std::shared_ptr<const SceneDef> DataLoader::parseScene(const std::string& text, 
   if (objs == j.end() || !objs->is_array()) throw DataError(file + ": field objects: expected a list of objects");
   std::vector<std::vector<std::pair<std::string, std::string>>> refs(objs->size());
   for (std::size_t i = 0; i < objs->size(); ++i) {
-    ParseContext ctx{&engine_.resources(), &engine_.layers(), file, "", "", &refs[i]};
+    ParseContext ctx{&engine_.resources(), &engine_.layers(), file, "", "", &refs[i], &engine_.types()};
     scene->roots.push_back(parseObject((*objs)[i], ctx, "", "Object" + std::to_string(i)));
   }
   for (std::size_t i = 0; i < refs.size(); ++i) checkReferences(refs[i], *scene->roots[i], &scene->roots);

@@ -47,6 +47,8 @@ class DataError : public std::runtime_error {
 };
 
 // What a field parser may use while a file is read.
+class TypeRegistry;
+
 struct ParseContext {
   Resources* resources = nullptr;
   const LayerTable* layers = nullptr;
@@ -55,6 +57,8 @@ struct ParseContext {
   std::string field;       // "Component.field"
   // Object paths named by reference fields, checked once the whole file is read.
   std::vector<std::pair<std::string, std::string>>* references = nullptr;  // (where, path)
+  // The component types, for fields that name a type and an operation.
+  const TypeRegistry* types = nullptr;
 
   [[noreturn]] void fail(const std::string& message) const;
   std::string where() const;

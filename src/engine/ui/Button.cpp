@@ -47,6 +47,19 @@ FieldTraits<ClickBinding>::Pending FieldTraits<ClickBinding>::parse(const Json& 
   }
   ctx.field = field;
   p.where = ctx.where();
+  // The type and operation are checked as the file is read, so a bad
+  // binding refuses the file before anything is built.
+  if (ctx.types) {
+    const TypeInfo* type = ctx.types->find(p.component);
+    if (!type) ctx.fail("no component type \"" + p.component + "\"");
+    const OperationInfo* op = type->findOperation(p.operation);
+    if (!op) ctx.fail(p.component + " has no operation \"" + p.operation + "\"");
+    const bool number = std::holds_alternative<int>(p.argument) || std::holds_alternative<float>(p.argument);
+    if ((op->argKind == 1 || op->argKind == 2) && !number)
+      ctx.fail(p.component + "." + p.operation + " needs a number argument");
+    if (op->argKind == 3 && !std::holds_alternative<std::string>(p.argument))
+      ctx.fail(p.component + "." + p.operation + " needs a text argument");
+  }
   return p;
 }
 
@@ -56,17 +69,6 @@ ClickBinding FieldTraits<ClickBinding>::resolve(const Pending& p, const Instance
   b.component = p.component;
   b.operation = p.operation;
   b.argument = p.argument;
-  if (ic.scene) {
-    const TypeInfo* type = ic.scene->engine().types().find(p.component);
-    if (!type) throw DataError(p.where + ": no component type \"" + p.component + "\"");
-    const OperationInfo* op = type->findOperation(p.operation);
-    if (!op) throw DataError(p.where + ": " + p.component + " has no operation \"" + p.operation + "\"");
-    const bool number = std::holds_alternative<int>(p.argument) || std::holds_alternative<float>(p.argument);
-    if ((op->argKind == 1 || op->argKind == 2) && !number)
-      throw DataError(p.where + ": " + p.component + "." + p.operation + " needs a number argument");
-    if (op->argKind == 3 && !std::holds_alternative<std::string>(p.argument))
-      throw DataError(p.where + ": " + p.component + "." + p.operation + " needs a text argument");
-  }
   return b;
 }
 

@@ -1,0 +1,13 @@
+#include "core/GameTypes.h"
+#include "engine/TypeRegistry.h"
+#include "services/SoundDialogBox.h"
+#include "services/SoundManager.h"
+
+namespace tapway {
+
+void registerServicesTypes(eng::TypeRegistry& registry) {
+  registry.add<SoundManager>("SoundManager");
+  registry.add<SoundDialogBox>("SoundDialogBox");
+}
+
+}  // namespace tapway
