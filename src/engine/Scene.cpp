@@ -138,6 +138,7 @@ std::vector<Object*> Scene::build(const std::vector<const ObjectDef*>& defs, Obj
     std::vector<ObjectRef> refs(created.begin(), created.end());
     for (auto it = refs.rbegin(); it != refs.rend(); ++it)
       if (Object* o = it->get()) removeNow(o, /*silent=*/true);
+    flushRemoved();
     throw;
   }
   return roots;
@@ -298,8 +299,10 @@ void Scene::runDelayedDestroys(double gameTime) {
 
 void Scene::unlinkFromParent(Object* o) {
   auto& list = o->parent_ ? o->parent_->children_ : roots_;
-  auto it = std::find(list.begin(), list.end(), o);
-  if (it != list.end()) list.erase(it);
+  // From the back: the newest objects go first most often (and a scene
+  // unload takes its roots from the back).
+  auto it = std::find(list.rbegin(), list.rend(), o);
+  if (it != list.rend()) list.erase(std::next(it).base());
 }
 
 void Scene::removeNow(Object* root, bool silent) {
@@ -320,22 +323,26 @@ void Scene::removeNow(Object* root, bool silent) {
   for (Object* o : subtree)
     for (auto& c : o->components_) c->removed_ = true;
   if (!root->parent_ || !root->parent_->removing_) unlinkFromParent(root);
-  // Free them: swap-remove from the flat list (order of finds is by slot).
-  std::vector<std::unique_ptr<Object>> graveyard;
-  graveyard.reserve(subtree.size());
+  // Out of the flat list (swap-remove: finds go by slot order); freed once
+  // the hook lists have dropped their components (flushRemoved).
   for (Object* o : subtree) {
     std::size_t idx = o->sceneIndex_;
-    graveyard.push_back(std::move(objects_[idx]));
+    graveyard_.push_back(std::move(objects_[idx]));
     if (idx + 1 != objects_.size()) {
       objects_[idx] = std::move(objects_.back());
       objects_[idx]->sceneIndex_ = idx;
     }
     objects_.pop_back();
   }
+}
+
+void Scene::flushRemoved() {
+  if (graveyard_.empty()) return;
   auto dead = [](Component* c) { return c == nullptr || c->removed_; };
   startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), dead), startQueue_.end());
   updates_.erase(std::remove_if(updates_.begin(), updates_.end(), dead), updates_.end());
   fixedUpdates_.erase(std::remove_if(fixedUpdates_.begin(), fixedUpdates_.end(), dead), fixedUpdates_.end());
+  graveyard_.clear();
 }
 
 void Scene::removeDestroyed() {
@@ -346,10 +353,12 @@ void Scene::removeDestroyed() {
     for (auto& r : queue)
       if (Object* o = r.get()) removeNow(o, false);
   }
+  flushRemoved();
 }
 
 void Scene::clear() {
   while (!roots_.empty()) removeNow(roots_.back(), false);
+  flushRemoved();
   destroyQueue_.clear();
   delayed_.clear();
   moved_.clear();

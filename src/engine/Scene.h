@@ -91,6 +91,7 @@ class Scene {
                  std::vector<std::pair<Component*, std::pair<const ComponentDef*, Object*>>>& applies,
                  std::vector<Object*>& created, Object* contextRoot);
   void removeNow(Object* root, bool silent);
+  void flushRemoved();
   std::vector<Object*> build(const std::vector<const ObjectDef*>& defs, Object* parent);
   void awakeAll(const std::vector<Object*>& roots);
   void unlinkFromParent(Object* o);
@@ -104,6 +105,7 @@ class Scene {
   std::vector<Component*> fixedUpdates_;
   std::vector<ObjectRef> destroyQueue_;
   std::vector<ObjectRef> moved_;
+  std::vector<std::unique_ptr<Object>> graveyard_;
   struct Delayed {
     double due;
     ObjectRef object;

@@ -1,0 +1,980 @@
+#!/usr/bin/env python3
+"""Builds Tapway's play content from compact descriptions:
+
+  assets/Prefabs/Blocks/*.json      the block templates levels are made of
+  assets/Prefabs/Level<n>.json      one template per level
+  assets/Levels/Level1/Level<n>.json  the level data texts that place them
+  assets/Prefabs/Character/0.json   the runner (character 0)
+  assets/Animations/*.json          the runner's, the camera rig's and the
+                                    background decoration's controllers
+  assets/Scenes/Game.json           the play scene
+
+Sprites come from tools/gen_art.py (run it first; tools/gen_assets.sh runs
+both). Output is byte-identical on every run.
+
+The move language
+-----------------
+A level is a list of moves, separated by commas or new lines; "#" starts a
+comment. A cursor walks the grid one tile (1 unit) at a time, starting on the
+start block heading up. Each move lays tiles at the cursor and moves it on:
+
+  start                  the start block (tag "LevelUp"); always the first move
+  up N / left N / right N   N plain ground tiles straight on. The word must be
+                         the current heading: it is a check, not a turn
+  up PATTERN             one tile per character: "." ground, "d" ground with a
+                         diamond on it ("up ..d.d" is five tiles, two diamonds)
+  arrow left|right|up    the corner: an arrow block turning the runner that
+                         way, and a saw on the tile past it where a missed
+                         turn runs. Heading up turns only left or right;
+                         heading left or right turns only up
+  jump                   a jump pad; must be followed by a gap
+  gap                    a one-tile spike pit right after the jump pad
+  gap d                  the same with a diamond over it (taken in the air)
+  marker NAME            a ground tile with a colour marker: Green, Orange,
+                         Pink, Violet, BlueBlur, CamSam, Blue, PinkBlur
+  hard                   a ground tile with a crate that vanishes when hit
+  levelstring NAME N     a ground tile with the trigger that builds level
+                         NAME + N ("levelstring Level 2" builds Level2)
+  finish                 the finish (named "VeDich"); only on an up heading
+  stop                   a ground tile with the stop marker
+
+Why the rules are what they are (the runner's own numbers):
+- The runner looks 0.7 ahead of its centre and turns when a tap comes while
+  an arrow's bar is in that line (not once its centre is inside the bar).
+  The bar is 0.2 thick, 1.6 long, at the tile centre: a turning tap counts
+  from 0.8 to 0.1 before the centre, so the runner leaves a corner up to
+  0.8 off the new lane's centre, and the next corner's 1.6 bar still
+  catches it. Jump pads, saws and pits are as wide across the lane (local
+  x; they are turned to their heading) for the same runner.
+- A jump keeps the runner's collider solid for its whole jump state, so it
+  crosses the spike pit. The pad is seen from 1.2 before its centre, and the
+  pit (0.9 long, 0.25 runner half-size, 0.02 contact skin) reaches 1.72 past
+  the pad's centre: the jump must cover about 2.9 units plus a frame or two.
+  The jump states last 1.8 to 1.95 s, which does it from 2.0 units/s at
+  animation speed 1.1 (the slowest pacing of the first levels) and from 2.2
+  units/s at 1.25.
+- Every corner has at least one straight tile before the next corner, a
+  jump pad has at least two straight tiles after the last corner (so it is
+  met head on) and three tiles follow a pit before anything needs a tap.
+- Tiles of different stretches of the path keep one empty tile between
+  them, so a runner that turned early (up to 0.8 off its lane) never brushes
+  a neighbouring corridor's saw.
+
+Usage:
+    tools/gen_levels.py              # writes into <repo>/assets
+    tools/gen_levels.py --out DIR    # writes into DIR
+"""
+
+import argparse
+import math
+import os
+import random
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_art import write_json  # noqa: E402  (shared JSON writer)
+
+# ---------------------------------------------------------------------------
+# Numbers the content is built around.
+# ---------------------------------------------------------------------------
+
+RUN_SPEED = 2.2            # units per second at the start of levels 1 and 2
+LOOK_AHEAD = 0.7           # endCast, ahead of the runner's centre
+JUMP_CAST = 0.6            # startTransform1: the in-air diamond cast
+RUNNER_BOX = 0.5           # the runner's collider, a square
+ARROW_BAR = [0.2, 1.6]     # arrow collider, local: thin across x, long along y
+# Hazards and jump pads are turned to the heading they face, so local x is
+# across the lane: wide enough there to catch a runner that turned early and
+# runs up to 0.8 off its lane centre (a saw it could slip past would let it
+# run off into the void), and a little short of the tile along the lane.
+HAZARD_BOX = [1.8, 0.9]
+JUMP_BOX = [1.6, 1.0]
+WIDE_TRIGGER = 1.8         # start and finish catch a runner off its lane
+DIAMOND_RADIUS = 0.25
+MARKER_RADIUS = 0.3
+JUMP_STATES = [("Jump1", "Fly1", 1.8), ("Jump2", "Fly2", 1.85), ("Jump3", "Fly3", 1.9), ("Jump4", "Fly4", 1.95)]
+
+HEADINGS = {"up": (0, 1), "left": (-1, 0), "right": (1, 0)}
+ANGLE = {"up": 0, "left": 90, "right": 270}   # exact z angles the runner reads
+ARROW_TEMPLATE = {"up": "ArrowUp", "left": "ArrowLeft", "right": "ArrowRight"}
+ARROW_TAG = {"up": "Up", "left": "Left", "right": "Right"}
+
+MARKER_NAMES = ["Green", "Orange", "Pink", "Violet", "BlueBlur", "CamSam", "Blue", "PinkBlur"]
+
+# Drawing order: background, decoration, path, things on the path, diamonds,
+# runner.
+ORDER = {"background": -30, "decor": -20, "tile": 0, "block": 1, "hazard": 1, "marker": 2,
+         "diamond": 5, "shadow": 9, "runner": 10}
+
+MIN_AFTER_CORNER = 1       # straight tiles between two corners
+MIN_BEFORE_JUMP = 2        # straight tiles between a corner and a jump pad
+MIN_AFTER_GAP = 3          # tiles after a pit before the next tap is needed
+NEAR_IN_PATH = 4           # cells this close along the path may touch
+
+# ---------------------------------------------------------------------------
+# The levels.
+# ---------------------------------------------------------------------------
+
+# Level 1 teaches one thing at a time: a long run-up, a first corner each
+# way, a jump with a long lead, a crate, the view turning with the runner
+# (CamSam), a second jump, and taps that zoom (Green). Blue only recolours
+# this early in the game.
+LEVEL1 = """
+start
+up ..d...
+marker Blue
+up 3
+arrow left
+left .d.d
+arrow up
+up ..d....
+jump
+gap d
+up 5
+hard
+up 3
+arrow right
+right .d.d.
+arrow up
+up ...d..
+marker CamSam           # from here the view turns with the runner
+up 3
+arrow left
+left ..d.
+arrow up
+up ....
+jump
+gap d
+up 4
+marker Green            # taps now zoom in and out
+up 2
+arrow right
+right .d.
+arrow up
+up ..d.
+levelstring Level 2     # builds level 2 beyond the finish
+up 2
+finish
+"""
+
+# Level 2 starts right where level 1's finish ends and runs tighter: short
+# side stretches, a staircase, four jumps, the view turning the wrong way
+# (Orange, BlueBlur), a calmer stretch (BlueBlur slows the runner), a burst
+# of speed (Pink), and the purple rush (Violet) once the last jump is
+# behind.
+LEVEL2 = """
+start
+up 4
+marker PinkBlur         # the view turns with the runner
+up 2
+arrow right
+right d.
+arrow up
+up .d.
+jump
+gap d
+up 4
+arrow left
+left ..
+arrow up
+up .d
+marker Orange           # the view now turns the other way
+up 2
+arrow right
+right d..
+arrow up
+up ..d
+arrow left
+left .d
+arrow up
+up ...
+jump
+gap d
+up 3
+hard
+up 2
+marker BlueBlur         # calmer pace
+up 2
+arrow right
+right ..
+arrow up
+up d.
+arrow right
+right .d.
+arrow up
+up ..
+jump
+gap d
+up 3
+marker Pink             # faster
+up 2
+arrow left
+left .d
+arrow up
+up .d.
+jump
+gap d
+up 4
+marker Violet           # the rush: no jumps after this
+up 2
+arrow right
+right d.
+arrow up
+up ..d.
+finish
+up 3
+stop
+up
+"""
+
+LEVELS = [("Level1", LEVEL1), ("Level2", LEVEL2)]
+
+
+# ---------------------------------------------------------------------------
+# Laying out a level.
+# ---------------------------------------------------------------------------
+
+class LevelError(ValueError):
+    pass
+
+
+def parse_moves(text):
+    """(line number, words) for each move of a level text."""
+    moves = []
+    for number, line in enumerate(text.splitlines(), 1):
+        line = line.split("#", 1)[0]
+        for part in line.split(","):
+            words = part.split()
+            if words:
+                moves.append((number, words))
+    return moves
+
+
+class Layout:
+    """The tiles of one level on the grid, in path order. Cell (0, 0) is the
+    start block; the level's root sits there."""
+
+    def __init__(self, name):
+        self.name = name
+        self.cells = {}       # (x, y) -> (kind, path index)
+        self.pieces = []      # children of "Path", in path order
+        self.diamonds = []    # (x, y)
+        self.markers = []     # marker tags, in path order
+        self.cursor = (0, 0)
+        self.heading = "up"
+        self.index = 0
+        self.straight = 0     # tiles laid since the last change of heading
+        self.since_gap = None  # tiles laid since the last pit
+        self.corners = 0
+        self.jumps = 0
+        self.path_tiles = 0
+        self.finish = None
+        self.level_strings = []
+        self.stop = None
+
+    def fail(self, where, message):
+        raise LevelError("%s, line %d (%s): %s" % (self.name, where[0], " ".join(where[1]), message))
+
+    def occupy(self, where, cell, kind):
+        if cell in self.cells:
+            self.fail(where, "tile %r is already taken by %s" % (cell, self.cells[cell][0]))
+        self.cells[cell] = (kind, self.index)
+
+    def place(self, template, cell, rotation=None, extra=None):
+        piece = {"template": "Prefabs/Blocks/" + template, "position": [cell[0], cell[1]]}
+        if rotation:
+            piece["rotation"] = rotation
+        if extra:
+            piece.update(extra)
+        self.pieces.append(piece)
+
+    def advance(self):
+        dx, dy = HEADINGS[self.heading]
+        self.cursor = (self.cursor[0] + dx, self.cursor[1] + dy)
+        self.index += 1
+        self.straight += 1
+        if self.since_gap is not None:
+            self.since_gap += 1
+
+    def ground(self, where, diamond=False):
+        self.occupy(where, self.cursor, "ground")
+        self.place("Ground", self.cursor, ANGLE[self.heading])
+        if diamond:
+            self.diamonds.append(self.cursor)
+        self.path_tiles += 1
+        self.advance()
+
+    def need_room_for_tap(self, where, what):
+        if self.since_gap is not None and self.since_gap < MIN_AFTER_GAP:
+            self.fail(where, "%s only %d tile(s) after a pit; the landing needs %d"
+                      % (what, self.since_gap, MIN_AFTER_GAP))
+
+
+def lay_out(name, text):
+    lay = Layout(name)
+    moves = parse_moves(text)
+    if not moves or moves[0][1] != ["start"]:
+        raise LevelError("%s: the first move must be \"start\"" % name)
+    expect_gap = False
+    for i, where in enumerate(moves):
+        words = where[1]
+        verb, args = words[0], words[1:]
+        if expect_gap and verb != "gap":
+            lay.fail(where, "a jump pad must be followed by a gap")
+        if lay.stop is not None:
+            if verb not in HEADINGS:
+                lay.fail(where, "only ground may follow the stop marker")
+        elif lay.finish is not None and verb not in HEADINGS and verb != "stop":
+            lay.fail(where, "only ground and the stop marker may follow the finish")
+
+        if verb == "start":
+            if i != 0:
+                lay.fail(where, "a level has one start block, first")
+            lay.occupy(where, lay.cursor, "start")
+            lay.place("Start", lay.cursor)
+            lay.path_tiles += 1
+            lay.advance()
+        elif verb in HEADINGS:
+            if verb != lay.heading:
+                lay.fail(where, "the runner heads %s here; turn with an arrow first" % lay.heading)
+            if len(args) > 1:
+                lay.fail(where, "expected a count or a pattern of . and d")
+            arg = args[0] if args else "1"
+            if arg.isdigit():
+                pattern = "." * int(arg)
+            elif arg and set(arg) <= {".", "d"}:
+                pattern = arg
+            else:
+                lay.fail(where, "expected a count or a pattern of . and d, got %r" % arg)
+            if not pattern:
+                lay.fail(where, "lays no tiles")
+            for ch in pattern:
+                lay.ground(where, ch == "d")
+        elif verb == "arrow":
+            if len(args) != 1 or args[0] not in HEADINGS:
+                lay.fail(where, "expected arrow up, left or right")
+            turn = args[0]
+            if turn == lay.heading:
+                lay.fail(where, "the runner already heads %s" % turn)
+            if lay.heading == "up" and turn == "up" or lay.heading != "up" and turn != "up":
+                lay.fail(where, "from %s the runner can only turn %s"
+                         % (lay.heading, "left or right" if lay.heading == "up" else "up"))
+            if lay.corners and lay.straight < MIN_AFTER_CORNER:
+                lay.fail(where, "corners need %d straight tile(s) between them" % MIN_AFTER_CORNER)
+            lay.need_room_for_tap(where, "a corner")
+            corner = lay.cursor
+            lay.occupy(where, corner, "arrow")
+            lay.place(ARROW_TEMPLATE[turn], corner)
+            dx, dy = HEADINGS[lay.heading]
+            wall = (corner[0] + dx, corner[1] + dy)
+            lay.occupy(where, wall, "saw")
+            lay.place("Saw", wall, ANGLE[lay.heading])
+            lay.corners += 1
+            lay.path_tiles += 1
+            lay.heading = turn
+            lay.straight = -1  # the corner tile itself is not straight
+            lay.advance()
+        elif verb == "jump":
+            if args:
+                lay.fail(where, "jump takes no arguments")
+            if lay.straight < MIN_BEFORE_JUMP and lay.corners:
+                lay.fail(where, "a jump pad needs %d straight tiles after a corner" % MIN_BEFORE_JUMP)
+            lay.need_room_for_tap(where, "a jump pad")
+            lay.occupy(where, lay.cursor, "jump")
+            lay.place("Jump", lay.cursor, ANGLE[lay.heading])
+            lay.jumps += 1
+            lay.path_tiles += 1
+            lay.advance()
+            expect_gap = True
+        elif verb == "gap":
+            if not expect_gap:
+                lay.fail(where, "a gap must come right after a jump pad")
+            if args not in ([], ["d"]):
+                lay.fail(where, "expected gap or gap d")
+            lay.occupy(where, lay.cursor, "pit")
+            lay.place("Spikes", lay.cursor, ANGLE[lay.heading])
+            if args == ["d"]:
+                lay.diamonds.append(lay.cursor)
+            lay.path_tiles += 1
+            lay.advance()
+            lay.since_gap = 0
+            expect_gap = False
+        elif verb == "marker":
+            if len(args) != 1 or args[0] not in MARKER_NAMES:
+                lay.fail(where, "expected one of the markers %s" % ", ".join(MARKER_NAMES))
+            lay.place("Marker" + args[0], lay.cursor)
+            lay.markers.append(args[0])
+            lay.ground(where)
+        elif verb == "hard":
+            lay.place("Hard", lay.cursor)
+            lay.ground(where)
+        elif verb == "levelstring":
+            if len(args) != 2 or not args[1].isdigit():
+                lay.fail(where, "expected levelstring NAME N")
+            lay.place("LevelString", lay.cursor, ANGLE[lay.heading],
+                      {"components": [{"type": "LevelString", "levelName": args[0], "number": int(args[1])}]})
+            lay.level_strings.append((args[0] + args[1], lay.cursor))
+            lay.ground(where)
+        elif verb == "finish":
+            if lay.heading != "up":
+                lay.fail(where, "the finish must lie on an up heading (the finish glide centres x)")
+            if lay.finish is not None:
+                lay.fail(where, "a level has one finish")
+            lay.occupy(where, lay.cursor, "finish")
+            lay.finish = lay.cursor
+            lay.place("Finish", lay.cursor)
+            lay.path_tiles += 1
+            lay.advance()
+        elif verb == "stop":
+            if lay.finish is None:
+                lay.fail(where, "the stop marker belongs after the finish")
+            lay.stop = lay.cursor
+            lay.place("Stop", lay.cursor)
+            lay.ground(where)
+        else:
+            lay.fail(where, "unknown move %r" % verb)
+    if expect_gap:
+        raise LevelError("%s: the last jump pad has no gap after it" % name)
+    if lay.finish is None:
+        raise LevelError("%s: the level has no finish" % name)
+    return lay
+
+
+def check_clearance(cells, what):
+    """Cells far apart along the path must keep one empty tile between them.
+    `cells` maps (x, y) to (kind, path index)."""
+    items = sorted(cells.items(), key=lambda kv: kv[1][1])
+    for i, (a, (ka, ia)) in enumerate(items):
+        for b, (kb, ib) in items[i + 1:]:
+            if ib - ia <= NEAR_IN_PATH:
+                continue
+            if max(abs(a[0] - b[0]), abs(a[1] - b[1])) < 2:
+                raise LevelError("%s: %s at %r and %s at %r are neighbours but %d tiles apart along the path"
+                                 % (what, ka, a, kb, b, ib - ia))
+
+
+# ---------------------------------------------------------------------------
+# Templates.
+# ---------------------------------------------------------------------------
+
+def sprite_renderer(sprite, order, color=None):
+    c = {"type": "SpriteRenderer", "sprite": "Sprites/" + sprite, "sortingOrder": order}
+    if color:
+        c["color"] = color
+    return c
+
+
+def box_collider(size, trigger=True):
+    return {"type": "BoxCollider2D", "size": size, "isTrigger": trigger}
+
+
+def block_templates():
+    t = {}
+    t["Ground"] = {"name": "Ground", "layer": "Ground",
+                   "components": [sprite_renderer("Ground", ORDER["tile"]), box_collider([1, 1])]}
+    for heading in ("up", "left", "right"):
+        name = ARROW_TEMPLATE[heading]
+        # The arrow is drawn pointing up; the block's own rotation points it.
+        t[name] = {"name": name, "tag": ARROW_TAG[heading], "layer": "Number", "rotation": ANGLE[heading],
+                   "components": [sprite_renderer("Arrow", ORDER["block"]), box_collider(ARROW_BAR)]}
+    t["Jump"] = {"name": "Jump", "tag": "Jump", "layer": "Jump",
+                 "components": [sprite_renderer("JumpPad", ORDER["block"]), box_collider(JUMP_BOX)]}
+    # Hazards are solid: a jumping runner (solid too) passes over them.
+    t["Saw"] = {"name": "Dead", "layer": "Hazard",
+                "components": [sprite_renderer("Saw", ORDER["hazard"]), box_collider(HAZARD_BOX, False)]}
+    t["Spikes"] = {"name": "Dead", "layer": "Hazard",
+                   "components": [sprite_renderer("Spikes", ORDER["hazard"]), box_collider(HAZARD_BOX, False)]}
+    # Start and finish are path tiles too (a tap over them is a tap over
+    # ground), and wide, so a runner that turned early still meets them.
+    t["Start"] = {"name": "Start", "tag": "LevelUp", "layer": "Ground",
+                  "components": [sprite_renderer("StartBlock", ORDER["block"]),
+                                 box_collider([WIDE_TRIGGER, 1])]}
+    t["Finish"] = {"name": "VeDich", "layer": "Ground",
+                   "components": [sprite_renderer("Finish", ORDER["block"]),
+                                  box_collider([WIDE_TRIGGER, 1])]}
+    t["Diamond"] = {"name": "Diamond", "layer": "Diamond",
+                    "components": [sprite_renderer("Diamond", ORDER["diamond"]),
+                                   {"type": "CircleCollider2D", "radius": DIAMOND_RADIUS, "isTrigger": True}]}
+    for m in MARKER_NAMES:
+        t["Marker" + m] = {"name": "Marker" + m, "tag": m, "layer": "Marker",
+                           "components": [sprite_renderer("Marker" + m, ORDER["marker"]),
+                                          {"type": "CircleCollider2D", "radius": MARKER_RADIUS, "isTrigger": True}]}
+    t["Hard"] = {"name": "Crate", "tag": "Hard", "layer": "Marker",
+                 "components": [sprite_renderer("Crate", ORDER["marker"]), box_collider([0.7, 0.7])]}
+    t["Stop"] = {"name": "Stop", "tag": "Stop", "layer": "Marker",
+                 "components": [sprite_renderer("Stop", ORDER["marker"]), box_collider([0.7, 0.7])]}
+    # Invisible; wide across the lane so an off-centre runner passes it too.
+    t["LevelString"] = {"name": "LevelString", "layer": "Marker",
+                        "components": [box_collider([2.4, 0.4]),
+                                       {"type": "LevelString", "levelName": "Level", "number": 0}]}
+    return t
+
+
+def level_template(lay):
+    return {
+        "name": lay.name,
+        "tag": "Level",
+        "components": [{"type": "LevelInfo", "World": "Level1", "Hello": lay.name}],
+        "children": [
+            {"name": "Path", "children": lay.pieces},
+            {"name": "Diamond", "children": [{"template": "Prefabs/Blocks/Diamond", "position": [x, y]}
+                                             for (x, y) in lay.diamonds]},
+        ],
+    }
+
+
+def level_data(name, origin):
+    return {"Name": name,
+            "ObjectsToSpawn": [{"PrefabType": name, "PosX": origin[0], "PosY": origin[1], "PosZ": 0}]}
+
+
+# ---------------------------------------------------------------------------
+# Animation.
+# ---------------------------------------------------------------------------
+
+def keys(fn, length, steps):
+    """Keys of fn(u), u in [0, 1], sampled evenly over `length` seconds."""
+    out = []
+    for i in range(steps + 1):
+        u = i / steps
+        v = fn(u)
+        out.append([round(u * length, 4), [round(c, 4) for c in v] if isinstance(v, (list, tuple)) else round(v, 4)])
+    return out
+
+
+def smooth(u):
+    return u * u * (3 - 2 * u)
+
+
+def track(target, prop, k):
+    return {"target": target, "property": prop, "keys": k}
+
+
+REST_SHADOW = [0.04, -0.05, 0]
+
+
+def runner_controller():
+    """Runner: Run (a small bob) and RunFast while "Change" is set, Turn and
+    TurnFast (a squash, played by name on a turn tap), and four jumps that
+    lift the body toward the camera: it grows to about 1.5 and back while
+    its shadow shrinks and falls behind."""
+    def rest_shadow(length):
+        return [track("Shadow", "localScale", [[0, [1, 1, 1]], [length, [1, 1, 1]]]),
+                track("Shadow", "localPosition", [[0, REST_SHADOW], [length, REST_SHADOW]])]
+
+    def run(length, squash):
+        return {"length": length, "tracks": [
+            track("Body", "localScale", [[0, [1, 1, 1]], [length / 2, [1 + squash, 1 - squash, 1]],
+                                         [length, [1, 1, 1]]]),
+            track("Body", "localPosition", [[0, [0, 0, 0]], [length / 2, [0, 0.015, 0]], [length, [0, 0, 0]]]),
+        ] + rest_shadow(length)}
+
+    def turn(length):
+        return {"length": length, "tracks": [
+            track("Body", "localScale", [[0, [1.2, 0.84, 1]], [length * 0.5, [0.94, 1.07, 1]],
+                                         [length, [1, 1, 1]]]),
+            track("Body", "localPosition", [[0, [0, 0, 0]], [length, [0, 0, 0]]]),
+        ] + rest_shadow(length)}
+
+    def lift(u):
+        return math.sin(math.pi * u)
+
+    def jump(variant, length):
+        steps = 12
+        scale = lambda u: [1 + 0.5 * lift(u)] * 2 + [1]  # noqa: E731
+        if variant == 3:
+            # Stretch on take-off, squash on landing.
+            def scale(u):
+                s = 1 + 0.5 * lift(u)
+                k = 0.12 * (math.sin(math.pi * min(1.0, u / 0.25)) if u < 0.25 else 0.0)
+                k -= 0.12 * (math.sin(math.pi * (u - 0.8) / 0.2) if u > 0.8 else 0.0)
+                return [s * (1 - k), s * (1 + k), 1]
+        tracks = [
+            track("Body", "localScale", keys(scale, length, steps)),
+            track("Body", "localPosition", [[0, [0, 0, 0]], [length, [0, 0, 0]]]),
+            track("Shadow", "localScale", keys(lambda u: [1 - 0.3 * lift(u)] * 2 + [1], length, steps)),
+            track("Shadow", "localPosition", keys(lambda u: [REST_SHADOW[0] + 0.14 * lift(u),
+                                                             REST_SHADOW[1] - 0.2 * lift(u), 0],
+                                                  length, steps)),
+        ]
+        if variant == 2:
+            # A full spin in the air.
+            tracks.append(track("Body", "localEulerAngles.z", keys(lambda u: 360 * smooth(u), length, steps)))
+        elif variant == 4:
+            # A wobble, side to side twice.
+            tracks.append(track("Body", "localEulerAngles.z",
+                                keys(lambda u: 16 * math.sin(2 * math.pi * 2 * u) * lift(u), length, 16)))
+        else:
+            tracks.append(track("Body", "localEulerAngles.z", [[0, 0], [length, 0]]))
+        return {"length": length, "tracks": tracks}
+
+    states = [
+        {"name": "Run", "loop": True, "clip": run(0.4, 0.035)},
+        {"name": "RunFast", "loop": True, "clip": run(0.26, 0.045)},
+        {"name": "Turn", "clip": turn(0.2)},
+        {"name": "TurnFast", "clip": turn(0.13)},
+    ]
+    for n, (name, tag, length) in enumerate(JUMP_STATES, 1):
+        states.append({"name": name, "tag": tag, "clip": jump(n, length)})
+    triggers = ["Fly", "Fly2", "Fly3", "Fly4"]
+    transitions = [{"from": "Any", "to": JUMP_STATES[i][0], "conditions": [{"parameter": triggers[i]}]}
+                   for i in range(4)]
+    transitions += [
+        {"from": "Run", "to": "RunFast", "conditions": [{"parameter": "Change", "equals": True}]},
+        {"from": "RunFast", "to": "Run", "conditions": [{"parameter": "Change", "equals": False}]},
+        {"from": "Turn", "to": "Run", "exitTime": 1.0},
+        {"from": "TurnFast", "to": "Run", "exitTime": 1.0},
+    ]
+    transitions += [{"from": name, "to": "Run", "exitTime": 1.0} for (name, _, _) in JUMP_STATES]
+    return {
+        "parameters": [{"name": t, "type": "trigger"} for t in triggers] +
+                      [{"name": "Change", "type": "bool", "default": False}],
+        "defaultState": "Run",
+        "states": states,
+        "transitions": transitions,
+    }
+
+
+RIG_TURN_SECONDS = 0.5
+
+
+def camera_rig_controller():
+    """The camera rig turns the view by turning the camera itself. "Right"
+    turns it to -90 degrees, so a corridor heading right shows running up the
+    screen; "Left" turns it to +90 for a corridor heading left. Lowering the
+    bool turns it back; a turn back that is raised again starts over."""
+    def sweep(a, b):
+        return {"length": RIG_TURN_SECONDS,
+                "tracks": [track("", "localEulerAngles.z",
+                                 keys(lambda u: a + (b - a) * smooth(u), RIG_TURN_SECONDS, 10))]}
+    hold = {"length": 1.0, "tracks": [track("", "localEulerAngles.z", [[0, 0]])]}
+    return {
+        "parameters": [{"name": "Right", "type": "bool", "default": False},
+                       {"name": "Left", "type": "bool", "default": False}],
+        "defaultState": "Idle",
+        "states": [
+            {"name": "Idle", "loop": True, "clip": hold},
+            {"name": "Rotation", "clip": sweep(0, -90)},
+            {"name": "RotationBack", "clip": sweep(-90, 0)},
+            {"name": "Left", "clip": sweep(0, 90)},
+            {"name": "LeftBack", "clip": sweep(90, 0)},
+        ],
+        "transitions": [
+            {"from": "Idle", "to": "Rotation", "conditions": [{"parameter": "Right", "equals": True}]},
+            {"from": "Idle", "to": "Left", "conditions": [{"parameter": "Left", "equals": True}]},
+            {"from": "Rotation", "to": "RotationBack", "conditions": [{"parameter": "Right", "equals": False}]},
+            {"from": "Left", "to": "LeftBack", "conditions": [{"parameter": "Left", "equals": False}]},
+            {"from": "RotationBack", "to": "Rotation", "conditions": [{"parameter": "Right", "equals": True}]},
+            {"from": "LeftBack", "to": "Left", "conditions": [{"parameter": "Left", "equals": True}]},
+            {"from": "RotationBack", "to": "Idle", "exitTime": 1.0},
+            {"from": "LeftBack", "to": "Idle", "exitTime": 1.0},
+        ],
+    }
+
+
+DECOR_COUNT = 12
+
+
+def decor_layout():
+    """Where the background polygons float, in camera space: spread over the
+    portrait view (4.7 x 8.4 units at the default size) without crowding."""
+    rng = random.Random("tapway-levels:decor")
+    placed = []
+    tries = 0
+    while len(placed) < DECOR_COUNT and tries < 5000:
+        tries += 1
+        x, y = rng.uniform(-2.6, 2.6), rng.uniform(-4.6, 4.6)
+        s = rng.uniform(0.6, 1.7)
+        if any(math.hypot(x - px, y - py) < 0.55 * (s + ps) + 0.5 for (px, py, ps, _, _) in placed):
+            continue
+        placed.append((round(x, 2), round(y, 2), round(s, 2), rng.randrange(0, 360, 5), rng.choice([0.55, 0.8, 1.0])))
+    if len(placed) < DECOR_COUNT:
+        raise ValueError("decor: only %d of %d polygons fit" % (len(placed), DECOR_COUNT))
+    return placed
+
+
+def decor_controller(layout):
+    """The background polygons turn slowly, alternately one way and the
+    other, and bob a little, so the screen never looks frozen."""
+    length = 24.0
+    tracks = []
+    for i, (x, y, _, angle, _) in enumerate(layout):
+        turns = 1 if i % 2 == 0 else -1
+        speed = 1 if i % 3 else 2  # some turn twice as fast
+        tracks.append(track("Decor%d" % i, "localEulerAngles.z",
+                            [[0, angle], [length, angle + 360 * turns * speed]]))
+        phase = (i * 0.37) % 1.0
+        tracks.append(track("Decor%d" % i, "localPosition",
+                            keys(lambda u, x=x, y=y, p=phase: [x, y + 0.12 * math.sin(2 * math.pi * (u * 3 + p)), 0],
+                                 length, 24)))
+    return {"parameters": [], "defaultState": "Drift",
+            "states": [{"name": "Drift", "loop": True, "clip": {"length": length, "tracks": tracks}}],
+            "transitions": []}
+
+
+# ---------------------------------------------------------------------------
+# The runner.
+# ---------------------------------------------------------------------------
+
+def runner_template():
+    return {
+        "name": "Character0",
+        "tag": "Player",
+        "layer": "Player",
+        "components": [
+            {"type": "Rigidbody2D"},
+            box_collider([RUNNER_BOX, RUNNER_BOX]),
+            {"type": "AudioSource"},
+            {"type": "Animator", "controller": "Animations/Runner", "speed": 1},
+            {
+                "type": "PlayerController",
+                "SpeedUp": RUN_SPEED,
+                "DeadSound": ["Sounds/dead0", "Sounds/dead1", "Sounds/dead2"],
+                "FinishWin": "Sounds/finishWin",
+                "jump": ["Sounds/jump0", "Sounds/jump1", "Sounds/jump2", "Sounds/jump3"],
+                "startTransform": "CastStart",
+                "startTransform1": "JumpCastEnd",
+                "endCast": "CastEnd",
+                "GreenArrow": "Sprites/GreenArrow",
+                "LayerMask": ["Number", "Jump", "Ground"],
+                "_rb": ".",
+                "animStateStr": "Turn",
+                "_animState2": "TurnFast",
+            },
+        ],
+        "children": [
+            {"name": "Shadow", "position": REST_SHADOW,
+             "components": [sprite_renderer("RunnerShadow", ORDER["shadow"])]},
+            {"name": "Body", "components": [sprite_renderer("Runner0", ORDER["runner"])]},
+            # Cast points on the runner's own +y, which turns with its heading.
+            {"name": "CastStart", "position": [0, 0]},
+            {"name": "JumpCastEnd", "position": [0, JUMP_CAST]},
+            {"name": "CastEnd", "position": [0, LOOK_AHEAD]},
+        ],
+    }
+
+
+# ---------------------------------------------------------------------------
+# The Game scene.
+# ---------------------------------------------------------------------------
+
+# Scheme entries 0 to 9: the background of the play field and of the HUD
+# bar. Entries follow the markers that pick them (0 Green, 1 Orange,
+# 2 CamSam, 3 PinkBlur, 4 Violet, 5 BlueBlur, 6 Blue), 7 is never shown,
+# 8 is the snail's, 9 the level map's. Deep enough for white HUD text.
+SCHEME = ["#3fa877", "#e88a32", "#c9583a", "#d2739c", "#8a5fd0",
+          "#5592cf", "#2f68b8", "#c94f6d", "#7f9447", "#34506b"]
+
+# FollowCamera eases a quarter of the way to (target pos + offset) each 0.02 s
+# step, with the target pos advancing smoothing x 0.02 of the way to the
+# runner: a runner moving at v sits 4 v / smoothing ahead of the camera, and
+# the offset holds the camera offset / (smoothing x 0.02) beyond that. 12 and
+# 0.3 put a runner heading up at 2.2 half a unit below the centre, a runner
+# heading sideways 0.7 off centre (the portrait view is only 4.7 units
+# wide), and stay well inside the view when the rig turns it. The offset's z
+# is 0: a z offset would walk the camera along z every step.
+FOLLOW_SMOOTHING = 12
+FOLLOW_OFFSET = [0, 0.3, 0]
+CAMERA_SIZE = 4.2
+GAME_OVER_ZOOM = 3.2
+
+
+def rect_transform(anchor_min, anchor_max, pivot, pos, size):
+    return {"type": "RectTransform", "anchorMin": anchor_min, "anchorMax": anchor_max, "pivot": pivot,
+            "anchoredPosition": pos, "sizeDelta": size}
+
+
+def label(name, text, size, pos, dims, align, anchor=(0.5, 1), pivot=(0.5, 1), alpha=1.0):
+    color = [1, 1, 1, alpha]
+    return {"name": name, "components": [
+        rect_transform(list(anchor), list(anchor), list(pivot), pos, dims),
+        {"type": "Text", "text": text, "fontSize": size, "bold": True, "color": color, "alignment": align,
+         "raycastTarget": False}]}
+
+
+def counter(name, text, y, height, font, alpha):
+    """A gem icon with a number after it, right-aligned in the HUD bar."""
+    return {"name": name, "components": [rect_transform([1, 1], [1, 1], [1, 1], [-26, y], [200, height])],
+            "children": [
+                {"name": "Icon", "components": [
+                    rect_transform([0, 0.5], [0, 0.5], [0, 0.5], [0, 0], [height, height]),
+                    {"type": "Image", "sprite": "Sprites/Diamond", "preserveAspect": True, "raycastTarget": False,
+                     "color": [1, 1, 1, alpha]}]},
+                {"name": "Count", "components": [
+                    rect_transform([0, 0], [1, 1], [0.5, 0.5], [(height + 10) / 2, 0], [-(height + 10), 0]),
+                    {"type": "Text", "text": text, "fontSize": font, "bold": True, "color": [1, 1, 1, alpha],
+                     "alignment": "MiddleLeft", "raycastTarget": False}]},
+            ]}
+
+
+def sound_button(name, icon, active):
+    return {"name": name, "active": active, "components": [
+        rect_transform([0, 1], [0, 1], [0, 1], [24, -36], [78, 78]),
+        {"type": "Image", "sprite": "Sprites/" + icon, "preserveAspect": True},
+        {"type": "Button", "onClick": [{"target": "/SoundManager", "component": "SoundManager",
+                                         "operation": "OnOfFBX"}]}]}
+
+
+def game_scene(level1_diamonds):
+    layout = decor_layout()
+    decor = []
+    for i, (x, y, s, angle, alpha) in enumerate(layout):
+        decor.append({"name": "Decor%d" % i, "layer": "Decor", "position": [x, y, 0], "rotation": angle,
+                      "scale": [s, s, 1],
+                      "components": [sprite_renderer("daGiac%d" % (i % 7), ORDER["decor"], [1, 1, 1, alpha])]})
+    camera = {
+        "name": "Main Camera",
+        "position": [0, 0, -10],
+        "components": [
+            {"type": "Camera", "orthographic": True, "orthographicSize": CAMERA_SIZE,
+             "backgroundColor": SCHEME[0], "isMain": True},
+            {"type": "Animator", "controller": "Animations/CameraRig", "speed": 1},
+            {"type": "FollowCamera", "offset": FOLLOW_OFFSET, "smoothing": FOLLOW_SMOOTHING},
+            {"type": "ChangeColorCamera",
+             "color": SCHEME,
+             "daGiac": ["Sprites/daGiac%d" % i for i in range(7)],
+             "BG": ["BackgroundNormal", "BackgroundSnail"],
+             "panelColorOver": "/Canvas/TopBar",
+             "scaleObj": "BackgroundNormal",
+             "scaleSnail": "BackgroundSnail",
+             "Zoom2": GAME_OVER_ZOOM,
+             "duration": 1},
+            {"type": "RotationCamera", "mainCamera": ".", "_animCam": "."},
+        ],
+        "children": [
+            # The normal background is the floating polygons the colour
+            # scheme reshapes; the snail one keeps its own drawing (it is
+            # hidden when the scheme collects the sprites to reshape).
+            {"name": "BackgroundNormal", "layer": "Decor",
+             "components": [{"type": "Animator", "controller": "Animations/Decor", "speed": 1}],
+             "children": decor},
+            {"name": "BackgroundSnail", "layer": "Decor", "active": False,
+             "components": [sprite_renderer("BackgroundSnail", ORDER["background"])]},
+        ],
+    }
+    canvas = {
+        "name": "Canvas",
+        "components": [{"type": "Canvas", "sortingOrder": 0}],
+        "children": [
+            # The HUD bar takes the scheme colour, so it reads as the
+            # background with the path sliding under it.
+            {"name": "TopBar", "components": [
+                rect_transform([0, 1], [1, 1], [0.5, 1], [0, 0], [0, 156]),
+                {"type": "Image", "color": SCHEME[0], "raycastTarget": False}],
+             "children": [{"name": "Shade", "components": [
+                 rect_transform([0, 0], [1, 0], [0.5, 1], [0, 0], [0, 6]),
+                 {"type": "Image", "color": "#00000020", "raycastTarget": False}]}]},
+            label("Score", "0", 76, [0, -30], [340, 96], "Center"),
+            counter("LevelDiamonds", "%d/%d" % (0, level1_diamonds), -30, 52, 38, 1.0),
+            counter("TotalDiamonds", "0", -92, 34, 26, 0.85),
+            sound_button("SoundOff", "SoundOn", True),
+            sound_button("SoundOn", "SoundOff", False),
+        ],
+    }
+    sound = {
+        "name": "SoundManager",
+        "components": [
+            {"type": "AudioSource"},
+            {"type": "SoundManager",
+             "touchClick": "Sounds/touchClick",
+             "jumpBirdRed1": "Sounds/jumpBirdRed1",
+             "jumpBirdRed2": "Sounds/jumpBirdRed2",
+             "jumpBirdRed3": "Sounds/jumpBirdRed3",
+             "_diamonSound": "Sounds/diamond",
+             "_buttonClick": "Sounds/buttonClick",
+             "_birdRedDead": "Sounds/birdRedDead",
+             "GameOverShowClip": "Sounds/gameOverShow",
+             "_levelUp": "Sounds/levelUp",
+             "_zoomMAp": "Sounds/zoomMap",
+             "helpDialog": "Sounds/helpDialog",
+             "Snail": ["Sounds/snail%d" % i for i in range(5)],
+             "soundOff": "/Canvas/SoundOff",
+             "soundOn": "/Canvas/SoundOn"},
+        ],
+    }
+    return {"name": "Game", "objects": [
+        camera,
+        canvas,
+        {"name": "ScoreManager", "components": [
+            {"type": "ScoreManager", "_scoreText": "/Canvas/Score",
+             "diamondText": "/Canvas/LevelDiamonds/Count", "totalDiamondText": "/Canvas/TotalDiamonds/Count"}]},
+        sound,
+        {"name": "LevelLoader", "components": [{"type": "LevelLoader"}]},
+        # Development aid until the level map and attempt lifecycle exist.
+        {"name": "Bootstrap", "components": [{"type": "DevLevelBootstrap"}]},
+    ]}
+
+
+# ---------------------------------------------------------------------------
+
+def build(out):
+    layouts = [lay_out(name, text) for name, text in LEVELS]
+
+    # Each level starts on the tile after the previous level's finish.
+    origins = [(0, 0)]
+    for prev in layouts[:-1]:
+        o = origins[-1]
+        origins.append((o[0] + prev.finish[0], o[1] + prev.finish[1] + 1))
+
+    world = {}
+    base = 0
+    for lay, o in zip(layouts, origins):
+        for (x, y), (kind, idx) in lay.cells.items():
+            cell = (x + o[0], y + o[1])
+            if cell in world:
+                raise LevelError("%s overlaps the level before it at %r" % (lay.name, cell))
+            world[cell] = (kind, idx + base)
+        base += lay.index
+    check_clearance(world, "levels")
+
+    for n, lay in enumerate(layouts):
+        for target, cell in lay.level_strings:
+            names = [l.name for l in layouts]
+            if target not in names:
+                raise LevelError("%s: the level string at %r builds %s, which does not exist" % (lay.name, cell, target))
+            if names.index(target) != n + 1:
+                raise LevelError("%s: its level string must build the next level" % lay.name)
+
+    files = {}
+    for name, t in block_templates().items():
+        files["Prefabs/Blocks/%s.json" % name] = t
+    for lay, o in zip(layouts, origins):
+        files["Prefabs/%s.json" % lay.name] = level_template(lay)
+        files["Levels/Level1/%s.json" % lay.name] = level_data(lay.name, o)
+    files["Prefabs/Character/0.json"] = runner_template()
+    files["Animations/Runner.json"] = runner_controller()
+    files["Animations/CameraRig.json"] = camera_rig_controller()
+    files["Animations/Decor.json"] = decor_controller(decor_layout())
+    files["Scenes/Game.json"] = game_scene(len(layouts[0].diamonds))
+
+    for rel in sorted(files):
+        write_json(os.path.join(out, rel), files[rel])
+
+    markers = []
+    for lay, o in zip(layouts, origins):
+        # Time at the starting speed; the markers change it a little.
+        seconds = lay.index / RUN_SPEED
+        print("gen_levels: %s at %r: %d path tiles, %d corners, %d jumps, %d diamonds, markers %s, ~%.0f s"
+              % (lay.name, o, lay.path_tiles, lay.corners, lay.jumps, len(lay.diamonds),
+                 ", ".join(lay.markers) or "none", seconds))
+        markers += lay.markers
+    missing = [m for m in MARKER_NAMES if m not in markers]
+    if missing:
+        raise LevelError("the levels lack the markers %s" % ", ".join(missing))
+    print("gen_levels: %d files in %s" % (len(files), out))
+
+
+def main(argv):
+    repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(description="Build Tapway's levels, templates, animations and Game scene.")
+    parser.add_argument("--out", default=os.path.join(repo, "assets"),
+                        help="assets folder to write into (default: assets in the repo)")
+    args = parser.parse_args(argv)
+    try:
+        build(args.out)
+    except LevelError as err:
+        raise SystemExit("gen_levels: %s" % err)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
