@@ -78,3 +78,22 @@ void BM_AutoplayLevel1(benchmark::State& state) {
 BENCHMARK(BM_AutoplayLevel1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// Reading and building a scene file: the game scene's JSON parsed, checked
+// and built. Argument 1: its assets (sprites, sounds, animations) are read
+// again too, as at a first launch; 0: they come from the cache.
+void BM_LoadGameScene(benchmark::State& state) {
+  eng::log::setLevel(eng::LogLevel::Error);
+  auto e = gameEngine();
+  const bool cold = state.range(0) != 0;
+  for (auto _ : state) {
+    if (cold) e->resources().clearCache();
+    e->loadSceneNow("Game");
+  }
+  state.counters["objects"] = static_cast<double>(e->scene().objectCount());
+}
+BENCHMARK(BM_LoadGameScene)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
