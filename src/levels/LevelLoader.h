@@ -1,0 +1,38 @@
+#pragma once
+// Builds a level's content from its level data text: every listed piece
+// template is cloned into the scene at its position.
+#include <optional>
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "engine/TypeRegistry.h"
+#include "levels/LevelData.h"
+
+namespace tapway {
+
+class LevelLoader : public eng::Component {
+ public:
+  static eng::Ref<LevelLoader> _instance;
+
+  // The level data text last looked up; empty when that lookup found none.
+  std::optional<std::string> LevelToLoad;
+  // The record of the last text that decoded.
+  LevelData levelData;
+
+  void awake() override;
+
+  // Builds the level named `levelString` ("Level12" reads
+  // Levels/Level1/Level12). A failure - no such text (a level string that is
+  // not a plain resource name, such as "../x" or "/etc/x", counts as none),
+  // a text that does not decode, a missing piece template - writes one
+  // error line naming the level string (and the entry for a piece) and ends
+  // the build: pieces already placed stay, nothing more is placed. It never
+  // throws, so the caller's remaining steps (the snail continue rebuilds
+  // the level midway through) still run.
+  void InitiateLevel(std::string levelString);
+
+  static void describe(eng::TypeBuilder<LevelLoader>& b);
+};
+
+}  // namespace tapway
