@@ -146,16 +146,10 @@ void ChangeColorCamera::SwitchColor(int colorStr) {
   const int k = colorStr == static_cast<int>(color.size()) ? 0 : colorStr;
   if (k < 0 || k >= kEntryCount) return;
   // The whole entry is applied once per decoration, as the scene expects.
-  for (std::size_t i = 0; i < sprites.size(); ++i) {
-    eng::SpriteRenderer* s = sprites[i].get();
-    if (!s)
-      throw eng::MissingReference("ChangeColorCamera on " + object().path() + ": sprites[" + std::to_string(i) +
-                                  "] was destroyed");
-    applyEntry(k, *s);
-  }
+  for (std::size_t i = 0; i < sprites.size(); ++i) applyEntry(k, i);
 }
 
-void ChangeColorCamera::applyEntry(int k, eng::SpriteRenderer& s) {
+void ChangeColorCamera::applyEntry(int k, std::size_t spriteIndex) {
   const SchemeEntry& e = kScheme[static_cast<std::size_t>(k)];
   if (e.blockedBySnail && SnailColor) return;
 
@@ -177,7 +171,13 @@ void ChangeColorCamera::applyEntry(int k, eng::SpriteRenderer& s) {
       throw std::out_of_range("ChangeColorCamera on " + object().path() + ": field daGiac has " +
                               std::to_string(daGiac.size()) + " sprites, entry " + std::to_string(k) +
                               " needs sprite " + std::to_string(e.polygon));
-    s.setSprite(daGiac[static_cast<std::size_t>(e.polygon)]);
+    // A destroyed decoration only matters to the entries that give it a
+    // sprite; it stops this call here, after the colour.
+    eng::SpriteRenderer* s = sprites[spriteIndex].get();
+    if (!s)
+      throw eng::MissingReference("ChangeColorCamera on " + object().path() + ": sprites[" +
+                                  std::to_string(spriteIndex) + "] was destroyed");
+    s->setSprite(daGiac[static_cast<std::size_t>(e.polygon)]);
   }
   switch (e.backgrounds) {
     case Backgrounds::Keep:
@@ -228,8 +228,8 @@ void ChangeColorCamera::update() {
     eng::Camera& main = mainCamera();
     Zoom1 = main.orthographicSize();
     // A zero duration in the scene ends the zoom at once rather than
-    // dividing by zero.
-    elapsed += duration > 0 ? dt / duration : 1.0f;
+    // dividing by zero (0 / 0 in a paused frame would make the size NaN).
+    elapsed += duration != 0 ? dt / duration : 1.0f;
     main.setOrthographicSize(eng::Lerp(Zoom1, Zoom2, elapsed));
     timeZoomIn = 0;
     zoomIn = false;

@@ -65,7 +65,7 @@ class ChangeColorCamera : public eng::Component {
   static void describe(eng::TypeBuilder<ChangeColorCamera>& b);
 
  private:
-  void applyEntry(int k, eng::SpriteRenderer& s);
+  void applyEntry(int k, std::size_t spriteIndex);
   void applyPacing(int k);
   eng::Camera& mainCamera() const;
   eng::Object& bg(std::size_t i) const;

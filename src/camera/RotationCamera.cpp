@@ -35,14 +35,22 @@ void RotationCamera::awake() {
   if (!_instance) _instance = this;
 }
 
+eng::Camera& RotationCamera::sceneMainCamera() const {
+  eng::Camera* camera = eng::Camera::main(engine().scene());
+  if (!camera) throw eng::MissingReference("RotationCamera on " + object().path() + ": the scene has no main camera");
+  return *camera;
+}
+
 void RotationCamera::update() {
   const float f = zoomTime * engine().time().deltaTime;
+  // The close-up eases from the size of the scene's main camera, which the
+  // scene makes the same camera as mainCamera.
   if (isZoomin) {
     zoom1 = kNearSize;
-    mainCamera->setOrthographicSize(eng::Lerp(mainCamera->orthographicSize(), zoom1, f));
+    mainCamera->setOrthographicSize(eng::Lerp(sceneMainCamera().orthographicSize(), zoom1, f));
   } else if (isZoomOut) {
     zoom2 = kFarSize;
-    mainCamera->setOrthographicSize(eng::Lerp(mainCamera->orthographicSize(), zoom2, f));
+    mainCamera->setOrthographicSize(eng::Lerp(sceneMainCamera().orthographicSize(), zoom2, f));
   }
 
   // The turns act before this frame's tap is read, so a turn armed by a tap

@@ -59,6 +59,7 @@ class RotationCamera : public eng::Component {
   static void describe(eng::TypeBuilder<RotationCamera>& b);
 
  private:
+  eng::Camera& sceneMainCamera() const;
   void armDirection(bool reverse);
   void turnFrame(bool reverse);
 };

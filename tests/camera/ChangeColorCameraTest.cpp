@@ -225,6 +225,39 @@ TEST_F(ChangeColorCameraTest, GameOverZoomWinsOverTheLevelStartZoom) {
   EXPECT_EQ(camera->orthographicSize(), 8);
 }
 
+// A zero duration ends the zoom in one frame, a paused one too (0 / 0 would
+// make the size NaN); a negative one leaves the size where it is.
+TEST_F(ChangeColorCameraTest, GameOverZoomWithAZeroOrNegativeDuration) {
+  struct Case {
+    float duration, timeScale, size;
+  } cases[] = {{0, 1, 8}, {0, 0, 8}, {-1, 1, 4.32f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("duration " + std::to_string(c.duration) + ", time scale " + std::to_string(c.timeScale));
+    engine->time().timeScale = c.timeScale;
+    camera->setOrthographicSize(4.32f);
+    colour->duration = c.duration;
+    colour->elapsed = 0;
+    colour->transition = true;
+    frame(0.25);
+    EXPECT_EQ(camera->orthographicSize(), c.size);
+  }
+}
+
+// A destroyed decoration stops an entry at its sprite step, after the
+// colour; the entries that give no sprite never touch it.
+TEST_F(ChangeColorCameraTest, DestroyedDecorationStopsOnlyEntriesThatGiveASprite) {
+  engine->scene().destroy(cameraObject->findChild("Deco1"));
+  frame();
+  markUntouched();
+  EXPECT_THROW(colour->SwitchColor(3), eng::MissingReference);
+  EXPECT_EQ(camera->backgroundColor(), schemeColour(3));
+  EXPECT_NO_THROW(colour->SwitchColor(7));
+  EXPECT_TRUE(colour->GiamToc);
+  EXPECT_NO_THROW(colour->SwitchColor(8));
+  EXPECT_TRUE(colour->SnailColor);
+  EXPECT_TRUE(bg(1).activeSelf());
+}
+
 // The overview scales its markers by elapsed, not by its own progress.
 TEST_F(ChangeColorCameraTest, OverviewScalingFollowsElapsed) {
   eng::Object* scaleObj = rig->findChild("ScaleObj");

@@ -172,5 +172,23 @@ TEST_F(RotationCameraTest, CloseUpEasesTowardTheNearSizeWithoutOvershoot) {
   EXPECT_EQ(camera->orthographicSize(), 4.2f);
 }
 
+// The close-up drives mainCamera but eases from the size of the scene's main
+// camera; here they are two cameras, so the start size shows which was read.
+TEST_F(RotationCameraTest, CloseUpEasesFromTheScenesMainCamera) {
+  eng::Camera* driven = engine->scene().addComponent<eng::Camera>(*engine->scene().createObject("Close"));
+  driven->setMain(false);
+  rotation->mainCamera = driven;
+  camera->setOrthographicSize(4.0f);
+  for (bool in : {true, false}) {
+    SCOPED_TRACE(in ? "in" : "out");
+    rotation->isZoomin = in;
+    rotation->isZoomOut = !in;
+    driven->setOrthographicSize(3.6f);
+    frame(0.1);  // f = 5 x 0.1
+    EXPECT_FLOAT_EQ(driven->orthographicSize(), 4.0f + ((in ? 3.3f : 4.2f) - 4.0f) * 0.5f);
+    EXPECT_EQ(camera->orthographicSize(), 4.0f);
+  }
+}
+
 }  // namespace
 }  // namespace tapway::test
