@@ -80,7 +80,10 @@ void SoundManager::OnOfFBX() {
   if (wasOn) {
     engine().audio().setPaused(true);
     store.setFloat(keys::Volum, 0.0f);
-    showToggle(false);
+    // The control that turns sound back on comes up before the pressed one
+    // goes away.
+    if (eng::Object* on = soundOn.get()) on->setActive(true);
+    if (eng::Object* off = soundOff.get()) off->setActive(false);
   } else {
     engine().audio().setPaused(false);
     store.setFloat(keys::Volum, 1.0f);

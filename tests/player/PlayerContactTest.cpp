@@ -213,6 +213,7 @@ TEST(RunnerContact, StartBlockRaisesTheLevelAndCountsItsDiamonds) {
 
   r.onTriggerEnter(w.colliderOf(*l.piece));
   EXPECT_EQ(store.getInt(keys::ValueMaxLevel), 5);
+  EXPECT_EQ(store.pendingChanges(), 0u) << "the raised level is saved at once";
   // The best of level number 4 over the count the runner held before.
   EXPECT_EQ(w.diamondLabel(), "3/9");
   EXPECT_EQ(r.CountItems, 5);
@@ -245,9 +246,11 @@ TEST(RunnerFinish, BanksTheBestRunOfTheLevel) {
     const char* allCollected;
     int best;
     int total;
+    std::size_t unsaved;  // the bank's writes come after the finish's last save
   };
   // Level 1 holds 12 diamonds.
-  const std::vector<Run> runs = {{7, "False", 7, 7}, {10, "False", 10, 10}, {12, "True", 12, 12}, {5, "True", 12, 12}};
+  const std::vector<Run> runs = {
+      {7, "False", 7, 7, 2}, {10, "False", 10, 10, 2}, {12, "True", 12, 12, 2}, {5, "True", 12, 12, 0}};
   PlayWorld w;
   eng::Store& store = w.engine->store();
   store.setInt(keys::ValueMaxLevel, 1);
@@ -262,6 +265,8 @@ TEST(RunnerFinish, BanksTheBestRunOfTheLevel) {
     EXPECT_EQ(store.getString(keys::ItemsLevel(1)), run.allCollected);
     EXPECT_EQ(store.getInt(keys::ItemsCountLevel(1)), run.best);
     EXPECT_EQ(store.getInt(keys::DiamondTotal), run.total);
+    EXPECT_EQ(store.pendingChanges(), run.unsaved);
+    store.save();
     EXPECT_EQ(r.ValuePlayLevel, 1);
     EXPECT_EQ(store.getInt(keys::ValuePlayLevel), 1);
     EXPECT_EQ(r.CountItemsEated, 0);
@@ -382,6 +387,29 @@ TEST(RunnerColourMarker, NormalModeArmsTheRotationAMomentLater) {
       EXPECT_FLOAT_EQ(r.SpeedUp, speed);
     }
     EXPECT_TRUE(marker.activeSelf());
+  }
+}
+
+TEST(RunnerColourMarker, TheDelayedSwitchEndsWithTheRunner) {
+  // A hazard or the stop marker right behind a colour marker, in the same
+  // frame: the runner is removed before its 0.01 s are up, and the switch,
+  // a task of the runner's, ends with it.
+  for (const char* end : {"Dead", "Stop"}) {
+    SCOPED_TRACE(end);
+    PlayWorld w;
+    PlayerController& r = w.spawnRunner();
+    r.onTriggerEnter(w.colliderOf(w.block("Marker", "Orange", "", {9, 9, 0})));
+    eng::Object& next = std::string(end) == "Dead" ? w.block("Dead", "Untagged", "Hazard", {9, 9, 0}, 0, {1, 1}, false)
+                                                    : w.block("Stop", "Stop", "", {9, 9, 0});
+    r.onTriggerEnter(w.colliderOf(next));
+    eng::ObjectRef runner(&r.object());
+    w.frame(0.001);
+    ASSERT_FALSE(runner);
+    EXPECT_EQ(w.rig->state, 0);
+    const float red = schemeRed(w);
+    w.frame();
+    EXPECT_EQ(w.rig->state, 0);
+    EXPECT_EQ(schemeRed(w), red);
   }
 }
 

@@ -29,6 +29,15 @@ using tapway::SoundManager;
 
 constexpr double kFrame = 1.0 / 60;
 
+// Notes when its object comes and goes, into a list shared by several.
+struct ActivationLog : eng::Component {
+  std::vector<std::string>* seen = nullptr;
+  void onActiveChanged(bool active) override {
+    if (seen) seen->push_back(object().name() + (active ? " shown" : " hidden"));
+  }
+  static void describe(eng::TypeBuilder<ActivationLog>&) {}
+};
+
 // The effects player with its toggle controls (both shown, as a scene may
 // leave them) and a dialog that plays through it.
 const char* kScene = R"({"name": "Sound", "objects": [
@@ -107,7 +116,10 @@ TEST_F(SoundTest, StoredSettingAppliedAtFirstActivation) {
 }
 
 TEST_F(SoundTest, ToggleSwapsControlsAndStoresTheSetting) {
+  engine->types().add<ActivationLog>("ActivationLog");
   build();
+  std::vector<std::string> order;
+  for (eng::Object* control : {off, on}) engine->scene().addComponent<ActivationLog>(*control)->seen = &order;
   struct Step {
     float volum;
     bool paused, offShown;
@@ -125,6 +137,10 @@ TEST_F(SoundTest, ToggleSwapsControlsAndStoresTheSetting) {
   EXPECT_FLOAT_EQ(seen[1].volum, 1.0f);
   EXPECT_FALSE(seen[1].paused);
   EXPECT_TRUE(seen[1].offShown);
+  // Each press brings up the other control before the pressed one goes.
+  EXPECT_EQ(order, (std::vector<std::string>{"On shown", "Off hidden", "Off shown", "On hidden"}));
+  // The setting waits for the next save of the store.
+  EXPECT_EQ(engine->store().pendingChanges(), 1u);
 }
 
 TEST_F(SoundTest, AnUnknownStoredValueTurnsSoundOnAtTheFirstPress) {
