@@ -278,7 +278,7 @@ void ChangeColorCamera::update() {
       runnerAnim->setBool(names::kRunnerBoolChange, true);
       runner.SpeedUp = eng::Lerp(runner.SpeedUp, 3.2f, dt * 0.05f);
       eng::log::debug("this is when mauTimSpeed");
-      eng::log::debug("SpeedUp " + std::to_string(runner.SpeedUp));
+      if (eng::log::enabled(eng::LogLevel::Debug)) eng::log::debug("SpeedUp " + std::to_string(runner.SpeedUp));
     }
   }
 

@@ -14,6 +14,9 @@ namespace log {
 // Lowest level that is written. Default: Warning.
 void setLevel(LogLevel level);
 LogLevel level();
+// Whether a line of this level is written; lets per-frame diagnostics skip
+// building their text while they are off.
+inline bool enabled(LogLevel l) { return l >= level() || l == LogLevel::Error; }
 
 // Replaces the output (default: stderr). Tests capture lines with this; pass
 // an empty function to restore stderr.
