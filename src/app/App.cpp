@@ -35,7 +35,6 @@ class WindowAttachment {
   WindowAttachment(eng::Engine& engine, Window* window) : engine_(engine), window_(window) {
     if (!window_) return;
     engine_.renderer().attachWindow(window_->sdlWindow(), window_->sdlRenderer());
-    engine_.setRenderEveryFrame(true);
   }
   ~WindowAttachment() {
     if (window_) engine_.renderer().detachWindow();

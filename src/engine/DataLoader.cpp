@@ -119,7 +119,9 @@ std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& 
     ctx.field = "template";
     if (!it->is_string()) ctx.fail("expected a template path");
     try {
-      def->base = loadTemplate(it->get<std::string>());
+      // Through the asset cache: a level places the same block template
+      // dozens of times, and it is read and checked once.
+      def->base = engine_.resources().get<ObjectDef>(it->get<std::string>());
     } catch (const DataError& e) {
       ctx.fail(std::string("template could not be read: ") + e.what());
     }
@@ -138,7 +140,7 @@ std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& 
   }
   if (const Json* v = field("layer")) {
     int layer = -1;
-    if (v->is_number_integer()) layer = v->get<int>();
+    if (v->is_number_integer()) layer = FieldTraits<int>::parse(*v, ctx);
     else if (v->is_string()) layer = engine_.layers().find(v->get<std::string>());
     else ctx.fail("expected a layer name or number");
     if (layer < 0 || layer > 31) ctx.fail("no such layer " + v->dump());
@@ -237,7 +239,11 @@ std::shared_ptr<const SceneDef> DataLoader::parseScene(const std::string& text, 
     if (it.key() != "name" && it.key() != "objects") throw DataError(file + ": field " + it.key() + ": unknown key");
   auto scene = std::make_shared<SceneDef>();
   scene->file = file;
-  scene->name = j.value("name", baseName(file));
+  scene->name = baseName(file);
+  if (auto it = j.find("name"); it != j.end()) {
+    if (!it->is_string()) throw DataError(file + ": field name: expected a text");
+    scene->name = it->get<std::string>();
+  }
   auto objs = j.find("objects");
   if (objs == j.end() || !objs->is_array()) throw DataError(file + ": field objects: expected a list of objects");
   std::vector<std::vector<std::pair<std::string, std::string>>> refs(objs->size());

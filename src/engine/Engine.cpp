@@ -99,10 +99,15 @@ void Engine::newEmptyScene(const std::string& name) {
   scene_ = std::make_unique<Scene>(*this, name);
 }
 
-void Engine::objectActiveChanged(Object&, bool) {}
-
 void Engine::frame(double unscaledSeconds) {
   inFrame_ = true;
+  // A frame that ends with an error (a font that cannot be found) must not
+  // leave the engine thinking it is still inside one: scene loads would wait
+  // forever and a teardown would tell survivors of contacts that ended.
+  struct FrameScope {
+    bool& flag;
+    ~FrameScope() { flag = false; }
+  } scope{inFrame_};
   const double clamped = std::clamp(unscaledSeconds, 0.0, static_cast<double>(time_.maximumDeltaTime));
   const double scaled = scaledFrameTime(unscaledSeconds, time_.maximumDeltaTime, time_.timeScale);
   ++time_.frameCount;

@@ -94,9 +94,6 @@ class Engine {
   // Headless runs ask for a rendered frame only when one is captured.
   void setRenderEveryFrame(bool on) { renderEveryFrame_ = on; }
 
-  // Called by Scene when an object leaves or enters the hierarchy's active set.
-  void objectActiveChanged(Object& object, bool active);
-
  private:
   void applySceneLoad(const std::string& name);
 

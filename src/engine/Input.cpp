@@ -4,13 +4,10 @@ namespace eng {
 
 void Input::keyDown(std::string name) {
   if (name == "Space") pendingTap_ = true;
-  pendingDown_.push_back(std::move(name));
+  pendingKeys_.push_back({std::move(name), true});
 }
 
-void Input::keyUp(const std::string& name) {
-  auto it = held_.find(name);
-  if (it != held_.end()) held_.erase(it);
-}
+void Input::keyUp(const std::string& name) { pendingKeys_.push_back({name, false}); }
 
 void Input::pointerDown(Vec2 p) {
   pendingTap_ = true;
@@ -22,11 +19,15 @@ void Input::tap() { pendingTap_ = true; }
 
 void Input::beginFrame() {
   pressedThisFrame_.clear();
-  for (auto& k : pendingDown_) {
+  for (auto& k : pendingKeys_) {
+    if (!k.down) {
+      held_.erase(k.name);
+      continue;
+    }
     // Key repeat from the OS does not count as a new press.
-    if (held_.insert(k).second) pressedThisFrame_.insert(k);
+    if (held_.insert(k.name).second) pressedThisFrame_.insert(std::move(k.name));
   }
-  pendingDown_.clear();
+  pendingKeys_.clear();
   tapped_ = pendingTap_;
   pendingTap_ = false;
   frameEvents_.swap(pendingEvents_);

@@ -45,7 +45,13 @@ class Input {
 
  private:
   // Pending (arrived since the last frame) and current-frame state.
-  std::vector<std::string> pendingDown_;
+  // Key changes in the order they came: a key pressed and let go between
+  // two frames is one press and is not left held.
+  struct KeyChange {
+    std::string name;
+    bool down;
+  };
+  std::vector<KeyChange> pendingKeys_;
   std::vector<PointerEvent> pendingEvents_;
   bool pendingTap_ = false;
 

@@ -22,7 +22,6 @@ void Object::refreshActive(bool parentActive) {
   if (now != activeInHierarchy_) {
     activeInHierarchy_ = now;
     for (auto& c : components_) Scene::guarded("onActiveChanged", c.get(), [&] { c->onActiveChanged(now); });
-    scene_->engine().objectActiveChanged(*this, now);
   }
   for (Object* ch : children_) ch->refreshActive(activeInHierarchy_);
 }

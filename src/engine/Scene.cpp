@@ -148,9 +148,15 @@ void Scene::awakeAll(const std::vector<Object*>& roots) {
   std::vector<Object*> order(roots.begin(), roots.end());
   for (std::size_t i = 0; i < order.size(); ++i)
     order.insert(order.end(), order[i]->children_.begin(), order[i]->children_.end());
-  for (Object* o : order) {
+  // Only the components the clone was built with: one that an awake adds
+  // (here or on a later object) had its own awake when it was added.
+  std::vector<std::size_t> built;
+  built.reserve(order.size());
+  for (Object* o : order) built.push_back(o->components_.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    Object* o = order[k];
     ObjectRef alive(o);
-    for (std::size_t i = 0; alive && i < o->components_.size(); ++i) {
+    for (std::size_t i = 0; alive && i < built[k]; ++i) {
       Component* c = o->components_[i].get();
       guarded("awake", c, [&] { c->awake(); });
     }
@@ -306,6 +312,9 @@ void Scene::unlinkFromParent(Object* o) {
 }
 
 void Scene::removeNow(Object* root, bool silent) {
+  // Already taken along with a parent removed before it in this pass (its
+  // slot in objects_ now belongs to someone else).
+  if (root->removing_) return;
   // Gather the subtree, parents first.
   std::vector<Object*> subtree{root};
   for (std::size_t i = 0; i < subtree.size(); ++i)
@@ -319,6 +328,14 @@ void Scene::removeNow(Object* root, bool silent) {
         guarded("onDestroy", comp, [&] { comp->onDestroy(); });
       }
     }
+    // A hook may have hung a new object below the dying ones or moved one
+    // out: what goes is the subtree as it stands now, so that no survivor
+    // keeps a parent (or child) that is about to be freed.
+    for (Object* o : subtree) o->removing_ = false;
+    subtree.assign(1, root);
+    for (std::size_t i = 0; i < subtree.size(); ++i)
+      subtree.insert(subtree.end(), subtree[i]->children_.begin(), subtree[i]->children_.end());
+    for (Object* o : subtree) o->removing_ = true;
   }
   for (Object* o : subtree)
     for (auto& c : o->components_) c->removed_ = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Log.h"
+#include "engine/Object.h"
 
 namespace eng {
 
@@ -30,12 +31,15 @@ void Scheduler::resume(Task::Handle h, ObjectId owner) {
   current_ = saved;
   if (h.done()) {
     if (h.promise().error) {
+      // Named by its object, as a failing hook is.
+      const Object* o = objtable::lookup(owner);
+      const std::string who = "timed task of " + (o ? o->path() : std::string("a removed object"));
       try {
         std::rethrow_exception(h.promise().error);
       } catch (const std::exception& e) {
-        log::error(std::string("timed task ended with an error: ") + e.what());
+        log::error(who + " ended with an error: " + e.what());
       } catch (...) {
-        log::error("timed task ended with an unknown error");
+        log::error(who + " ended with an unknown error");
       }
     }
     h.destroy();

@@ -284,7 +284,7 @@ template <class E>
 struct FieldTraits<E, std::enable_if_t<NamedEnum<E>>> {
   static E parse(const Json& j, ParseContext& ctx) {
     const auto& names = enumNames(E{});
-    if (j.is_number_integer()) return static_cast<E>(j.get<int>());
+    if (j.is_number_integer()) return static_cast<E>(FieldTraits<int>::parse(j, ctx));
     if (j.is_string()) {
       for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == j.get<std::string>()) return static_cast<E>(i);

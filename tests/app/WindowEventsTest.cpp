@@ -74,6 +74,14 @@ TEST_F(WindowEventsTest, KeysArriveByNameAndRepeatsAreNotPresses) {
   EXPECT_TRUE(input.keyPressed("F11"));
   // Held F11 repeating does not flip the screen back and forth.
   EXPECT_FALSE(feed({key(SDL_KEYDOWN, SDLK_F11, true)}).toggleFullScreen);
+
+  // Pressed and let go between two frames: one press, and not left held, so
+  // the next press counts too.
+  feed({key(SDL_KEYDOWN, SDLK_r), key(SDL_KEYUP, SDLK_r)});
+  EXPECT_TRUE(input.keyPressed("R"));
+  EXPECT_FALSE(input.keyHeld("R"));
+  feed({key(SDL_KEYDOWN, SDLK_r)});
+  EXPECT_TRUE(input.keyPressed("R"));
 }
 
 TEST_F(WindowEventsTest, MouseIsOnePointerAndTouchesAreNotCountedTwice) {

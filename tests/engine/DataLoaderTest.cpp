@@ -141,6 +141,8 @@ TEST_F(DataLoaderTest, SceneReferencesAcrossRootsAndBadSceneLeavesTheOldOne) {
   EXPECT_TRUE(p->awakeSawOther);
   std::size_t before = engine->scene().objectCount();
   EXPECT_THROW(engine->loadSceneNow("Bad"), eng::DataError);
+  dir.write("Scenes/BadName.json", R"({"name": 3, "objects": []})");
+  EXPECT_THROW(engine->loadSceneNow("BadName"), eng::DataError);
   EXPECT_EQ(engine->scene().name(), "Good");
   EXPECT_EQ(engine->scene().objectCount(), before);
 }

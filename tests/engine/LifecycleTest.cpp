@@ -46,6 +46,23 @@ class Recorder : public eng::Component {
   void Add(int n) { value += n; }
 };
 
+// Adds a Recorder to its object as it wakes, and one to its first child.
+class Spawner : public eng::Component {
+ public:
+  static void describe(eng::TypeBuilder<Spawner>&) {}
+  void awake() override {
+    object().scene().addComponent<Recorder>(object());
+    if (object().childCount() > 0) object().scene().addComponent<Recorder>(*object().child(0));
+  }
+};
+
+// Hangs a new object below its own as it is destroyed.
+class LastWord : public eng::Component {
+ public:
+  static void describe(eng::TypeBuilder<LastWord>&) {}
+  void onDestroy() override { object().scene().createObject("late", &object()); }
+};
+
 // A component with no hooks: the scene stops calling its base hooks.
 class Quiet : public eng::Component {
  public:
@@ -59,6 +76,8 @@ class LifecycleTest : public ::testing::Test {
     engine = tapway::test::makeEngine();
     engine->types().add<Recorder>("Recorder");
     engine->types().add<Quiet>("Quiet");
+    engine->types().add<Spawner>("Spawner");
+    engine->types().add<LastWord>("LastWord");
   }
   void TearDown() override {
     engine.reset();
@@ -123,6 +142,44 @@ TEST_F(LifecycleTest, DestroyingAParentRemovesChildrenAndDelayedDestroyWaitsGame
   EXPECT_TRUE(child);
   for (int i = 0; i < 3; ++i) engine->frame(0.016);
   EXPECT_FALSE(child);
+}
+
+TEST_F(LifecycleTest, DestroyingAParentAndThenItsChildInOneFrameRemovesEachOnce) {
+  // The parent's removal takes the child along; the child's own queued
+  // destroy must not remove it (or whoever took its slot) a second time.
+  Recorder* p = make("p");
+  Recorder* c = make("c", &p->object());
+  make("x");
+  make("y");
+  engine->frame(0.02);
+  engine->scene().destroy(&p->object());
+  engine->scene().destroy(&c->object());
+  journal.lines.clear();
+  engine->frame(0.02);
+  EXPECT_EQ(journal.joined(), "p.fixed c.fixed x.fixed y.fixed p.update c.update x.update y.update p.destroy c.destroy");
+  EXPECT_EQ(engine->scene().objectCount(), 2u);
+  ASSERT_NE(engine->scene().find("x"), nullptr);
+  ASSERT_NE(engine->scene().find("y"), nullptr);
+
+  // An object made below a dying one by its onDestroy goes with it.
+  Object* doomed = engine->scene().createObject("doomed", engine->scene().find("x"));
+  engine->scene().addComponent<LastWord>(*doomed);
+  engine->scene().destroy(engine->scene().find("x"));
+  engine->frame(0.02);
+  EXPECT_EQ(engine->scene().objectCount(), 1u);
+  EXPECT_EQ(engine->scene().find("late"), nullptr);
+}
+
+TEST_F(LifecycleTest, ComponentsAddedDuringACloneAwakeWakeOnce) {
+  auto kid = std::make_shared<eng::ObjectDef>();
+  kid->name = "kid";
+  eng::ObjectDef def;
+  def.name = "root";
+  def.components.push_back({engine->types().find("Spawner"), {}});
+  def.children.push_back(kid);
+  engine->scene().instantiate(def);
+  // Two Recorders, one on the root and one on the child: each woke once.
+  EXPECT_EQ(journal.joined(), "r.awake r.awake");
 }
 
 TEST_F(LifecycleTest, ObjectsWithoutHooksAreDroppedFromTheHookLists) {

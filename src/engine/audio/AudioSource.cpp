@@ -8,12 +8,6 @@
 #include "engine/Object.h"
 
 namespace eng {
-namespace {
-
-float unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
-
-}  // namespace
-
 void AudioSource::describe(TypeBuilder<AudioSource>& b) {
   b.property("clip", &AudioSource::setClip, &AudioSource::clip);
   b.property("volume", &AudioSource::setVolume, &AudioSource::volume);
@@ -75,7 +69,7 @@ void AudioSource::setClip(std::shared_ptr<const AudioClip> clip) {
 }
 
 void AudioSource::setVolume(float volume) {
-  volume_ = unit(volume);
+  volume_ = AudioSystem::clampVolume(volume);
   if (!audio_) return;
   if (main_) audio_->setVolume(main_, volume_);
   for (const OneShot& s : oneShots_) audio_->setVolume(s.voice, volume_ * s.scale);
@@ -106,7 +100,7 @@ void AudioSource::started(const AudioClip& clip, float volume, bool oneShot) {
 void AudioSource::play() {
   if (refuseInactive("play")) return;
   if (!clip_) {
-    log::debug(object().path() + ": AudioSource.play: no clip");
+    if (log::enabled(LogLevel::Debug)) log::debug(object().path() + ": AudioSource.play: no clip");
     return;
   }
   AudioSystem& a = audio();
@@ -122,7 +116,7 @@ void AudioSource::playOneShot(std::shared_ptr<const AudioClip> clip, float volum
     return;
   }
   const float scale = std::isnan(volumeScale) ? 0.0f : std::max(volumeScale, 0.0f);
-  const float effective = unit(volume_ * scale);
+  const float effective = AudioSystem::clampVolume(volume_ * scale);
   AudioSystem& a = audio();
   // A source firing one-shots faster than frames pass keeps its list short.
   std::erase_if(oneShots_, [&](const OneShot& s) { return !a.isPlaying(s.voice); });

@@ -40,11 +40,11 @@ struct MixerSession {
   }
 };
 
-float unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
-
-int mixerVolume(float v) { return static_cast<int>(std::lround(unit(v) * MIX_MAX_VOLUME)); }
+int mixerVolume(float v) { return static_cast<int>(std::lround(AudioSystem::clampVolume(v) * MIX_MAX_VOLUME)); }
 
 }  // namespace
+
+float AudioSystem::clampVolume(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
 AudioSystem::AudioSystem(bool openDevice) {
   if (!openDevice) return;
@@ -100,7 +100,7 @@ AudioSystem::VoiceId AudioSystem::start(std::shared_ptr<const AudioClip> clip, f
   const VoiceId id = nextId_++;
   Voice v;
   v.ends = loop ? std::numeric_limits<double>::infinity() : soundTime() + clip->length();
-  v.volume = unit(volume);
+  v.volume = clampVolume(volume);
   v.loop = loop;
   v.clip = std::move(clip);
   if (device_ && v.clip->chunk()) {
@@ -116,7 +116,8 @@ AudioSystem::VoiceId AudioSystem::start(std::shared_ptr<const AudioClip> clip, f
 void AudioSystem::sound(VoiceId id, Voice& v) {
   const int ch = Mix_GroupAvailable(-1);
   if (ch < 0 || ch >= kChannels) {
-    log::debug("audio: all " + std::to_string(kChannels) + " channels busy; " + v.clip->name() + " is not heard");
+    if (log::enabled(LogLevel::Debug))
+      log::debug("audio: all " + std::to_string(kChannels) + " channels busy; " + v.clip->name() + " is not heard");
     return;
   }
   // The mixer freed this channel by itself (its sound ran out a little ahead
@@ -127,7 +128,7 @@ void AudioSystem::sound(VoiceId id, Voice& v) {
   // Volume first, so the first samples already play at it.
   Mix_Volume(ch, mixerVolume(v.volume));
   if (Mix_PlayChannel(ch, v.clip->chunk(), v.loop ? -1 : 0) < 0) {
-    log::debug("audio: " + v.clip->name() + " not started: " + Mix_GetError());
+    if (log::enabled(LogLevel::Debug)) log::debug("audio: " + v.clip->name() + " not started: " + Mix_GetError());
     channelOwner_[static_cast<std::size_t>(ch)] = 0;
     return;
   }
@@ -170,13 +171,14 @@ void AudioSystem::setVolume(VoiceId id, float volume) {
   auto it = voices_.find(id);
   if (it == voices_.end()) return;
   Voice& v = it->second;
-  v.volume = unit(volume);
+  v.volume = clampVolume(volume);
   if (v.channel >= 0 && channelOwner_[static_cast<std::size_t>(v.channel)] == id) Mix_Volume(v.channel, mixerVolume(v.volume));
 }
 
 void AudioSystem::record(PlayRecord r) {
-  log::debug("audio: " + r.clip + " at volume " + printFloat(r.volume) + (r.oneShot ? " (one-shot)" : "") +
-             " from " + r.source + (r.paused ? " (paused)" : ""));
+  if (log::enabled(LogLevel::Debug))
+    log::debug("audio: " + r.clip + " at volume " + printFloat(r.volume) + (r.oneShot ? " (one-shot)" : "") +
+               " from " + r.source + (r.paused ? " (paused)" : ""));
   ++totalPlays_;
   history_.push_back(std::move(r));
   while (history_.size() > kHistoryLength) history_.pop_front();

@@ -47,6 +47,9 @@ class AudioSystem {
   AudioSystem(const AudioSystem&) = delete;
   AudioSystem& operator=(const AudioSystem&) = delete;
 
+  // A volume held to 0..1 (NaN is silence), as every voice and source keeps it.
+  static float clampVolume(float volume);
+
   // True when sounds reach a device (false headless or after a failed open).
   bool hasDevice() const { return device_ != nullptr; }
 
