@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the game needs to build, run and test.
+# Installs every Debian package the game needs to build, run and test (and
+# python3 for tools/gen_assets.sh, which regenerates the committed assets).
 # Safe to run again: packages already present are left alone and apt is not
 # touched at all when nothing is missing.
 set -euo pipefail
@@ -10,6 +11,7 @@ packages=(
   libbox2d-dev libsqlite3-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core
+  python3
 )
 
 missing=()
