@@ -10,6 +10,7 @@
 #include "app/ScenarioRunner.h"
 #include "app/StoreText.h"
 #include "autoplay/Autoplayer.h"
+#include "core/Prefs.h"
 #include "core/VectorCodec.h"
 #include "engine/Engine.h"
 #include "engine/audio/AudioSystem.h"
@@ -143,7 +144,7 @@ void cmdPrintVector(ScenarioRunner& r, const Cmd& c) {
 }
 
 void cmdPrintStore(ScenarioRunner& r, const Cmd&) {
-  for (const auto& [key, value] : r.engine().store().entries()) r.print(key + "=" + storeValueText(value));
+  for (const auto& [key, value] : r.engine().store().entries()) r.print(key + "=" + storeKeyText(r.engine().store(), key));
 }
 
 void cmdExpect(ScenarioRunner& r, const Cmd& c) {

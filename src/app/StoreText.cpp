@@ -1,5 +1,6 @@
 #include "app/StoreText.h"
 
+#include "core/Prefs.h"
 #include "core/VectorCodec.h"
 #include "engine/TypeRegistry.h"
 
@@ -12,11 +13,9 @@ std::string storeValueText(const eng::StoreValue& v) {
 }
 
 std::string storeKeyText(const eng::Store& store, std::string_view key) {
-  // entries() is sorted, but a key is looked up once per print: a plain scan
-  // keeps this independent of the store's internals.
-  for (const auto& [k, v] : store.entries())
-    if (k == key) return storeValueText(v);
-  return std::string(kNoValue);
+  const eng::StoreValue* v = store.value(key);
+  if (!v) return std::string(kNoValue);
+  return keys::isVectorKey(key) ? storeVectorText(store, key) : storeValueText(*v);
 }
 
 std::string storeVectorText(const eng::Store& store, std::string_view key) {

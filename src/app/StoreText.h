@@ -1,7 +1,8 @@
 #pragma once
 // Store values as the scenario runner prints them: whole numbers in decimal,
 // floats in the shortest text that reads back as the same float, strings as
-// they are, and "<none>" for a missing key.
+// they are, a key the game keeps a 3-vector in ("PosFlag") as "(x, y, z)",
+// and "<none>" for a missing key.
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,8 @@ namespace tapway {
 inline constexpr std::string_view kNoValue = "<none>";
 
 std::string storeValueText(const eng::StoreValue& v);
-// The printed value of `key`, "<none>" when missing.
+// The printed value of `key` (decoded when it is a vector key), "<none>"
+// when missing.
 std::string storeKeyText(const eng::Store& store, std::string_view key);
 // A key holding the Base64 text of a 3-vector, as the game reads it:
 // "(x, y, z)"; "<none>" when missing. A value that is no vector reads as

@@ -29,6 +29,9 @@ inline constexpr std::string_view ItemsCountLevelPrefix = "ItemsCountLevel";
 inline constexpr std::string_view ChoosedPrefix = "Choosed";
 inline constexpr std::string_view UnlockedPrefix = "Unlocked";
 
+// Keys whose string is the Base64 text of a 3-vector (VectorCodec.h).
+inline bool isVectorKey(std::string_view key) { return key == PosFlag; }
+
 // string: "True" once every diamond of level n (a level number, from 1) was
 // collected in one run to the finish, "False" after a finish that missed some.
 std::string ItemsLevel(int n);

@@ -46,7 +46,7 @@ TEST_F(AppRunTest, DemoScenarioRunsHeadlessAndDrawsTheScene) {
   const auto beep = r.out.find("sound Sounds/beep source=/Demo/Gate volume=0.8 at=1.9");
   EXPECT_NE(beep, std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("sound ", beep + 1), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("DiamondTotal=12\nVolum=0.5\nItemsLevel1=True\nPosFlag=AAAAwD8AABDAAAAAAA==\n"
+  EXPECT_NE(r.out.find("DiamondTotal=12\nVolum=0.5\nItemsLevel1=True\nPosFlag=(1.5, -2.25, 0)\n"
                        "PosFlag=(1.5, -2.25, 0)\n"),
             std::string::npos)
       << r.out;

@@ -111,19 +111,22 @@ class ScenarioRunnerTest : public ::testing::Test {
   std::uint64_t frames_ = 0;
 };
 
-TEST_F(ScenarioRunnerTest, StoreValuesPrintAsStoredAndVectorsOnlyWhenAsked) {
+TEST_F(ScenarioRunnerTest, StoreValuesPrintAsStoredAndTheVectorKeyAsAVector) {
   auto r = run(
       "set-int Score -5\n"
       "set-float Volum 0.1\n"
       "set-float Tiny 1e-10\n"
       "set-string Name Tap way\n"
       "set-vector PosFlag 1.5 -2.25 0\n"
+      "set-vector Other 1.5 -2.25 0\n"
       "print Score\n"
       "print Volum\n"
       "print Tiny\n"
       "print Name\n"
       "print PosFlag\n"
       "print-vector PosFlag\n"
+      "print Other\n"
+      "print-vector Other\n"
       "print Missing\n"
       "print-vector Missing\n"
       "print-store\n");
@@ -133,17 +136,20 @@ TEST_F(ScenarioRunnerTest, StoreValuesPrintAsStoredAndVectorsOnlyWhenAsked) {
             "Volum=0.1\n"
             "Tiny=1e-10\n"
             "Name=Tap way\n"
-            "PosFlag=AAAAwD8AABDAAAAAAA==\n"
             "PosFlag=(1.5, -2.25, 0)\n"
+            "PosFlag=(1.5, -2.25, 0)\n"
+            "Other=AAAAwD8AABDAAAAAAA==\n"
+            "Other=(1.5, -2.25, 0)\n"
             "Missing=<none>\n"
             "Missing=<none>\n"
             "Name=Tap way\n"
-            "PosFlag=AAAAwD8AABDAAAAAAA==\n"
+            "Other=AAAAwD8AABDAAAAAAA==\n"
+            "PosFlag=(1.5, -2.25, 0)\n"
             "Score=-5\n"
             "Tiny=1e-10\n"
             "Volum=0.1\n");
   // Nothing was saved yet: the values wait for a save (or the exit).
-  EXPECT_EQ(engine_->store().pendingChanges(), 5u);
+  EXPECT_EQ(engine_->store().pendingChanges(), 6u);
   EXPECT_EQ(run("save\n").outcome, Outcome::Finished);
   EXPECT_EQ(engine_->store().pendingChanges(), 0u);
 }

@@ -360,6 +360,11 @@ std::string Store::getString(std::string_view key, std::string_view def) const {
 
 bool Store::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
+const StoreValue* Store::value(std::string_view key) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? nullptr : &it->second;
+}
+
 std::vector<std::pair<std::string, StoreValue>> Store::entries() const {
   return {values_.begin(), values_.end()};
 }

@@ -47,6 +47,8 @@ class Store {
   std::string getString(std::string_view key, std::string_view def = {}) const;
   // Whether any value, of any type, is stored under the key.
   bool hasKey(std::string_view key) const;
+  // The value under the key, whatever its type; nullptr when missing.
+  const StoreValue* value(std::string_view key) const;
 
   // Sets replace whatever the key held, type included. They return false
   // (and log an error) only for an empty key, which no game key is.
