@@ -18,6 +18,7 @@
 #include "player/PlayerController.h"
 #include "player/ScoreManager.h"
 #include "services/SoundManager.h"
+#include "support/SoundManagerJson.h"
 #include "support/TestEngine.h"
 
 namespace tapway::test {
@@ -100,18 +101,8 @@ std::string sceneJson() {
     {"name": "Total", "components": [{"type": "Text", "text": "-"}]}]},
   {"name": "Scores", "components": [
     {"type": "ScoreManager", "_scoreText": "/Canvas/Score", "diamondText": "/Canvas/Diamonds",
-     "totalDiamondText": "/Canvas/Total"}]},
-  {"name": "Sound", "components": [
-    {"type": "AudioSource"},
-    {"type": "SoundManager", "touchClick": "Sounds/touchClick", "_diamonSound": "Sounds/diamond",
-     "jumpBirdRed1": "Sounds/jumpBirdRed1", "jumpBirdRed2": "Sounds/jumpBirdRed2",
-     "jumpBirdRed3": "Sounds/jumpBirdRed3", "_buttonClick": "Sounds/buttonClick",
-     "_birdRedDead": "Sounds/birdRedDead", "GameOverShowClip": "Sounds/gameOverShow",
-     "_levelUp": "Sounds/levelUp", "_zoomMAp": "Sounds/zoomMap", "helpDialog": "Sounds/helpDialog",
-     "Snail": ["Sounds/snail0", "Sounds/snail1", "Sounds/snail2", "Sounds/snail3", "Sounds/snail4"],
-     "soundOff": "/Toggle/Off", "soundOn": "/Toggle/On"}]},
-  {"name": "Toggle", "children": [{"name": "Off"}, {"name": "On"}]}
-]})";
+     "totalDiamondText": "/Canvas/Total"}]},)" +
+         std::string(test::kSoundManagerObjects) + "]}";
 }
 
 const char* kRunnerTemplate = R"({

@@ -19,6 +19,7 @@
 #include "engine/store/Store.h"
 #include "services/SoundDialogBox.h"
 #include "services/SoundManager.h"
+#include "support/SoundManagerJson.h"
 #include "support/TestEngine.h"
 
 namespace {
@@ -40,17 +41,8 @@ struct ActivationLog : eng::Component {
 
 // The effects player with its toggle controls (both shown, as a scene may
 // leave them) and a dialog that plays through it.
-const char* kScene = R"({"name": "Sound", "objects": [
-  {"name": "Sound", "components": [
-    {"type": "AudioSource"},
-    {"type": "SoundManager", "touchClick": "Sounds/touchClick", "_diamonSound": "Sounds/diamond",
-     "jumpBirdRed1": "Sounds/jumpBirdRed1", "jumpBirdRed2": "Sounds/jumpBirdRed2",
-     "jumpBirdRed3": "Sounds/jumpBirdRed3", "_buttonClick": "Sounds/buttonClick",
-     "_birdRedDead": "Sounds/birdRedDead", "GameOverShowClip": "Sounds/gameOverShow",
-     "_levelUp": "Sounds/levelUp", "_zoomMAp": "Sounds/zoomMap", "helpDialog": "Sounds/helpDialog",
-     "Snail": ["Sounds/snail0", "Sounds/snail1", "Sounds/snail2", "Sounds/snail3", "Sounds/snail4"],
-     "soundOff": "/Toggle/Off", "soundOn": "/Toggle/On"}]},
-  {"name": "Toggle", "children": [{"name": "Off"}, {"name": "On"}]},
+const std::string kScene = std::string(R"({"name": "Sound", "objects": [)") + tapway::test::kSoundManagerObjects +
+                          R"(,
   {"name": "Dialog", "components": [{"type": "SoundDialogBox"}]}
 ]})";
 
