@@ -18,6 +18,9 @@ std::optional<std::string> checkResourcePath(std::string_view path) {
     std::size_t end = path.find('/', start);
     std::string_view part = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (part == "..") return "the resource path contains \"..\"";
+    // An empty part ("a//b", "a/"): a path glued from a prefix and an
+    // absolute or empty piece of data ("Levels/Level1/" + "/etc/x").
+    if (part.empty()) return "the resource path has an empty part (\"//\" or a trailing \"/\")";
     if (end == std::string_view::npos) break;
     start = end + 1;
   }

@@ -28,12 +28,10 @@ void LevelLoader::awake() {
 void LevelLoader::InitiateLevel(std::string levelString) {
   const std::string path = std::string(names::kLevelDataFolder) + levelString;
 
-  // 1. The text. The level string is checked on its own first: "/etc/x"
-  // would otherwise turn into the harmless but wrong "Levels/Level1//etc/x".
+  // 1. The text. The resources refuse a path that leaves the assets folder
+  // or is glued from an absolute or empty level string ("Levels/Level1//etc/x").
   std::optional<std::string> text;
   try {
-    if (auto why = eng::checkResourcePath(levelString))
-      throw eng::DataError("the level string is refused: " + *why);
     text = engine().resources().text(path);
   } catch (const std::exception& e) {
     LevelToLoad.reset();

@@ -157,6 +157,7 @@ TEST(ResourcePaths, OutsideTheAssetsFolderIsRefused) {
       {"Levels/Level1/Level12", false}, {"Prefabs/Level1", false},      {"../x", true},
       {"/etc/passwd", true},            {"Levels/../../x", true},       {"a\\b", true},
       {"", true},                       {"Levels/Level1/..", true},     {"~/x", true},
+      {"Levels/Level1//etc/x", true},   {"Levels/Level1/", true},
   };
   for (const auto& c : cases) EXPECT_EQ(eng::checkResourcePath(c.path).has_value(), c.refused) << c.path;
   EXPECT_TRUE(eng::checkResourcePath(std::string("Level1\0x", 8)).has_value());
