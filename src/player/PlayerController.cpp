@@ -127,13 +127,12 @@ void PlayerController::CheckRayCastAndMovement() {
 }
 
 void PlayerController::highlight(eng::Object& block) const {
+  // Arrow blocks and jump blocks alike; the layers are looked up by name
+  // each time, as the scene's layer table may name them anywhere.
   const auto& layers = engine().layers();
-  if (block.layer() == layers.find(names::kLayerNumber)) {
-    if (auto* sr = block.getComponent<eng::SpriteRenderer>()) sr->setSprite(GreenArrow);
-  }
-  if (block.layer() == layers.find(names::kLayerJump)) {
-    if (auto* sr = block.getComponent<eng::SpriteRenderer>()) sr->setSprite(GreenArrow);
-  }
+  const int layer = block.layer();
+  if (layer != layers.find(names::kLayerNumber) && layer != layers.find(names::kLayerJump)) return;
+  if (auto* sr = block.getComponent<eng::SpriteRenderer>()) sr->setSprite(GreenArrow);
 }
 
 void PlayerController::tint(eng::Object& block) const {
