@@ -13,6 +13,9 @@ solid fills, one light and one dark shade per object, and a dark outline
 only where an object must stand out against any of the ten background
 colours (the runner, diamonds, hazards).
 
+The screens' sprites (Ui*, Icon*) also carry a "size" box, which a UI
+Image fits into its rect; their white parts are there to be tinted.
+
 Output is byte-identical on every run: coordinates are rounded to 4
 decimals, keys are sorted, and the only random layout (the snail
 background's scatter) uses its own fixed seed.
@@ -204,6 +207,179 @@ def star(points, r_out, r_in, color, cx=0.0, cy=0.0):
     return shapes
 
 
+def stroke(a, b, width, color, caps=True):
+    """A straight line from a to b, `width` thick; with `caps` its ends are
+    round, so strokes that share an end join smoothly."""
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    k = width / 2 / math.hypot(dx, dy)
+    nx, ny = -dy * k, dx * k
+    shapes = [poly([(a[0] + nx, a[1] + ny), (b[0] + nx, b[1] + ny), (b[0] - nx, b[1] - ny), (a[0] - nx, a[1] - ny)], color)]
+    if caps:
+        shapes += [circle(a[0], a[1], width / 2, color), circle(b[0], b[1], width / 2, color)]
+    return shapes
+
+
+def polyline(points, width, color):
+    shapes = []
+    for i in range(len(points) - 1):
+        shapes += stroke(points[i], points[i + 1], width, color)
+    return shapes
+
+
+def arc(cx, cy, r_out, r_in, a0, a1, color, step=10.0, caps=False):
+    """The band between two radii from a0 to a1 degrees, counter-clockwise,
+    as convex quads of at most `step` degrees; `caps` rounds both ends."""
+    n = max(1, int(math.ceil(abs(a1 - a0) / step)))
+    angles = [math.radians(a0 + (a1 - a0) * i / n) for i in range(n + 1)]
+    shapes = []
+    for u, v in zip(angles, angles[1:]):
+        shapes.append(poly([(cx + r_out * math.cos(u), cy + r_out * math.sin(u)),
+                            (cx + r_out * math.cos(v), cy + r_out * math.sin(v)),
+                            (cx + r_in * math.cos(v), cy + r_in * math.sin(v)),
+                            (cx + r_in * math.cos(u), cy + r_in * math.sin(u))], color))
+    if caps:
+        rm, rw = (r_out + r_in) / 2, (r_out - r_in) / 2
+        for a in (angles[0], angles[-1]):
+            shapes.append(circle(cx + rm * math.cos(a), cy + rm * math.sin(a), rw, color))
+    return shapes
+
+
+def rounded_box(cx, cy, w, h, r, color):
+    """A rect given by its centre with corners rounded to radius r: a cross
+    of two rects and a circle in each corner."""
+    r = min(r, w / 2, h / 2)
+    shapes = [box(cx, cy, w - 2 * r, h, color), box(cx, cy, w, h - 2 * r, color)]
+    for sx in (-1, 1):
+        for sy in (-1, 1):
+            shapes.append(circle(cx + sx * (w / 2 - r), cy + sy * (h / 2 - r), r, color))
+    return shapes
+
+
+def soft(points, r, color):
+    """A convex polygon grown by r with round corners: the polygon, one
+    strip along each edge and a circle on each corner. Opaque colours only
+    (the pieces overlap)."""
+    shapes = [poly(points, color)]
+    n = len(points)
+    # The polygon's winding decides which side of an edge is outside.
+    area = sum(_cross((0.0, 0.0), points[i], points[(i + 1) % n]) for i in range(n))
+    side = 1.0 if area > 0 else -1.0
+    for i in range(n):
+        a, b = points[i], points[(i + 1) % n]
+        dx, dy = b[0] - a[0], b[1] - a[1]
+        k = side * r / math.hypot(dx, dy)
+        nx, ny = dy * k, -dx * k
+        shapes.append(poly([a, b, (b[0] + nx, b[1] + ny), (a[0] + nx, a[1] + ny)], color))
+        shapes.append(circle(a[0], a[1], r, color))
+    return shapes
+
+
+def grown(shape, d, color):
+    """A copy of one shape, `d` bigger all round, in another colour: drawn
+    behind the original it makes a rim. A polygon's edges move out by d and
+    its corners are mitred."""
+    if "circle" in shape:
+        cx, cy, r = shape["circle"]
+        return circle(cx, cy, r + d, color)
+    if "rect" in shape:
+        x, y, w, h = shape["rect"]
+        return rect(x - d, y - d, w + 2 * d, h + 2 * d, color)
+    pts = []
+    for p in shape["polygon"]:
+        if not pts or math.hypot(p[0] - pts[-1][0], p[1] - pts[-1][1]) > 1e-6:
+            pts.append(p)
+    if math.hypot(pts[0][0] - pts[-1][0], pts[0][1] - pts[-1][1]) <= 1e-6:
+        pts.pop()
+    n = len(pts)
+    area = sum(_cross((0.0, 0.0), pts[i], pts[(i + 1) % n]) for i in range(n))
+    side = 1.0 if area > 0 else -1.0
+    normals = []
+    for i in range(n):
+        a, b = pts[i], pts[(i + 1) % n]
+        dx, dy = b[0] - a[0], b[1] - a[1]
+        length = math.hypot(dx, dy)
+        normals.append((side * dy / length, -side * dx / length))
+    out = []
+    for i in range(n):
+        n0, n1 = normals[i - 1], normals[i]
+        p = pts[i]
+        dot = n0[0] * n1[0] + n0[1] * n1[1]
+        if (1.0 + dot) / 2.0 < 1.0 / 2.25:
+            # A sharp corner: its mitre would reach more than 1.5 d out
+            # and show as a spike, so it is cut flat.
+            out += [(p[0] + n0[0] * d, p[1] + n0[1] * d), (p[0] + n1[0] * d, p[1] + n1[1] * d)]
+            continue
+        # The mitre: along the mean normal, d / cos(half the turn) out.
+        k = d / (1.0 + dot)
+        out.append((p[0] + (n0[0] + n1[0]) * k, p[1] + (n0[1] + n1[1]) * k))
+    return poly(out, color)
+
+
+def rimmed(shapes, d, color=None):
+    """The shapes over a rim `d` wide: every shape grown first, then every
+    shape itself, so the rim shows only round the outside of the group."""
+    color = color or INK
+    return [grown(s, d, color) for s in shapes] + shapes
+
+
+def placed(shapes, dx=0.0, dy=0.0, k=1.0, deg=0.0):
+    """The shapes scaled by k and turned by `deg` degrees about the pivot,
+    then moved by (dx, dy). A turned rect becomes a polygon."""
+    c, s_ = math.cos(math.radians(deg)), math.sin(math.radians(deg))
+
+    def at(x, y):
+        return (dx + k * (x * c - y * s_), dy + k * (x * s_ + y * c))
+    out = []
+    for s in shapes:
+        t = dict(s)
+        if "circle" in s:
+            cx, cy, r = s["circle"]
+            x, y = at(cx, cy)
+            t["circle"] = [round(x, 4), round(y, 4), round(r * k, 4)]
+        elif "rect" in s and deg == 0.0:
+            x, y, w, h = s["rect"]
+            t["rect"] = [round(x * k + dx, 4), round(y * k + dy, 4), round(w * k, 4), round(h * k, 4)]
+        elif "rect" in s:
+            x, y, w, h = t.pop("rect")
+            t["polygon"] = [_pt(at(px, py)) for (px, py) in ((x, y), (x + w, y), (x + w, y + h), (x, y + h))]
+        else:
+            t["polygon"] = [_pt(at(x, y)) for (x, y) in s["polygon"]]
+        out.append(t)
+    return out
+
+
+def rotated(points, deg, cx=0.0, cy=0.0):
+    """Points turned by `deg` degrees about the pivot, then moved to (cx, cy)."""
+    c, s = math.cos(math.radians(deg)), math.sin(math.radians(deg))
+    return [(cx + x * c - y * s, cy + x * s + y * c) for (x, y) in points]
+
+
+def bounds(shapes):
+    """(min x, min y, max x, max y) of everything the shapes cover."""
+    xs, ys = [], []
+    for s in shapes:
+        if "polygon" in s:
+            xs += [p[0] for p in s["polygon"]]
+            ys += [p[1] for p in s["polygon"]]
+        elif "circle" in s:
+            cx, cy, r = s["circle"]
+            xs += [cx - r, cx + r]
+            ys += [cy - r, cy + r]
+        else:
+            x, y, w, h = s["rect"]
+            xs += [x, x + w]
+            ys += [y, y + h]
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def framed(shapes, pad):
+    """A UI sprite whose drawing is centred on the pivot, its box the
+    drawing's bounds and `pad` more all round."""
+    x0, y0, x1, y1 = bounds(shapes)
+    moved = placed(shapes, -(x0 + x1) / 2, -(y0 + y1) / 2)
+    return sprite(moved, size=(x1 - x0 + 2 * pad, y1 - y0 + 2 * pad))
+
+
 def sprite(shapes, size=None):
     s = {"shapes": shapes}
     if size:
@@ -290,7 +466,7 @@ def jump_pad():
     return sprite(shapes)
 
 
-def diamond():
+def diamond_shapes():
     girdle, table, culet, top = 0.05, 0.1, -0.2, 0.15
     w = 0.2
     outline_pts = [(-w, girdle), (-table, top), (table, top), (w, girdle), (0.0, culet)]
@@ -305,7 +481,11 @@ def diamond():
         poly([(0.05, girdle), (w, girdle), (0.0, culet)], "#1f86b0"),
         poly([(-0.085, 0.125), (-0.06, 0.14), (-0.035, 0.125), (-0.06, 0.11)], "#ffffff"),
     ]
-    return sprite(shapes)
+    return shapes
+
+
+def diamond():
+    return sprite(diamond_shapes())
 
 
 def saw():
@@ -506,6 +686,175 @@ def speaker(on):
     return sprite(shapes, size=(0.8, 0.8))
 
 
+# ---------------------------------------------------------------------------
+# Screens: menus, level map, panels. A UI Image fits a sprite's "size" box
+# into its rect keeping its proportions, so every one of these has a box and
+# the box, not the drawing, sets its proportions. Backgrounds (tile, panel,
+# button, circle) are white with a light grey lip so the scene tints them:
+# the tint gives the face, the lip comes out one shade darker.
+# ---------------------------------------------------------------------------
+
+WHITE = "#ffffff"
+LIP = "#d5d9e0"
+GOLD = "#ffc93c"
+GOLD_DARK = "#e89a1c"
+GOLD_LIGHT = "#fff0a8"
+STEEL = "#c3cad6"
+SKIN = "#ffd3b4"
+SKIN_DARK = "#eeae88"
+
+
+def lipped(make, lip=0.06):
+    """A tintable background: the shape in grey a little low, the same shape
+    in white a little high, inside one box."""
+    return make(-lip / 2, LIP) + make(lip / 2, WHITE)
+
+
+def ui_level_tile():
+    return sprite(lipped(lambda dy, c: rounded_box(0.0, dy, 1.0, 0.94, 0.2, c)), size=(1.0, 1.0))
+
+
+def ui_panel():
+    return sprite(lipped(lambda dy, c: rounded_box(0.0, dy, 5.0, 5.9, 0.36, c), 0.1), size=(5.0, 6.0))
+
+
+def ui_button():
+    return sprite(lipped(lambda dy, c: rounded_box(0.0, dy, 3.0, 0.92, 0.46, c), 0.08), size=(3.0, 1.0))
+
+
+def ui_circle():
+    return sprite(lipped(lambda dy, c: [circle(0.0, dy, 0.47, c)]), size=(1.0, 1.0))
+
+
+def ui_lock():
+    # A padlock: steel shackle, gold body, dark keyhole, all in one rim.
+    shackle = arc(0.0, 0.1, 0.23, 0.13, 0.0, 180.0, STEEL)
+    shackle += [rect(-0.23, -0.04, 0.1, 0.14, STEEL), rect(0.13, -0.04, 0.1, 0.14, STEEL)]
+    body = rounded_box(0.0, -0.2, 0.66, 0.5, 0.1, GOLD)
+    shapes = rimmed(shackle + body, 0.045)
+    shapes += [box(0.0, -0.41, 0.56, 0.06, GOLD_DARK), box(0.0, -0.02, 0.5, 0.05, GOLD_LIGHT)]
+    shapes += [circle(0.0, -0.15, 0.075, INK), poly([(-0.04, -0.18), (0.04, -0.18), (0.055, -0.33), (-0.055, -0.33)], INK)]
+    return sprite(shapes, size=(0.8, 1.0))
+
+
+def ui_marker():
+    # A map pin in the runner's red, with the runner's face in its window.
+    # The point is tangent to the head circle: from a tip 0.6 below the
+    # centre of a 0.3 circle the tangents touch it 60 degrees either side.
+    cy, r, tip = 0.14, 0.3, -0.46
+    a = math.acos(r / (cy - tip))
+    touch = [(r * math.cos(-math.pi / 2 + s * a), cy + r * math.sin(-math.pi / 2 + s * a)) for s in (-1, 1)]
+    pin = [circle(0.0, cy, r, "#ff5a5f"), poly([touch[0], touch[1], (0.0, tip)], "#ff5a5f")]
+    shapes = rimmed(pin, 0.04)
+    shapes += [circle(0.0, cy, 0.2, "#ffffff"),
+               circle(-0.075, cy + 0.04, 0.045, INK), circle(0.075, cy + 0.04, 0.045, INK),
+               circle(-0.06, cy + 0.06, 0.014, "#ffffff"), circle(0.09, cy + 0.06, 0.014, "#ffffff"),
+               poly([(-0.05, cy - 0.04), (0.05, cy - 0.04), (0.0, cy - 0.13)], "#ffb627")]
+    return sprite(shapes, size=(0.76, 1.0))
+
+
+def sparkle(cx, cy, r, color):
+    """A four-pointed glint."""
+    t = r * 0.28
+    return [poly([(cx - t, cy), (cx, cy + r), (cx + t, cy), (cx, cy - r)], color),
+            poly([(cx - r, cy), (cx, cy + t), (cx + r, cy), (cx, cy - t)], color)]
+
+
+def ui_badge():
+    # All diamonds of a level: the diamond on a white disc in a gem-blue rim.
+    shapes = [circle(0.0, 0.0, 0.48, GEM_DARK), circle(0.0, 0.0, 0.4, "#ffffff")]
+    shapes += placed(diamond_shapes(), 0.0, 0.04, 1.35)
+    return sprite(shapes, size=(1.0, 1.0))
+
+
+def ui_diamond_big():
+    shapes = placed(diamond_shapes(), 0.0, 0.07, 2.0)
+    shapes += sparkle(-0.44, 0.3, 0.1, "#ffffff") + sparkle(0.47, -0.12, 0.08, "#ffffff")
+    shapes += sparkle(0.36, 0.42, 0.05, "#ffffff")
+    return sprite(shapes, size=(1.2, 1.0))
+
+
+def ui_cup():
+    bowl = [(-0.3, 0.44), (0.3, 0.44), (0.28, 0.22), (0.2, 0.06), (0.08, -0.02),
+            (-0.08, -0.02), (-0.2, 0.06), (-0.28, 0.22)]
+    parts = [poly(bowl, GOLD)]
+    parts += arc(0.27, 0.25, 0.16, 0.09, -80.0, 90.0, GOLD) + arc(-0.27, 0.25, 0.16, 0.09, 90.0, 260.0, GOLD)
+    parts += [poly([(-0.06, -0.02), (0.06, -0.02), (0.09, -0.24), (-0.09, -0.24)], GOLD)]
+    parts += [box(0.0, -0.28, 0.34, 0.1, GOLD), box(0.0, -0.39, 0.5, 0.12, GOLD)]
+    shapes = rimmed(parts, 0.04)
+    # The shaded right of the bowl, a shine on its left, a star on its front.
+    shapes += [poly([(0.1, 0.44), (0.3, 0.44), (0.28, 0.22), (0.2, 0.06), (0.08, -0.02)], GOLD_DARK),
+               poly([(-0.22, 0.4), (-0.15, 0.4), (-0.14, 0.16), (-0.2, 0.12)], GOLD_LIGHT),
+               box(0.0, -0.39, 0.5, 0.04, GOLD_DARK)]
+    shapes += star(5, 0.1, 0.045, GOLD_LIGHT, 0.0, 0.22)
+    return sprite(shapes, size=(1.0, 1.0))
+
+
+def ui_help_hand():
+    # A hand tapping: the index finger up, a ripple spreading from its tip.
+    tip = (-0.06, 0.34)
+    # The ripple is the green of the block ahead, the game's "tap now".
+    shapes = ring(tip[0], tip[1], 0.36, 0.32, GREEN + "80", 32) + ring(tip[0], tip[1], 0.23, 0.18, GREEN, 28)
+    hand = [box(-0.06, 0.16, 0.17, 0.36, SKIN), circle(-0.06, 0.34, 0.085, SKIN)]
+    # Three folded fingers and the thumb across the palm.
+    hand += [circle(0.08, 0.04, 0.08, SKIN), circle(0.19, 0.01, 0.075, SKIN), circle(0.28, -0.04, 0.07, SKIN)]
+    hand += rounded_box(0.1, -0.18, 0.5, 0.4, 0.14, SKIN)
+    thumb = [(x * 0.08, y * 0.17) for (x, y) in regular(18, 1.0)]
+    hand += [poly(rotated(thumb, 50.0, -0.19, -0.08), SKIN)]
+    shapes += rimmed(hand, 0.04)
+    # The nail, and the creases between the folded fingers.
+    shapes.append(box(-0.06, 0.36, 0.07, 0.05, "#ffffff80"))
+    for (x, y) in ((0.135, 0.02), (0.235, -0.02)):
+        shapes += stroke((x, y + 0.03), (x, y - 0.05), 0.022, SKIN_DARK)
+    shapes += rimmed([box(0.1, -0.5, 0.52, 0.18, "#3d5a80")], 0.04)
+    return framed(shapes, 0.05)
+
+
+# The title: "TAPWAY" in block letters on a grid 5 cells high, each letter a
+# few convex pieces, then scaled down to the sprite. Widths in cells.
+LETTERS = {
+    "T": (3, [[(0, 4), (3, 4), (3, 5), (0, 5)], [(1, 0), (2, 0), (2, 4), (1, 4)]]),
+    "A": (3, [[(0, 0), (1, 0), (1, 5), (0, 4)], [(2, 0), (3, 0), (3, 4), (2, 5)],
+              [(1, 4), (2, 4), (2, 5), (1, 5)], [(1, 1.7), (2, 1.7), (2, 2.7), (1, 2.7)]]),
+    "P": (3, [[(0, 0), (1, 0), (1, 5), (0, 5)], [(1, 4), (2.2, 4), (2.2, 5), (1, 5)],
+              [(1, 1.7), (2.2, 1.7), (2.2, 2.7), (1, 2.7)],
+              [(2.2, 1.7), (2.6, 1.7), (3, 2.1), (3, 4.6), (2.6, 5), (2.2, 5)]]),
+    "W": (4, [[(0, 0.7), (0.7, 0), (1, 0), (1, 5), (0, 5)], [(3, 0), (3.3, 0), (4, 0.7), (4, 5), (3, 5)],
+              [(1, 0), (3, 0), (3, 1), (1, 1)], [(1.5, 1), (2.5, 1), (2.5, 3.4), (1.5, 3.4)]]),
+    "Y": (3, [[(0, 3.4), (1, 2.4), (1, 5), (0, 5)], [(2, 2.4), (3, 3.4), (3, 5), (2, 5)],
+              [(1, 0), (2, 0), (2, 3.4), (1, 3.4)]]),
+}
+
+
+def ui_title():
+    word, gap, cell = "TAPWAY", 0.55, 0.17
+    width = sum(LETTERS[ch][0] for ch in word) + gap * (len(word) - 1)
+    x0 = -width * cell / 2
+    faces = []
+    x = 0.0
+    for i, ch in enumerate(word):
+        w, pieces = LETTERS[ch]
+        # Alternate letters sit a little high, as if hopping.
+        lift = 0.05 if i % 2 else 0.0
+        for pts in pieces:
+            faces.append(poly([(x0 + (x + px) * cell, 0.02 + lift + py * cell) for (px, py) in pts], "#ffffff"))
+        x += w + gap
+    # A dark rim that sinks below the letters reads as a drop shadow.
+    shadow = [grown(placed([f], 0.0, -0.07)[0], 0.045, INK) for f in faces]
+    rim = [grown(f, 0.045, INK) for f in faces]
+    shapes = shadow + rim + faces
+    # Under the word, the road: a row of path tiles ending in a green arrow
+    # tile that turns it right, and the runner setting off along it.
+    t, n, ry = 0.27, 9, -0.3
+    rx0 = -n * t / 2
+    road = [box(rx0 + (i + 0.5) * t, ry, t - 0.035, t - 0.035, TILE if i < n - 1 else GREEN_FACE) for i in range(n)]
+    shapes += rimmed(road, 0.035)
+    ex = rx0 + (n - 0.5) * t
+    shapes += [box(ex - 0.035, ry, 0.08, 0.05, GREEN), poly([(ex + 0.0, ry - 0.075), (ex + 0.08, ry), (ex + 0.0, ry + 0.075)], GREEN)]
+    shapes += placed(runner()["shapes"], rx0 + 1.5 * t, ry, 0.62, -90.0)
+    return framed(shapes, 0.05)
+
+
 def all_sprites():
     s = {
         "Ground": ground(),
@@ -524,6 +873,17 @@ def all_sprites():
         "BackgroundSnail": snail_background(),
         "SoundOn": speaker(True),
         "SoundOff": speaker(False),
+        "UiLock": ui_lock(),
+        "UiMarker": ui_marker(),
+        "UiBadge": ui_badge(),
+        "UiCup": ui_cup(),
+        "UiLevelTile": ui_level_tile(),
+        "UiPanel": ui_panel(),
+        "UiButton": ui_button(),
+        "UiCircle": ui_circle(),
+        "UiTitle": ui_title(),
+        "UiHelpHand": ui_help_hand(),
+        "UiDiamondBig": ui_diamond_big(),
     }
     for name, color in MARKERS.items():
         s["Marker" + name] = marker(color, name.endswith("Blur"))
