@@ -855,6 +855,135 @@ def ui_title():
     return framed(shapes, 0.05)
 
 
+# ---------------------------------------------------------------------------
+# Icons: white glyphs on a transparent 1 x 1 box, to sit on a coloured
+# button; the glyph keeps about 0.15 clear at each side.
+# ---------------------------------------------------------------------------
+
+def icon(shapes):
+    return sprite(shapes, size=(1.0, 1.0))
+
+
+def icon_play():
+    return icon(soft([(-0.16, -0.26), (0.28, 0.0), (-0.16, 0.26)], 0.06, WHITE))
+
+
+def icon_replay():
+    # A ring turning anticlockwise, its head at the top right.
+    a1 = 400.0
+    a0 = 125.0
+    shapes = arc(0.0, -0.02, 0.3, 0.19, a0, a1, WHITE)
+    shapes.append(circle(0.245 * math.cos(math.radians(a0)), -0.02 + 0.245 * math.sin(math.radians(a0)), 0.055, WHITE))
+    u = math.radians(a1)
+    radial = (math.cos(u), math.sin(u))
+    tangent = (-radial[1], radial[0])
+    c = (0.245 * radial[0], -0.02 + 0.245 * radial[1])
+    head = [(c[0] + radial[0] * 0.16, c[1] + radial[1] * 0.16),
+            (c[0] + tangent[0] * 0.19, c[1] + tangent[1] * 0.19),
+            (c[0] - radial[0] * 0.16, c[1] - radial[1] * 0.16)]
+    shapes += soft(head, 0.02, WHITE)
+    return icon(shapes)
+
+
+def icon_map():
+    # A map folded in three, the middle panel turned from the light.
+    shapes = []
+    for i in range(3):
+        xa, xb = -0.36 + 0.24 * i + 0.012, -0.12 + 0.24 * i - 0.012
+        if i % 2 == 0:
+            pts = [(xa, -0.26), (xb, -0.32), (xb, 0.26), (xa, 0.32)]
+        else:
+            pts = [(xa, -0.32), (xb, -0.26), (xb, 0.32), (xa, 0.26)]
+        shapes.append(poly(pts, WHITE if i != 1 else "#ffffffa8"))
+    return icon(shapes)
+
+
+def icon_zoom():
+    # A magnifier with a minus: zoom out.
+    shapes = ring(-0.06, 0.06, 0.27, 0.18, WHITE, 32)
+    shapes += stroke((0.14, -0.14), (0.32, -0.32), 0.13, WHITE)
+    shapes.append(box(-0.06, 0.06, 0.2, 0.07, WHITE))
+    return icon(shapes)
+
+
+def icon_character():
+    return icon([circle(0.0, 0.18, 0.14, WHITE)] + rounded_box(0.0, -0.2, 0.54, 0.3, 0.14, WHITE))
+
+
+def icon_snail():
+    shapes = stroke((-0.34, -0.25), (0.26, -0.25), 0.12, WHITE)
+    shapes += stroke((0.26, -0.25), (0.3, -0.02), 0.12, WHITE)
+    shapes += stroke((0.28, 0.0), (0.22, 0.2), 0.035, WHITE) + [circle(0.22, 0.2, 0.04, WHITE)]
+    shapes += stroke((0.33, 0.0), (0.37, 0.2), 0.035, WHITE) + [circle(0.37, 0.2, 0.04, WHITE)]
+    # The shell on its back: a rim round a curl.
+    shapes += ring(-0.06, 0.02, 0.24, 0.16, WHITE, 28)
+    shapes += arc(-0.06, 0.02, 0.12, 0.06, -90.0, 180.0, WHITE)
+    return icon(shapes)
+
+
+def icon_back():
+    return icon(stroke((-0.1, 0.0), (0.28, 0.0), 0.12, WHITE) + soft([(-0.3, 0.0), (-0.04, 0.24), (-0.04, -0.24)], 0.04, WHITE))
+
+
+def icon_chevron(direction):
+    d = direction
+    return icon(polyline([(-0.09 * d, 0.27), (0.12 * d, 0.0), (-0.09 * d, -0.27)], 0.15, WHITE))
+
+
+def icon_options():
+    # A gear of eight teeth round a hole.
+    shapes = ring(0.0, 0.0, 0.25, 0.11, WHITE, 32)
+    for i in range(8):
+        shapes.append(poly(rotated([(0.2, -0.07), (0.35, -0.05), (0.35, 0.05), (0.2, 0.07)], 45.0 * i + 22.5), WHITE))
+    return icon(shapes)
+
+
+def icon_full_screen():
+    shapes = []
+    for sx in (-1, 1):
+        for sy in (-1, 1):
+            shapes += polyline([(sx * 0.32, sy * 0.1), (sx * 0.32, sy * 0.32), (sx * 0.1, sy * 0.32)], 0.1, WHITE)
+    return icon(shapes)
+
+
+def icon_home():
+    shapes = soft([(-0.32, 0.02), (0.32, 0.02), (0.0, 0.32)], 0.04, WHITE)
+    # The walls round a door.
+    shapes += [rect(-0.24, -0.34, 0.17, 0.38, WHITE), rect(0.07, -0.34, 0.17, 0.38, WHITE),
+               rect(-0.07, -0.1, 0.14, 0.14, WHITE)]
+    return icon(shapes)
+
+
+def icon_close():
+    return icon(stroke((-0.24, -0.24), (0.24, 0.24), 0.13, WHITE) + stroke((-0.24, 0.24), (0.24, -0.24), 0.13, WHITE))
+
+
+def icon_share():
+    a, b, c = (0.2, 0.24), (-0.2, 0.0), (0.2, -0.24)
+    shapes = stroke(b, a, 0.06, WHITE, False) + stroke(b, c, 0.06, WHITE, False)
+    shapes += [circle(x, y, 0.11, WHITE) for (x, y) in (a, b, c)]
+    return icon(shapes)
+
+
+def icon_star():
+    return icon(star(5, 0.38, 0.17, WHITE, 0.0, -0.03))
+
+
+def icon_more():
+    shapes = []
+    for sx in (-1, 1):
+        for sy in (-1, 1):
+            shapes += rounded_box(sx * 0.17, sy * 0.17, 0.26, 0.26, 0.07, WHITE)
+    return icon(shapes)
+
+
+def icon_quit():
+    # The power sign: a ring open at the top and a bar through the gap.
+    shapes = arc(0.0, -0.03, 0.31, 0.2, 125.0, 415.0, WHITE, caps=True)
+    shapes += stroke((0.0, 0.0), (0.0, 0.32), 0.11, WHITE)
+    return icon(shapes)
+
+
 def all_sprites():
     s = {
         "Ground": ground(),
@@ -884,6 +1013,23 @@ def all_sprites():
         "UiTitle": ui_title(),
         "UiHelpHand": ui_help_hand(),
         "UiDiamondBig": ui_diamond_big(),
+        "IconPlay": icon_play(),
+        "IconReplay": icon_replay(),
+        "IconMap": icon_map(),
+        "IconZoom": icon_zoom(),
+        "IconCharacter": icon_character(),
+        "IconSnail": icon_snail(),
+        "IconBack": icon_back(),
+        "IconPrev": icon_chevron(-1),
+        "IconNext": icon_chevron(1),
+        "IconOptions": icon_options(),
+        "IconFullScreen": icon_full_screen(),
+        "IconHome": icon_home(),
+        "IconClose": icon_close(),
+        "IconShare": icon_share(),
+        "IconStar": icon_star(),
+        "IconMore": icon_more(),
+        "IconQuit": icon_quit(),
     }
     for name, color in MARKERS.items():
         s["Marker" + name] = marker(color, name.endswith("Blur"))
