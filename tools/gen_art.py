@@ -984,6 +984,31 @@ def icon_quit():
     return icon(shapes)
 
 
+# ---------------------------------------------------------------------------
+# In the world.
+# ---------------------------------------------------------------------------
+
+def flag():
+    # The progress flag, seen standing: the pole's foot is the pivot, so it
+    # stands where it is put. Gold like the start block, since it is where
+    # the next attempt starts; two halves of the cloth make the wave.
+    pole = [rect(-0.03, 0.0, 0.06, 0.96, STEEL), circle(0.0, 0.97, 0.05, GOLD)]
+    cloth = [poly([(0.03, 0.92), (0.28, 0.96), (0.28, 0.64), (0.03, 0.6)], GOLD),
+             poly([(0.28, 0.96), (0.52, 0.9), (0.52, 0.58), (0.28, 0.64)], GOLD_DARK)]
+    shapes = [ellipse(0.0, 0.0, 0.16, 0.07, "#00000040", 20)]
+    shapes += rimmed(pole + cloth, 0.03)
+    shapes += star(5, 0.08, 0.036, "#ffffff", 0.2, 0.78)
+    return sprite(shapes)
+
+
+def x_dead():
+    # Where the runner died: a red cross in a dark rim, about 0.6 across.
+    cross = stroke((-0.2, -0.2), (0.2, 0.2), 0.15, DANGER) + stroke((-0.2, 0.2), (0.2, -0.2), 0.15, DANGER)
+    shapes = rimmed(cross, 0.04)
+    shapes += stroke((-0.17, 0.17), (-0.08, 0.08), 0.05, DANGER_LIGHT)
+    return sprite(shapes)
+
+
 def all_sprites():
     s = {
         "Ground": ground(),
@@ -1030,6 +1055,8 @@ def all_sprites():
         "IconStar": icon_star(),
         "IconMore": icon_more(),
         "IconQuit": icon_quit(),
+        "Flag": flag(),
+        "XDead": x_dead(),
     }
     for name, color in MARKERS.items():
         s["Marker" + name] = marker(color, name.endswith("Blur"))
