@@ -13,6 +13,7 @@
 #include "engine/Log.h"
 #include "engine/store/Store.h"
 #include "levels/LevelLoader.h"
+#include "levels/LevelManager.h"
 #include "player/PlayerController.h"
 
 namespace {
@@ -24,16 +25,24 @@ std::unique_ptr<eng::Engine> gameEngine() {
   o.assets = std::filesystem::path(TAPWAY_SOURCE_DIR) / "assets";
   auto e = std::make_unique<eng::Engine>(o);
   tapway::registerGameTypes(e->types());
+  e->store().setInt(tapway::keys::HelpPanel, 1);
   e->loadSceneNow("Game");
   return e;
+}
+
+// Level 1 from the map, as a player starts it (the help panel already
+// dismissed); the runner stands on its start block 0.1 s later.
+void startLevel1(eng::Engine& e) {
+  e.frame(kFrame);
+  tapway::LevelManager::_instance->Selectlevel(1);
+  for (int i = 0; i < 10 && !tapway::PlayerController::_instance; ++i) e.frame(kFrame);
 }
 
 // Starts the game and builds level 2 beside level 1 at once, as passing the
 // level-string trigger would.
 std::unique_ptr<eng::Engine> twoLevels() {
   auto e = gameEngine();
-  e->frame(kFrame);
-  e->frame(kFrame);  // the runner is spawned
+  startLevel1(*e);
   tapway::LevelLoader::_instance->InitiateLevel("Level2");
   return e;
 }
@@ -63,6 +72,7 @@ void BM_AutoplayLevel1(benchmark::State& state) {
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     auto e = gameEngine();
+    startLevel1(*e);
     tapway::Autoplayer bot;
     // Until level 1 is finished: "ValuePlayLevel" moves on to 1.
     while (e->store().getInt(tapway::keys::ValuePlayLevel) < 1 && e->time().frameCount < 60 * 300) {

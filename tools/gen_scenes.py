@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
 """Builds Tapway's scenes:
 
-  assets/Scenes/Game.json   the game scene: menus, level map, play, panels
+  assets/Scenes/Menu.json       the title screen, where the program opens
+  assets/Scenes/Game.json       the game: menus, level map, play, panels
+  assets/Scenes/LevelGame.json  opens the game (key A loads it by this name)
+  assets/Prefabs/Flag.json      the progress flag
+  assets/Prefabs/XDead.json     the death marker
+  assets/Animations/Menu.json, GameOver.json, Help.json   the screens' animations
 
 The play content (levels, runner, animations) comes from tools/gen_levels.py
 and the sprites from tools/gen_art.py; tools/gen_assets.sh runs them in
@@ -17,7 +22,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gen_art import write_json  # noqa: E402  (shared JSON writer)
+import json  # noqa: E402
+from gen_art import dumps  # noqa: E402  (shared JSON writer)
 from gen_levels import LEVELS, ORDER, decor_layout, lay_out, sprite_renderer  # noqa: E402
 
 # ---------------------------------------------------------------------------
@@ -81,19 +87,434 @@ def sound_button(name, icon, active):
                                          "operation": "OnOfFBX"}]}]}
 
 
-def game_scene(level1_diamonds):
+# ---------------------------------------------------------------------------
+# UI building blocks.
+# ---------------------------------------------------------------------------
+
+# The logical screen is 720 x 1280 (layout space: origin bottom-left, y up).
+SCREEN_W, SCREEN_H = 720, 1280
+LEVEL_COUNT = 145          # map entries: the level templates Level1..Level145
+PER_PAGE = 12              # 3 columns x 4 rows
+PAGE_COUNT = 12            # the last page holds 133..145 (13 entries)
+# Touch targets stay at least 9 % of the screen width (65 px); text at
+# least 26 px, readable on a phone held at arm's length.
+MIN_TOUCH = 66
+
+WHITE = [1, 1, 1, 1]
+INK = "#24323f"            # dark text on light cards
+CARD = "#f7f4ee"
+DIM = "#0b1620b8"          # behind panels
+ACCENT = "#ff8a3d"         # the main action
+ACCENT2 = "#3fa877"        # secondary actions
+ACCENT3 = "#5592cf"
+LOCKED = "#1b2a38d0"
+
+CLICK = {"target": "/SoundManager", "component": "SoundManager", "operation": "ButtonClick"}
+
+
+def rt(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=(0.5, 0.5), anchor_max=None):
+    return rect_transform(list(anchor), list(anchor_max or anchor), list(pivot), list(pos), list(size))
+
+
+def fill():
+    """A rect covering its parent."""
+    return rect_transform([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])
+
+
+def image(sprite=None, color=None, raycast=True, aspect=True):
+    c = {"type": "Image", "raycastTarget": raycast}
+    if sprite:
+        c["sprite"] = "Sprites/" + sprite
+        c["preserveAspect"] = aspect
+    if color is not None:
+        c["color"] = color
+    return c
+
+
+def text(t, size, color=WHITE, align="Center", bold=True):
+    return {"type": "Text", "text": t, "fontSize": size, "bold": bold, "color": color, "alignment": align,
+            "raycastTarget": False}
+
+
+def node(name, components, children=None, active=True, **extra):
+    n = {"name": name, "components": components}
+    if children:
+        n["children"] = children
+    if not active:
+        n["active"] = False
+    n.update(extra)
+    return n
+
+
+def call(target, component, operation, argument=None):
+    b = {"target": target, "component": component, "operation": operation}
+    if argument is not None:
+        b["argument"] = argument
+    return b
+
+
+def button(name, rect, bindings, bg="UiButton", color=ACCENT, icon=None, caption=None, font=34,
+           active=True, interactable=True, icon_size=None, caption_color=WHITE):
+    """A tinted background with an optional icon and caption; every press
+    clicks first, then does its work."""
+    children = []
+    w, h = rect["sizeDelta"]
+    if icon:
+        isz = icon_size or min(w, h) * 0.56
+        ix = -w / 2 + h / 2 if caption else 0
+        children.append(node("Icon", [rt(pos=(ix, 0), size=(isz, isz)), image(icon, raycast=False)]))
+    if caption:
+        pad = h * 0.8 if icon else 0
+        children.append(node("Caption", [rect_transform([0, 0], [1, 1], [0.5, 0.5], [pad / 2, 0], [-pad - 16, 0]),
+                                         text(caption, font, caption_color)]))
+    comps = [rect, image(bg, color, aspect=False),
+             {"type": "Button", "interactable": interactable, "onClick": [CLICK] + bindings}]
+    return node(name, comps, children, active=active)
+
+
+def panel_card(name, size, children, pos=(0, 0), color=CARD):
+    return node(name, [rt(pos=pos, size=size), image("UiPanel", color, raycast=True, aspect=False)], children)
+
+
+def dim(name="Dim"):
+    # A raycast target over the whole screen: presses on it reach neither
+    # the screens below nor the game.
+    return node(name, [fill(), image(color=DIM)])
+
+
+# ---------------------------------------------------------------------------
+# UI animations.
+# ---------------------------------------------------------------------------
+
+def scale_track(target, keys):
+    return {"target": target, "property": "localScale", "keys": [[t, [v, v, 1]] for t, v in keys]}
+
+
+POP = [(0, 0.86), (0.12, 1.04), (0.22, 1)]
+
+
+def menu_controller():
+    """The menu screens pop in as they are entered; "Level" and "Options"
+    pick the screen, "Back" has been raised once the main menu was seen."""
+    def state(name, target):
+        return {"name": name, "clip": {"length": 0.22, "tracks": [scale_track(target, POP)]}}
+    return {
+        "parameters": [{"name": "Back", "type": "bool"}, {"name": "Level", "type": "bool", "default": True},
+                       {"name": "Options", "type": "bool"}],
+        "defaultState": "LevelMenu",
+        "states": [state("LevelMenu", "MenuLevel"), state("MainMenu", "MenuMain"),
+                   state("Options", "OpitionsMenu")],
+        "transitions": [
+            {"from": "MainMenu", "to": "Options", "conditions": [{"parameter": "Options", "equals": True}]},
+            {"from": "Options", "to": "MainMenu", "conditions": [{"parameter": "Options", "equals": False}]},
+            {"from": "MainMenu", "to": "LevelMenu", "conditions": [{"parameter": "Level", "equals": True}]},
+            {"from": "LevelMenu", "to": "MainMenu", "conditions": [{"parameter": "Level", "equals": False}]},
+        ],
+    }
+
+
+def game_over_controller():
+    """The panel pops in when shown, shrinks away on "GameOver" (play
+    again), and makes room for the whole map while "ZoomMapBool" holds."""
+    def st(name, keys, length=0.25):
+        return {"name": name, "clip": {"length": length, "tracks": [scale_track("Card", keys)]}}
+    return {
+        "parameters": [{"name": "GameOver", "type": "trigger"}, {"name": "ZoomMapBool", "type": "bool"},
+                       {"name": "Character", "type": "bool"}, {"name": "Snail", "type": "bool"},
+                       {"name": "SnailEarned", "type": "bool"}, {"name": "SetSnail", "type": "bool"}],
+        "defaultState": "Show",
+        "states": [st("Show", POP), st("Leave", [(0, 1), (0.2, 0.6), (0.25, 0)]),
+                   st("ZoomMap", [(0, 1), (0.2, 0)]), st("Back", POP)],
+        "transitions": [
+            {"from": "Any", "to": "Leave", "conditions": [{"parameter": "GameOver"}]},
+            {"from": "Show", "to": "ZoomMap", "conditions": [{"parameter": "ZoomMapBool", "equals": True}]},
+            {"from": "Back", "to": "ZoomMap", "conditions": [{"parameter": "ZoomMapBool", "equals": True}]},
+            {"from": "ZoomMap", "to": "Back", "conditions": [{"parameter": "ZoomMapBool", "equals": False}]},
+        ],
+    }
+
+
+def help_controller():
+    """The hand taps the screen once a second, a ripple spreading under it.
+    It runs on real time: the game stands still while the panel shows."""
+    return {
+        "parameters": [],
+        "states": [{"name": "Tap", "loop": True, "clip": {"length": 1.2, "tracks": [
+            scale_track("Card/Hand", [(0, 1), (0.25, 0.84), (0.4, 1), (1.2, 1)]),
+            scale_track("Card/Hand/Ripple", [(0, 0.2), (0.25, 0.3), (0.9, 1.3), (1.2, 1.3)]),
+            {"target": "Card/Hand/Ripple", "property": "active", "keys": [[0, 0], [0.25, 1], [0.9, 0]]},
+        ]}}],
+    }
+
+
+# ---------------------------------------------------------------------------
+# The level map.
+# ---------------------------------------------------------------------------
+
+PAGE_W, PAGE_H = 720, 820
+TILE = 168
+
+
+def entry_path(n):
+    page = min((n - 1) // PER_PAGE, PAGE_COUNT - 1)
+    return "/MapCanvas/MenuLevel/levelPanel/Content/Page%d/Entries/Level%d" % (page, n)
+
+
+def level_entry(n, slot):
+    """One level on the map: its button (with the badge of a level cleared
+    of every diamond), the marker of the highest level reached, the lock of
+    a level not yet open (it covers the button, so a locked level cannot be
+    pressed) and the note of a level still being made."""
+    col, row = slot % 3, slot // 3
+    x = (col - 1) * 220
+    y = 300 - row * 200
+    if slot >= PER_PAGE:   # the 13th entry of the last page sits centred below
+        x, y = 0, 300 - 4 * 200 + 40
+    btn = button("ButtonLevel", rt(size=(TILE, TILE)), [call("/LevelManager", "LevelManager", "Selectlevel", n)],
+                 bg="UiLevelTile", color="#ffffff", caption=str(n), font=56, caption_color=INK)
+    btn["children"].append(node("Key", [rt(anchor=(1, 0), pos=(-28, 28), size=(52, 52)), image("UiBadge", raycast=False)],
+                                active=False))
+    return node("Level%d" % n, [rt(pos=(x, y), size=(TILE, TILE))], [
+        btn,
+        node("Avata", [rt(anchor=(0.5, 1), pos=(0, 20), size=(64, 64)), image("UiMarker", raycast=False)],
+             active=False),
+        node("KeyLevel", [fill(), image("UiLevelTile", LOCKED, aspect=False)], [
+            node("Lock", [rt(size=(72, 72)), image("UiLock", raycast=False)])]),
+        node("Soon", [rt(anchor=(0.5, 0), pos=(0, 18), size=(TILE, 36)), text("soon", 26, "#ffffffcc")],
+             active=False),
+    ])
+
+
+def level_pages():
+    pages = []
+    for p in range(PAGE_COUNT):
+        first = p * PER_PAGE + 1
+        last = LEVEL_COUNT if p == PAGE_COUNT - 1 else first + PER_PAGE - 1
+        entries = [level_entry(n, n - first) for n in range(first, last + 1)]
+        pages.append(node("Page%d" % p, [rt(size=(PAGE_W, PAGE_H))], [
+            node("Entries", [fill()], entries)]))
+    content = node("Content", [rt(size=(PAGE_W * PAGE_COUNT, PAGE_H))], pages)
+    page_refs = ["/MapCanvas/MenuLevel/levelPanel/Content/Page%d/Entries" % p for p in range(PAGE_COUNT)]
+    return node("levelPanel", [
+        rt(anchor=(0.5, 0.5), pos=(0, 10), size=(PAGE_W, PAGE_H)),
+        # Transparent, but a raycast target: a drag that starts between the
+        # entries still turns the pages.
+        image(color=[1, 1, 1, 0]),
+        {"type": "ScrollRect", "content": "Content", "horizontal": True, "vertical": False},
+        {"type": "ScrollSnapRect", "prevButton": "/MapCanvas/MenuLevel/Prev", "nextButton": "/MapCanvas/MenuLevel/Next",
+         "page": page_refs},
+    ], [content])
+
+
+def header(title):
+    return node("Header", [rt(anchor=(0, 1), anchor_max=(1, 1), pivot=(0.5, 1), size=(0, 150))], [
+        node("Title", [rt(anchor=(0.5, 0.5), pos=(0, 0), size=(420, 80)), text(title, 54)]),
+    ])
+
+
+def level_menu():
+    return node("MenuLevel", [fill()], [
+        header("Levels"),
+        button("MenuButton", rt(anchor=(0, 1), pos=(70, -75), size=(96, 96)),
+               [call("/MapCanvas", "MenuScripts", "BackToMenu")], bg="UiCircle", color=ACCENT3, icon="IconHome"),
+        node("Diamonds", [rt(anchor=(1, 1), pos=(-120, -75), size=(190, 70))], [
+            node("Icon", [rt(anchor=(0, 0.5), pos=(30, 0), size=(56, 56)), image("Diamond", raycast=False)]),
+            node("Count", [rect_transform([0, 0], [1, 1], [0.5, 0.5], [36, 0], [-72, 0]), text("0", 40, align="MiddleLeft")]),
+        ]),
+        level_pages(),
+        button("Prev", rt(anchor=(0, 0), pos=(80, 250), size=(100, 100)), [], bg="UiCircle", color=ACCENT3,
+               icon="IconPrev"),
+        button("Next", rt(anchor=(1, 0), pos=(-80, 250), size=(100, 100)), [], bg="UiCircle", color=ACCENT3,
+               icon="IconNext"),
+        button("PlayButton", rt(anchor=(0.5, 0), pos=(0, 110), size=(440, 120)),
+               [call("/LevelManager", "LevelManager", "SelectlevelMax")], icon="IconPlay", caption="Play level: 1",
+               font=40),
+    ])
+
+
+def main_menu():
+    return node("MenuMain", [fill(), image(color="#1f3347f2")], [
+        node("Logo", [rt(anchor=(0.5, 1), pos=(0, -300), size=(600, 260)), image("UiTitle", raycast=False)]),
+        node("Best", [rt(anchor=(0.5, 1), pos=(0, -480), size=(600, 60))], [
+            node("Caption", [rect_transform([0, 0], [0.7, 1], [0.5, 0.5], [0, 0], [0, 0]),
+                             text("Highest level", 34, "#ffffffcc", align="MiddleRight")]),
+            node("Value", [rect_transform([0.7, 0], [1, 1], [0.5, 0.5], [12, 0], [-24, 0]),
+                           text("1", 40, align="MiddleLeft")]),
+        ]),
+        button("LevelsButton", rt(pos=(0, -20), size=(460, 120)), [call("/MapCanvas", "MenuScripts", "BackToLevelPanel")],
+               icon="IconMap", caption="Levels", font=42),
+        button("OptionsButton", rt(pos=(0, -170), size=(460, 110)), [call("/MapCanvas", "MenuScripts", "NextToOptions")],
+               color=ACCENT3, icon="IconOptions", caption="Options"),
+        # This platform's store buttons; the other platform's sit hidden in
+        # the same places.
+        button("RateButton", rt(pos=(-120, -320), size=(200, 100)), [call("/GameManager", "GameManager", "RateUs")],
+               color=ACCENT2, icon="IconStar", caption="Rate", font=30),
+        button("MoreButton", rt(pos=(120, -320), size=(200, 100)), [call("/GameManager", "GameManager", "MoreGames")],
+               color=ACCENT2, icon="IconMore", caption="More", font=30),
+        button("RateButtonOther", rt(pos=(-120, -320), size=(200, 100)),
+               [call("/GameManager", "GameManager", "Reatappstore")], color=ACCENT2, icon="IconStar", caption="Rate",
+               font=30, active=False),
+        button("MoreButtonOther", rt(pos=(120, -320), size=(200, 100)),
+               [call("/GameManager", "GameManager", "Reatagpstore")], color=ACCENT2, icon="IconMore", caption="More",
+               font=30, active=False),
+    ], active=True)
+
+
+def options_menu():
+    return node("OpitionsMenu", [fill(), image(color="#1f3347f2"), {"type": "FullScreen"}], [
+        header("Options"),
+        button("FullScreenButton", rt(pos=(0, 120), size=(480, 120)),
+               [call("/MapCanvas/OpitionsMenu", "FullScreen", "ChangeFullScreen")], color=ACCENT3,
+               icon="IconFullScreen", caption="Full screen", font=38),
+        node("Hint", [rt(pos=(0, -10), size=(560, 90)),
+                      text("The sound switch is at the top left while you play.", 28, "#ffffffb0")]),
+        button("BackButton", rt(anchor=(0.5, 0), pos=(0, 160), size=(360, 110)),
+               [call("/MapCanvas", "MenuScripts", "BackToMenuFromOptionos")], icon="IconBack", caption="Back"),
+    ])
+
+
+def map_canvas():
+    return node("MapCanvas", [
+        {"type": "Canvas", "sortingOrder": 10},
+        {"type": "Animator", "controller": "Animations/Menu", "speed": 1},
+        {"type": "MenuScripts", "_animMenu": ".", "levelPanel": "/MapCanvas/MenuLevel/levelPanel",
+         "OpitionsMenu": "/MapCanvas/OpitionsMenu", "MenuLevel": "/MapCanvas/MenuLevel",
+         "MenuMain": "/MapCanvas/MenuMain", "levelTextToPlay": "/MapCanvas/MenuLevel/PlayButton/Caption"},
+    ], [level_menu(), main_menu(), options_menu()])
+
+
+# ---------------------------------------------------------------------------
+# Play, game over, help, level complete.
+# ---------------------------------------------------------------------------
+
+def play_canvas(level1_diamonds):
+    return node("Canvas", [{"type": "Canvas", "sortingOrder": 0}], [
+        # The HUD bar takes the scheme colour, so it reads as the
+        # background with the path sliding under it.
+        node("TopBar", [rect_transform([0, 1], [1, 1], [0.5, 1], [0, 0], [0, 156]),
+                        {"type": "Image", "color": SCHEME[0], "raycastTarget": False}],
+             [node("Shade", [rect_transform([0, 0], [1, 0], [0.5, 1], [0, 0], [0, 6]),
+                             {"type": "Image", "color": "#00000020", "raycastTarget": False}])]),
+        label("Score", "0", 76, [0, -30], [340, 96], "Center"),
+        counter("LevelDiamonds", "%d/%d" % (0, level1_diamonds), -30, 52, 38, 1.0),
+        counter("TotalDiamonds", "0", -92, 34, 26, 0.85),
+        label("LevelText", "1/250", 28, [0, -122], [300, 34], "Center", alpha=0.85),
+        # Lit while the level being played is below the highest reached
+        # (the next one is already open).
+        node("Cup", [rt(anchor=(0, 1), pos=(150, -75), size=(56, 56)), image("UiCup", raycast=False)], active=False),
+        sound_button("SoundOff", "SoundOn", True),
+        sound_button("SoundOn", "SoundOff", False),
+    ])
+
+
+def game_over_canvas():
+    def slot(i, name, btn):
+        return node("Slot%d" % i, [rt()], [btn] if btn else None)
+
+    row1, row2 = -40, -200
+    slots = [
+        slot(0, "Replay", button("Replay", rt(pos=(0, row1), size=(420, 130)),
+                                 [call("/UIManager", "UIManager", "PlayerAgain")], icon="IconReplay",
+                                 caption="Play again", font=42)),
+        slot(1, "Map", button("Map", rt(pos=(-150, row2), size=(120, 120)),
+                              [call("/LevelManager", "LevelManager", "LoadMapLevel")], bg="UiCircle", color=ACCENT3,
+                              icon="IconMap")),
+        # Character choice, snail continue and share come with their own
+        # features; their places are kept.
+        slot(2, "Character", button("Character", rt(pos=(0, row2), size=(120, 120)),
+                                    [call("/UIManager", "UIManager", "SelectCharacter")], bg="UiCircle",
+                                    color=ACCENT2, icon="IconCharacter", active=False)),
+        slot(3, "Snail", None),
+        slot(4, "Share", None),
+        slot(5, "Rate", button("Rate", rt(pos=(150, row2), size=(120, 120)),
+                               [call("/GameManager", "GameManager", "RateUs")], bg="UiCircle", color=ACCENT2,
+                               icon="IconStar")),
+        slot(6, "More", None),
+        slot(7, "SnailBack", None),
+    ]
+    card = node("Card", [rt(pos=(0, 40), size=(620, 640)), image("UiPanel", CARD, aspect=False)], [
+        node("GameOverText", [rt(anchor=(0.5, 1), pos=(0, -70), size=(560, 80)), text("Game over", 60, INK)]),
+        node("ScoreIMAGE", [rt(anchor=(0.5, 1), pos=(0, -190), size=(140, 140)), image("UiDiamondBig", raycast=False)]),
+        node("Buttons", [rt(pos=(0, -60), size=(620, 400))], slots),
+        node("States", [fill()], [
+            node("Characters", [fill()], [node("Title", [rt(anchor=(0.5, 1), pos=(0, -60), size=(500, 60)),
+                                                         text("Characters", 44, INK)])], active=False),
+            node("SnailOffer", [fill()], [node("Title", [rt(anchor=(0.5, 1), pos=(0, -60), size=(500, 60)),
+                                                         text("Snails", 44, INK)])], active=False),
+            node("Reward", [fill()], [node("Title", [rt(anchor=(0.5, 1), pos=(0, -60), size=(500, 60)),
+                                                     text("A snail for you", 44, INK)])], active=False),
+        ]),
+    ])
+    zoom = node("zoomMap", [rt(anchor=(1, 1), pos=(-80, -230), size=(110, 110))], [
+        button("ZoomButton", rt(size=(110, 110)), [call("/UIManager", "UIManager", "ZoomMapGameOver")],
+               bg="UiCircle", color=ACCENT, icon="IconZoom")])
+    panel = node("GameOverPanel", [fill(), {"type": "Animator", "controller": "Animations/GameOver", "speed": 1}],
+                 [dim(), card, zoom])
+    loading = node("Loading", [fill(), image(color=DIM)], [
+        node("Text", [rt(size=(400, 80)), text("Get ready...", 44)])])
+    return node("GameOverCanvas", [{"type": "Canvas", "sortingOrder": 20}], [panel, loading])
+
+
+def help_canvas():
+    card = node("Card", [rt(pos=(0, 0), size=(620, 760)), image("UiPanel", CARD, aspect=False)], [
+        node("Title", [rt(anchor=(0.5, 1), pos=(0, -60), size=(560, 70)), text("How to play", 52, INK)]),
+        node("Hand", [rt(pos=(0, 90), size=(220, 220)), image("UiHelpHand", raycast=False)], [
+            node("Ripple", [rt(pos=(-20, 60), size=(200, 200)), image("UiCircle", "#ff8a3d66", raycast=False)],
+                 active=False)]),
+        node("Body", [rt(pos=(0, -140), size=(540, 200)),
+                      text("The runner runs by itself.\nTap when an arrow is just ahead to turn,\n"
+                           "tap at a jump pad to jump.\nKeep clear of the saws!", 30, INK, bold=False)]),
+        button("GotIt", rt(anchor=(0.5, 0), pos=(0, 90), size=(360, 110)),
+               [call("/LevelManager", "LevelManager", "DeactiveHelpPanel")], caption="Got it", font=42),
+    ])
+    panel = node("HelpPanel", [fill(), {"type": "Animator", "controller": "Animations/Help", "speed": 1,
+                                         "updateMode": "UnscaledTime"}], [dim(), card])
+    return node("HelpCanvas", [{"type": "Canvas", "sortingOrder": 30}], [panel])
+
+
+def level_complete_canvas():
+    card = node("Card", [rt(size=(620, 560)), image("UiPanel", CARD, aspect=False)], [
+        node("Cup", [rt(anchor=(0.5, 1), pos=(0, -150), size=(180, 180)), image("UiCup", raycast=False)]),
+        node("Title", [rt(anchor=(0.5, 1), pos=(0, -290), size=(560, 70)), text("Every level cleared!", 46, INK)]),
+        button("BackToMap", rt(anchor=(0.5, 0), pos=(0, 90), size=(400, 110)),
+               [call("/LevelManager", "LevelManager", "LevelCompelte")], icon="IconMap", caption="To the map"),
+    ])
+    return node("LevelCompleteCanvas", [{"type": "Canvas", "sortingOrder": 25}], [
+        node("LevelComplete", [fill()], [dim(), card], active=False)])
+
+
+# ---------------------------------------------------------------------------
+# World templates of the flow.
+# ---------------------------------------------------------------------------
+
+def flag_template():
+    return {"name": "Flag", "tag": "Flag", "components": [
+        sprite_renderer("Flag", ORDER["marker"]),
+        {"type": "BoxCollider2D", "isTrigger": True, "size": [0.8, 0.8]},
+        {"type": "DestroyFlag", "Ring": "Sounds/flagRing"}]}
+
+
+def xdead_template():
+    return {"name": "XDead", "components": [sprite_renderer("XDead", ORDER["marker"])]}
+
+
+# ---------------------------------------------------------------------------
+# The scenes.
+# ---------------------------------------------------------------------------
+
+def camera_object():
     layout = decor_layout()
     decor = []
     for i, (x, y, s, angle, alpha) in enumerate(layout):
         decor.append({"name": "Decor%d" % i, "layer": "Decor", "position": [x, y, 0], "rotation": angle,
                       "scale": [s, s, 1],
                       "components": [sprite_renderer("daGiac%d" % (i % 7), ORDER["decor"], [1, 1, 1, alpha])]})
-    camera = {
+    return {
         "name": "Main Camera",
         "position": [0, 0, -10],
         "components": [
             {"type": "Camera", "orthographic": True, "orthographicSize": CAMERA_SIZE,
-             "backgroundColor": SCHEME[0], "isMain": True},
+             "backgroundColor": SCHEME[9], "isMain": True},
             {"type": "Animator", "controller": "Animations/CameraRig", "speed": 1},
             {"type": "FollowCamera", "offset": FOLLOW_OFFSET, "smoothing": FOLLOW_SMOOTHING},
             {"type": "ChangeColorCamera",
@@ -118,26 +539,10 @@ def game_scene(level1_diamonds):
              "components": [sprite_renderer("BackgroundSnail", ORDER["background"])]},
         ],
     }
-    canvas = {
-        "name": "Canvas",
-        "components": [{"type": "Canvas", "sortingOrder": 0}],
-        "children": [
-            # The HUD bar takes the scheme colour, so it reads as the
-            # background with the path sliding under it.
-            {"name": "TopBar", "components": [
-                rect_transform([0, 1], [1, 1], [0.5, 1], [0, 0], [0, 156]),
-                {"type": "Image", "color": SCHEME[0], "raycastTarget": False}],
-             "children": [{"name": "Shade", "components": [
-                 rect_transform([0, 0], [1, 0], [0.5, 1], [0, 0], [0, 6]),
-                 {"type": "Image", "color": "#00000020", "raycastTarget": False}]}]},
-            label("Score", "0", 76, [0, -30], [340, 96], "Center"),
-            counter("LevelDiamonds", "%d/%d" % (0, level1_diamonds), -30, 52, 38, 1.0),
-            counter("TotalDiamonds", "0", -92, 34, 26, 0.85),
-            sound_button("SoundOff", "SoundOn", True),
-            sound_button("SoundOn", "SoundOff", False),
-        ],
-    }
-    sound = {
+
+
+def sound_manager(toggle_parent):
+    return {
         "name": "SoundManager",
         "components": [
             {"type": "AudioSource"},
@@ -154,26 +559,150 @@ def game_scene(level1_diamonds):
              "_zoomMAp": "Sounds/zoomMap",
              "helpDialog": "Sounds/helpDialog",
              "Snail": ["Sounds/snail%d" % i for i in range(5)],
-             "soundOff": "/Canvas/SoundOff",
-             "soundOn": "/Canvas/SoundOn"},
+             "soundOff": toggle_parent + "/SoundOff",
+             "soundOn": toggle_parent + "/SoundOn"},
         ],
     }
-    return {"name": "Game", "objects": [
-        camera,
-        canvas,
+
+
+def game_scene(name, level1_diamonds):
+    """The game: the menu screens and the level map, play, the game-over
+    panel, the help panel and the level-complete panel. It opens on the
+    level menu."""
+    managers = [
         {"name": "ScoreManager", "components": [
             {"type": "ScoreManager", "_scoreText": "/Canvas/Score",
              "diamondText": "/Canvas/LevelDiamonds/Count", "totalDiamondText": "/Canvas/TotalDiamonds/Count"}]},
-        sound,
+        sound_manager("/Canvas"),
         {"name": "LevelLoader", "components": [{"type": "LevelLoader"}]},
-        # Development aid until the level map and attempt lifecycle exist.
-        {"name": "Bootstrap", "components": [{"type": "DevLevelBootstrap"}]},
+        {"name": "GameManager", "components": [
+            {"type": "GameManager", "xDead": "Prefabs/XDead", "text": ["/MapCanvas/MenuMain/Best/Value"],
+             "GoogleStoreBT": "/MapCanvas/MenuMain/RateButton", "GoogleStoreBT2": "/MapCanvas/MenuMain/MoreButton",
+             "AppStoreBT": "/MapCanvas/MenuMain/RateButtonOther",
+             "AppStoreBt2": "/MapCanvas/MenuMain/MoreButtonOther"}]},
+        {"name": "UIManager", "components": [
+            {"type": "UIManager", "timerDeactiveGameOver": 0.5,
+             "GameOverShownPanel": "/GameOverCanvas/GameOverPanel",
+             "playerSpwan": "Prefabs/Character/0",
+             "levelText": "/Canvas/LevelText",
+             "resetBt": "/GameOverCanvas/GameOverPanel/Card/Buttons/Slot0/Replay",
+             "ZoomBT": "/GameOverCanvas/GameOverPanel/zoomMap/ZoomButton",
+             "ScoreIMAGE": "/GameOverCanvas/GameOverPanel/Card/ScoreIMAGE",
+             "zoomMap": "/GameOverCanvas/GameOverPanel/zoomMap",
+             "buttonArray": ["/GameOverCanvas/GameOverPanel/Card/Buttons/Slot%d" % i for i in range(8)],
+             "GameOverText": "/GameOverCanvas/GameOverPanel/Card/GameOverText",
+             "stateGameOVer": ["/GameOverCanvas/GameOverPanel/Card/States/" + v
+                               for v in ("Characters", "SnailOffer", "Reward")],
+             "FlagDead": "Prefabs/Flag",
+             "loading": "/GameOverCanvas/Loading"}]},
+        {"name": "LevelManager", "components": [
+            {"type": "LevelManager", "HelpPanel": "/HelpCanvas/HelpPanel",
+             "Level": [entry_path(n) for n in range(1, LEVEL_COUNT + 1)],
+             "Canvas1": "/Canvas", "Canvas2": "/MapCanvas", "cupGot": "/Canvas/Cup",
+             "diamondText": "/MapCanvas/MenuLevel/Diamonds/Count",
+             "LevelComplete": "/LevelCompleteCanvas/LevelComplete"}]},
+    ]
+    return {"name": name, "objects": [
+        camera_object(),
+        play_canvas(level1_diamonds),
+        map_canvas(),
+        game_over_canvas(),
+        level_complete_canvas(),
+        help_canvas(),
+    ] + managers}
+
+
+def title_scene():
+    """The title screen: the game's name, play, and quit. The back key here
+    ends the program."""
+    canvas = node("Canvas", [{"type": "Canvas", "sortingOrder": 0}], [
+        node("Logo", [rt(anchor=(0.5, 1), pos=(0, -380), size=(620, 280)), image("UiTitle", raycast=False)]),
+        node("Tagline", [rt(anchor=(0.5, 1), pos=(0, -560), size=(620, 60)),
+                         text("One tap. Every turn.", 36, "#ffffffd0", bold=False)]),
+        button("PlayButton", rt(pos=(0, -120), size=(460, 140)), [call("/Title", "TitleScreen", "Play")],
+               icon="IconPlay", caption="Play", font=52),
+        button("QuitButton", rt(anchor=(0.5, 0), pos=(0, 160), size=(300, 100)), [call("/Title", "TitleScreen", "Quit")],
+               color=ACCENT3, icon="IconQuit", caption="Quit", font=34),
+        sound_button("SoundOff", "SoundOn", True),
+        sound_button("SoundOn", "SoundOff", False),
+    ])
+    cam = camera_object()
+    # The title is still: no follow, no rig, no scheme changes; the
+    # polygons float as they do behind the game.
+    cam["components"] = [c for c in cam["components"] if c["type"] == "Camera"]
+    cam["children"] = cam["children"][:1]
+    return {"name": "Menu", "objects": [
+        cam, canvas, sound_manager("/Canvas"),
+        {"name": "Title", "components": [{"type": "TitleScreen"}]},
     ]}
+
+
+# The UI nests deep (canvas, screen, pages, page, entries, entry, button,
+# caption): below this depth a node is written on one line, which keeps the
+# scene files a quarter of their size and still diffable one entry per line.
+INLINE_BELOW = 14
+
+
+def _norm(v):
+    """Numbers as the shared writer writes them (4 decimals, no -0, whole
+    numbers without a point)."""
+    if isinstance(v, float):
+        v = round(v, 4) + 0.0
+        return int(v) if v == int(v) and abs(v) < 1e9 else v
+    if isinstance(v, list):
+        return [_norm(e) for e in v]
+    if isinstance(v, dict):
+        return {k: _norm(e) for k, e in v.items()}
+    return v
+
+
+def _dumps(v, indent=0):
+    if indent >= INLINE_BELOW:
+        return json.dumps(_norm(v), sort_keys=True, separators=(", ", ": "))
+    if isinstance(v, list) and v and any(isinstance(e, (dict, list)) for e in v):
+        pad, end = "  " * (indent + 1), "  " * indent
+        return "[\n" + ",\n".join(pad + _dumps(e, indent + 1) for e in v) + "\n" + end + "]"
+    if isinstance(v, dict) and any(isinstance(e, (dict, list)) for e in v.values()):
+        one = dumps(v, indent)
+        if "\n" not in one:
+            return one
+        pad, end = "  " * (indent + 1), "  " * indent
+        items = [pad + json.dumps(k) + ": " + _dumps(v[k], indent + 1) for k in sorted(v)]
+        return "{\n" + ",\n".join(items) + "\n" + end + "}"
+    return dumps(v, indent)
+
+
+def write_json(path, value):
+    """Writes through a temporary file, so an interrupted run never leaves
+    half a file behind; what is written must read back as the same data."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    text = _dumps(value) + "\n"
+    assert json.loads(text) == json.loads(dumps(value))
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+    os.replace(tmp, path)
+
+
+def redirect_scene(name, target):
+    """A scene that opens another at once: the name stays loadable while
+    both lead to the same screens."""
+    return {"name": name, "objects": [
+        {"name": "Redirect", "components": [{"type": "SceneRedirect", "scene": target}]}]}
 
 
 def build(out):
     level1 = lay_out(*LEVELS[0])
-    files = {"Scenes/Game.json": game_scene(len(level1.diamonds))}
+    files = {
+        "Scenes/Game.json": game_scene("Game", len(level1.diamonds)),
+        "Scenes/LevelGame.json": redirect_scene("LevelGame", "Game"),
+        "Scenes/Menu.json": title_scene(),
+        "Prefabs/Flag.json": flag_template(),
+        "Prefabs/XDead.json": xdead_template(),
+        "Animations/Menu.json": menu_controller(),
+        "Animations/GameOver.json": game_over_controller(),
+        "Animations/Help.json": help_controller(),
+    }
     for rel in sorted(files):
         write_json(os.path.join(out, rel), files[rel])
     print("gen_scenes: %d files in %s" % (len(files), out))

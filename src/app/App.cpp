@@ -75,7 +75,7 @@ class FrameLoop {
       engine_.frame(kHeadlessFrame);
     }
     ++frames_;
-    return !shutdownRequested();
+    return !shutdownRequested() && !engine_.quitRequested();
   }
 
   std::int64_t frames() const { return frames_; }
@@ -183,6 +183,7 @@ int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, s
         .assets = *assets, .dataDir = data, .seed = o.seed, .audioDevice = window != nullptr});
     registerGameTypes(engine.types());
     demo::registerDemoTypes(engine.types());
+    if (window) engine.setLinks(std::make_unique<platform::DesktopLinks>());
     WindowAttachment attachment(engine, window.get());
     engine.loadSceneNow(o.scene);
     return runSession(engine, window.get(), o, scenario, out, err);

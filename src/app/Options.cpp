@@ -128,7 +128,7 @@ std::string usageText() {
          "  --assets DIR     the game's assets folder (default: $TAPWAY_ASSETS, ./assets,\n"
          "                   or the one beside the program)\n"
          "  --seed N         random seed (default 1)\n"
-         "  --scene NAME     scene to open (default Game; the engine demo: Demo)\n"
+         "  --scene NAME     scene to open (default Menu, the title; the engine demo: Demo)\n"
          "  --headless       no window and no sound; frames are stepped at a fixed 60 Hz\n"
          "                   as fast as the machine allows\n"
          "  --frames N       stop after N frames (headless default 600 when no script runs)\n"

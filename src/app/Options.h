@@ -12,7 +12,7 @@ struct AppOptions {
   std::optional<std::filesystem::path> dataDir;  // --data-dir; default from eng::dataDir()
   std::optional<std::filesystem::path> assets;   // --assets; default: findAssetsDir()
   std::uint64_t seed = 1;
-  std::string scene = "Game";
+  std::string scene = "Menu";
   bool headless = false;
   std::optional<std::filesystem::path> script;
   // Headless runs without a script stop after this many frames (600 = 10 s

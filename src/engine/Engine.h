@@ -36,6 +36,7 @@
 #include "engine/Task.h"
 #include "engine/Time.h"
 #include "engine/TypeRegistry.h"
+#include "platform/Links.h"
 
 namespace eng {
 
@@ -79,6 +80,14 @@ class Engine {
   AudioSystem& audio() { return *audio_; }
   AnimationSystem& animation() { return *animation_; }
   UISystem& ui() { return *ui_; }
+  // Outside links: recorded only, until the app hands over the desktop's.
+  platform::Links& links() { return *links_; }
+  void setLinks(std::unique_ptr<platform::Links> links) { links_ = std::move(links); }
+
+  // The game asks the program to end (the back key on the title screen);
+  // the frame loop stops after this frame, as when the window is closed.
+  void requestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
 
   // Loads the scene file assets/Scenes/<name>.json. Requested during a
   // frame, it happens at the end of that frame; otherwise at once. Throws
@@ -112,6 +121,8 @@ class Engine {
   std::unique_ptr<AnimationSystem> animation_;
   std::unique_ptr<UISystem> ui_;
   std::unique_ptr<Scene> scene_;
+  std::unique_ptr<platform::Links> links_ = std::make_unique<platform::RecordedLinks>();
+  bool quitRequested_ = false;
   double carried_ = 0;  // fixed-step leftover
   bool inFrame_ = false;
   bool renderEveryFrame_ = false;

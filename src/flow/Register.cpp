@@ -1,9 +1,17 @@
 #include "core/GameTypes.h"
 #include "engine/TypeRegistry.h"
-#include "flow/DevLevelBootstrap.h"
+#include "flow/DestroyFlag.h"
+#include "flow/SceneRedirect.h"
+#include "flow/TitleScreen.h"
+#include "flow/UIManager.h"
 
 namespace tapway {
 
-void registerFlowTypes(eng::TypeRegistry& registry) { registry.add<DevLevelBootstrap>("DevLevelBootstrap"); }
+void registerFlowTypes(eng::TypeRegistry& registry) {
+  registry.add<UIManager>("UIManager");
+  registry.add<DestroyFlag>("DestroyFlag");
+  registry.add<SceneRedirect>("SceneRedirect");
+  registry.add<TitleScreen>("TitleScreen");
+}
 
 }  // namespace tapway

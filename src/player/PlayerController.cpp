@@ -10,6 +10,7 @@
 #include "camera/RotationCamera.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
+#include "core/VectorCodec.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/anim/Animator.h"
@@ -18,6 +19,9 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"
+#include "flow/UIManager.h"
+#include "levels/GameManager.h"
+#include "levels/LevelManager.h"
 #include "player/ScoreManager.h"
 #include "services/SoundManager.h"
 
@@ -301,12 +305,13 @@ void PlayerController::onTriggerEnter(eng::Collider2D& other) {
     return;
   }
   if (o.name() == names::kObjDiamond) {
-    collectDiamond(o);
+    collectDiamond(other);
     return;
   }
   if (o.tag() == names::kTagLevelUp) levelUp(other);
   if (o.tag() == names::kTagHard) {
     o.setActive(false);
+    recordProgress(other);
     return;
   }
   if (o.name() == names::kObjFinish) {
@@ -318,6 +323,14 @@ void PlayerController::onTriggerEnter(eng::Collider2D& other) {
     return;
   }
   if (colourMarker(o.tag())) return;
+  if (o.tag() == names::kTagRight || o.tag() == names::kTagLeft || o.tag() == names::kTagUp ||
+      o.tag() == names::kTagJump)
+    recordProgress(other);
+}
+
+void PlayerController::recordProgress(eng::Collider2D& other) {
+  UIManager& ui = *UIManager::_instance;
+  if (ui.isCheckGetPositionFlag) ui.posSaveDiamond = other.bounds().center;
 }
 
 void PlayerController::onTriggerExit(eng::Collider2D& other) {
@@ -331,7 +344,14 @@ void PlayerController::onTriggerExit(eng::Collider2D& other) {
     // The finished level goes once the runner is well into the next one.
     object().scene().destroy(&levelRootOf(o), 3.0f);
   }
-  if (o.tag() == names::kTagLevelUp) RotationCamera::_instance->isZoomOut = false;
+  if (o.tag() == names::kTagLevelUp) {
+    // A restart puts the runner here: 0.5 below the start block's centre.
+    UIManager& ui = *UIManager::_instance;
+    ui.pos = o.localPosition();
+    ui.pos = other.bounds().center;
+    ui.pos.y -= UIManager::kSpawnBelowCentre;
+    RotationCamera::_instance->isZoomOut = false;
+  }
   if (o.tag() == names::kTagRight || o.tag() == names::kTagLeft || o.tag() == names::kTagUp ||
       o.tag() == names::kTagJump) {
     // A block the runner has passed is hidden.
@@ -352,24 +372,31 @@ void PlayerController::die() {
   rig.rayShoot = false;
   rig.rayShootNguoc = false;
   rig.state = 0;
+  GameManager::_instance->isDead = true;
   ChangeColorCamera::_instance->zoomIn = false;
   IsRight = false;
   IsUp = false;
   IsLeft = false;
+  UIManager& ui = *UIManager::_instance;
+  ui.GameOverShow();
   if (!DeadSound.empty()) {
     const int i = engine().random().range(0, static_cast<int>(DeadSound.size()));
     if (auto* sm = soundManager()) sm->playPlayerSound(DeadSound[static_cast<std::size_t>(i)], 1);
   }
+  ui.isCheckGetPositionFlag = false;
+  ui.isInstancePosFlag = true;
   eng::Store& store = engine().store();
   if (!store.hasKey(keys::First)) store.setInt(keys::First, 0);
+  if (store.getInt(keys::First) == 0) writeVector3(store, keys::PosFlag, ui.posSaveDiamond);
   object().scene().destroy(&object());
 }
 
-void PlayerController::collectDiamond(eng::Object& diamond) {
+void PlayerController::collectDiamond(eng::Collider2D& diamond) {
+  recordProgress(diamond);
   ++CountItemsEated;
   if (auto* sm = soundManager()) sm->DiamondSound();
   ScoreManager::_instance->AddScore(kDiamondScore);
-  diamond.setActive(false);
+  diamond.object().setActive(false);
   showDiamonds();
 }
 
@@ -387,13 +414,15 @@ void PlayerController::levelUp(eng::Collider2D& startBlock) {
     store.setInt(keys::ValueMaxLevel, ValuePlayLevel + 1);
     store.save();
   }
+  GameManager::_instance->UpdateText();
   // ValuePlayLevel is an index, so this is the best of the level before
   // (by number), over the count the runner last took.
   ScoreManager::_instance->diamondText->setText(
       counterText(store.getInt(keys::ItemsCountLevel(ValuePlayLevel)), CountItems));
+  const std::string& rootName = levelRootOf(startBlock.object()).name();
+  GameManager::_instance->levelToLoadAgain = rootName;
   RotationCamera::_instance->mainCamera->object().setRotation(eng::Quat::identity());
 
-  const std::string& rootName = levelRootOf(startBlock.object()).name();
   eng::Object* root = object().scene().find(rootName);
   if (!root)
     throw std::runtime_error("level root \"" + rootName + "\" of " + startBlock.object().path() + " not found");
@@ -405,6 +434,13 @@ void PlayerController::levelUp(eng::Collider2D& startBlock) {
 }
 
 void PlayerController::finish(eng::Collider2D& finishLine) {
+  eng::Store& store = engine().store();
+  LevelManager& levels = *LevelManager::_instance;
+  // The marker leaves the highest level reached; the next build of the map
+  // puts it on the then highest level.
+  if (eng::Object* entry = levels.entry(store.getInt(keys::ValueMaxLevel)))
+    if (eng::Object* marker = entry->findChild(names::kChildAvata)) marker->setActive(false);
+  UIManager::_instance->UpdateText(store.getInt(keys::ValuePlayLevel) + 2);
   ChangeColorCamera& colour = *ChangeColorCamera::_instance;
   RotationCamera& rig = *RotationCamera::_instance;
   colour.SwitchColor(kFinishEntry);
@@ -429,7 +465,6 @@ void PlayerController::finish(eng::Collider2D& finishLine) {
   ++ValuePlayLevel;
   const int n = ValuePlayLevel;
   resetCameraRig();
-  eng::Store& store = engine().store();
   store.setInt(keys::ValuePlayLevel, ValuePlayLevel);
   store.save();
 
@@ -452,7 +487,9 @@ void PlayerController::finish(eng::Collider2D& finishLine) {
   if (ValuePlayLevel < maxLevel) {
     // A level below the highest reached was replayed.
     if (auto* sm = soundManager()) sm->LevelUp(1);
+    if (eng::Object* cup = levels.cupGot.get()) cup->setActive(false);
   } else if (maxLevel >= ValuePlayLevel) {
+    if (eng::Object* cup = levels.cupGot.get()) cup->setActive(true);
     // A runner without its own source finishes silently rather than leave
     // the level's record half written.
     if (auto* own = _audioSource.get()) own->playOneShot(FinishWin);
@@ -464,6 +501,10 @@ void PlayerController::finish(eng::Collider2D& finishLine) {
     store.setInt(bestKey, CountItemsEated);
   }
 
+  // The banked diamonds are written at once: the level already counts as
+  // done (saved above), and a kill in the next seconds must not lose them.
+  store.save();
+
   _boxMoveMid = &finishLine;
   CountItemsEated = 0;
 }
@@ -471,6 +512,7 @@ void PlayerController::finish(eng::Collider2D& finishLine) {
 void PlayerController::stop() {
   SpeedUp = kStopSpeed;
   object().scene().destroy(&object());
+  if (eng::Object* panel = LevelManager::_instance->LevelComplete.get()) panel->setActive(true);
 }
 
 bool PlayerController::colourMarker(const std::string& tag) {

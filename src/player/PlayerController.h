@@ -128,7 +128,9 @@ class PlayerController : public SoundBase {
   void showDiamonds();
 
   void die();
-  void collectDiamond(eng::Object& diamond);
+  void collectDiamond(eng::Collider2D& diamond);
+  // The progress point the flag marks after a death (while recording is on).
+  void recordProgress(eng::Collider2D& other);
   void levelUp(eng::Collider2D& startBlock);
   void finish(eng::Collider2D& finishLine);
   void stop();

@@ -15,7 +15,7 @@ using Action = ParsedCommandLine::Action;
 TEST(OptionsTest, DefaultsWithNoArguments) {
   auto r = parseCommandLine({});
   ASSERT_EQ(r.action, Action::Run);
-  EXPECT_EQ(r.options.scene, "Game");
+  EXPECT_EQ(r.options.scene, "Menu");
   EXPECT_EQ(r.options.seed, 1u);
   EXPECT_FALSE(r.options.headless);
   EXPECT_FALSE(r.options.frames);

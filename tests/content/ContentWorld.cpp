@@ -6,7 +6,6 @@
 #include "core/SceneContract.h"
 #include "engine/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "flow/DevLevelBootstrap.h"
 #include "player/PlayerController.h"
 #include "support/TestEngine.h"
 
@@ -15,8 +14,6 @@ namespace tapway::test {
 std::unique_ptr<eng::Engine> makeContentEngine(std::uint64_t seed) {
   auto e = makeEngine(assetsDir(), seed);
   registerGameTypes(e->types());
-  // The game scene's start-up aid, until it joins the game's registration.
-  if (!e->types().find("DevLevelBootstrap")) e->types().add<DevLevelBootstrap>("DevLevelBootstrap");
   return e;
 }
 

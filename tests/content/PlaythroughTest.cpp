@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "content/ContentWorld.h"
+#include "support/GameFlow.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/store/Store.h"
@@ -42,9 +43,8 @@ struct Played {
 
 Played play(const Start& start, TapPlan plan) {
   auto e = test::makeContentEngine(start.seed);
-  e->store().setInt(keys::ValuePlayLevel, start.levelIndex);
-  e->loadSceneNow(std::string(n::kSceneGame));
   Played out;
+  if (!test::enterLevel(*e, start.levelIndex + 1)) return out;
   // The stop marker ends level 2; it is there from the moment level 2 is built.
   out.result = test::playGame(*e, plan);
   if (Object* stop = e->scene().findWithTag(n::kTagStop)) {
@@ -109,7 +109,7 @@ TEST(LevelPlaythrough, UnsteeredRunnerDiesAtTheHazardInItsWay) {
   for (const DeathCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto e = test::makeContentEngine();
-    e->loadSceneNow(std::string(n::kSceneGame));
+    ASSERT_TRUE(test::enterLevel(*e, 1));
     PlayResult r = test::playGame(*e, c.plan, 60);
     ASSERT_TRUE(r.runnerGone);
     EXPECT_EQ(e->store().getInt(keys::ValuePlayLevel), 0);

@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/store/Store.h"
 #include "player/PlayerController.h"
+#include "support/GameFlow.h"
 #include "support/TestEngine.h"
 
 namespace {
@@ -48,7 +49,7 @@ PlayRun play(std::uint64_t seed, const std::vector<std::uint64_t>* replay, std::
          const std::function<bool(eng::Engine&)>& done) {
   auto engine = tapway::test::makeEngine(tapway::test::assetsDir(), seed);
   tapway::registerGameTypes(engine->types());
-  engine->loadSceneNow("Game");
+  EXPECT_TRUE(tapway::test::enterLevel(*engine, 1));
   tapway::Autoplayer bot;
   PlayRun run;
   while (engine->time().frameCount < maxFrames && !done(*engine)) {

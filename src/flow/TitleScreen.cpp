@@ -1,0 +1,28 @@
+#include "flow/TitleScreen.h"
+
+#include <string>
+
+#include "core/SceneContract.h"
+#include "engine/Engine.h"
+
+namespace tapway {
+
+void TitleScreen::awake() {
+  // The back key may have left the game while the help panel froze it.
+  engine().time().timeScale = 1;
+}
+
+void TitleScreen::update() {
+  if (engine().input().backPressed()) Quit();
+}
+
+void TitleScreen::Play() { engine().loadScene(std::string(names::kSceneGame)); }
+
+void TitleScreen::Quit() { engine().requestQuit(); }
+
+void TitleScreen::describe(eng::TypeBuilder<TitleScreen>& b) {
+  b.op("Play", &TitleScreen::Play);
+  b.op("Quit", &TitleScreen::Quit);
+}
+
+}  // namespace tapway

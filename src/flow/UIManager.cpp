@@ -1,0 +1,362 @@
+#include "flow/UIManager.h"
+
+#include <string>
+
+#include "camera/ChangeColorCamera.h"
+#include "camera/FollowCamera.h"
+#include "camera/RotationCamera.h"
+#include "core/Prefs.h"
+#include "core/SceneContract.h"
+#include "core/VectorCodec.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/TemplateField.h"
+#include "engine/anim/Animator.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
+#include "engine/store/Store.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "levels/GameManager.h"
+#include "levels/LevelManager.h"
+#include "player/PlayerController.h"
+#include "player/ScoreManager.h"
+#include "services/SoundManager.h"
+
+namespace tapway {
+
+eng::Ref<UIManager> UIManager::_instance;
+
+namespace {
+
+void setShown(const eng::ObjectRef& o, bool on) {
+  if (eng::Object* obj = o.get()) obj->setActive(on);
+}
+
+void setInteractable(const eng::Ref<eng::Button>& b, bool on) {
+  if (eng::Button* button = b.get()) button->setInteractable(on);
+}
+
+// Engines name a clone "<template>(Clone)"; runners carry their template's
+// name, so every occurrence goes.
+void stripCloneSuffix(eng::Object& o) {
+  std::string name = o.name();
+  const std::string suffix(names::kCloneSuffix);
+  for (auto at = name.find(suffix); at != std::string::npos; at = name.find(suffix)) name.erase(at, suffix.size());
+  o.setName(std::move(name));
+}
+
+}  // namespace
+
+void UIManager::awake() {
+  if (!_instance) _instance = this;
+}
+
+void UIManager::start() {
+  showState(0, false);
+  showState(1, false);
+  showState(2, false);
+  setInteractable(resetBt, false);
+  setShown(loading, false);
+  if (eng::Object* panel = GameOverShownPanel.get()) _animGameOver = panel->getComponent<eng::Animator>();
+  setShown(GameOverShownPanel, false);
+  if (buttonArray.size() < kButtonsNeeded)
+    eng::log::error(object().path() + ": UIManager.buttonArray: needs " + std::to_string(kButtonsNeeded) +
+                    " buttons, has " + std::to_string(buttonArray.size()));
+}
+
+void UIManager::showState(std::size_t i, bool on) {
+  if (i < stateGameOVer.size()) setShown(stateGameOVer[i], on);
+}
+
+void UIManager::showButtons(bool on) {
+  for (auto& b : buttonArray) setShown(b, on);
+}
+
+void UIManager::UpdateText(int value) {
+  if (eng::Text* t = levelText.get()) t->setText(std::to_string(value) + "/" + std::to_string(kPlannedLevels));
+}
+
+// --- Level start. ---
+
+eng::Task UIManager::findObject() {
+  co_await eng::WaitSeconds{0.1f};
+  FollowCamera::_instance->isFollow = true;
+  eng::Store& store = engine().store();
+  if (store.getInt(keys::CheckFlag) == 1) {
+    ++CountFlag;
+    if (FlagDead) object().scene().instantiate(*FlagDead, readVector3(store, keys::PosFlag), eng::Quat::identity());
+  }
+  isCheckGetPositionFlag = true;
+  eng::Object* startBlock = object().scene().findWithTag(names::kTagLevelUp);
+  if (!startBlock) {
+    // The level could not be built (its data is missing or broken; the
+    // loader said why). A player left on an empty field could only quit:
+    // back to the map instead.
+    eng::log::error("level start: no start block tagged \"LevelUp\"; back to the level map");
+    if (LevelManager* levels = LevelManager::_instance.get()) levels->LoadMapLevel();
+    co_return;
+  }
+  eng::Vec3 centre = startBlock->position();
+  if (auto* col = startBlock->getComponent<eng::Collider2D>()) centre = col->bounds().center;
+  pos = centre - eng::Vec3{0, kSpawnBelowCentre, 0};
+  RandomOrNoRandom();
+  pos.z -= kCameraDepth;
+  if (eng::Camera* cam = RotationCamera::_instance->mainCamera.get()) cam->object().setPosition(pos);
+}
+
+// --- Which runner. ---
+
+void UIManager::RandomOrNoRandom() {
+  eng::Store& store = engine().store();
+  if (store.getInt(keys::Check) >= 2 && store.getInt(keys::ValuePlayLevel) >= 1) {
+    CheckRandomSpawn = true;
+    SpawnPlayerResetButton(pos);
+  }
+  if (store.getInt(keys::Check) == 1 && store.getInt(keys::ValuePlayLevel) >= 1) {
+    Checked = true;
+    SpawnPlayer(pos);
+  }
+  if (store.getInt(keys::ValuePlayLevel) == 0) {
+    Checked = false;
+    CheckRandomSpawn = false;
+    playerSpwan = engine().resources().get<eng::ObjectDef>(names::characterTemplate(0));
+    SpawnPlayer(pos);
+  }
+  // No character has ever been picked ("Check" missing or 0: a store from
+  // before the character choice existed). Without this no runner would
+  // appear on any level but the first; the scene's own template is played.
+  if (store.getInt(keys::Check) <= 0 && store.getInt(keys::ValuePlayLevel) >= 1) SpawnPlayer(pos);
+}
+
+void UIManager::SpawnPlayer(eng::Vec3 col) {
+  if (Checked) {
+    eng::Store& store = engine().store();
+    for (int i = 0; i <= 5; ++i) {
+      if (store.getInt(keys::Check) == 1 && store.getInt(keys::Choosed(i)) == 1) {
+        try {
+          playerSpwan = engine().resources().get<eng::ObjectDef>(names::characterTemplate(i));
+        } catch (const eng::DataError& e) {
+          // The template of the scene (the last one the choice set) stays.
+          eng::log::error(std::string("character ") + std::to_string(i) + ": " + e.what());
+        }
+      }
+    }
+    Checked = false;
+  }
+  if (playerSpwan) cloneRunner(*playerSpwan, col);
+}
+
+void UIManager::SpawnPlayerResetButton(eng::Vec3 col) {
+  if (!CheckRandomSpawn) return;
+  Checked = false;
+  const int drawn = engine().store().getInt(keys::RandomNumber);
+  try {
+    playerSpawnRandom = engine().resources().get<eng::ObjectDef>(names::characterTemplate(drawn));
+  } catch (const eng::DataError& e) {
+    eng::log::error(std::string("random character ") + std::to_string(drawn) + ": " + e.what());
+    return;
+  }
+  cloneRunner(*playerSpawnRandom, col);
+}
+
+eng::Object* UIManager::cloneRunner(const eng::ObjectDef& def, eng::Vec3 at) {
+  eng::Object* runner = object().scene().instantiate(def, at, eng::Quat::identity());
+  stripCloneSuffix(*runner);
+  return runner;
+}
+
+// --- Game over. ---
+
+void UIManager::GameOverShow() {
+  ScoreManager::_instance->GetTextDiamond();
+  FollowCamera::_instance->isFollow = false;
+  setInteractable(ZoomBT, true);
+  startTask(SetActiveButton());
+  ChangeColorCamera& colour = *ChangeColorCamera::_instance;
+  colour.isZoomIn = false;
+  colour.isZoomOut = false;
+  startTask(ShowGameOver());
+}
+
+eng::Task UIManager::SetActiveButton() {
+  co_await eng::WaitSeconds{1.0f};
+  setInteractable(resetBt, true);
+}
+
+eng::Task UIManager::ShowGameOver() {
+  co_await eng::WaitSeconds{0.4f};
+  ChangeColorCamera::_instance->transition = true;
+  if (!GameOverShownPanel) co_return;
+  if (SoundManager* sm = soundManager()) sm->playPlayerSound(sm->_birdRedDead, 0.8f);
+  ++CountBigBannerShow;
+  if (SoundManager* sm = soundManager()) sm->playPlayerSound(sm->GameOverShowClip, 0.8f);
+  setShown(GameOverShownPanel, true);
+}
+
+// --- Play again. ---
+
+void UIManager::PlayerAgain() {
+  setShown(loading, true);
+  invoke(std::string(names::kOpReset), 0.95f);
+  // Every second panel is followed by a full-screen advertisement request;
+  // the count is kept here so the advertising can take it up.
+  if (CountBigBannerShow >= 2) CountBigBannerShow = 0;
+}
+
+void UIManager::Reset() {
+  InstanceFlag();
+  RandomOrNoRandom();
+  if (PlayerController* runner = PlayerController::_instance.get()) runner->isClick = true;
+  FollowCamera& follow = *FollowCamera::_instance;
+  follow.isFollow = true;
+  ChangeColorCamera& colour = *ChangeColorCamera::_instance;
+  if (colour.BG.size() >= 2) {
+    setShown(colour.BG[0], true);
+    setShown(colour.BG[1], false);
+  }
+  RotationCamera& rig = *RotationCamera::_instance;
+  rig._animCam->setBool(names::kRigBoolLeft, false);
+  rig._animCam->setBool(names::kRigBoolRight, false);
+  setShown(zoomMap, true);
+  setInteractable(resetBt, false);
+  setInteractable(ZoomBT, false);
+  follow.isDead = true;
+  rig.isZoomin = false;
+  rig.isZoomOut = false;
+  rig._animCam->play(names::kRigStateIdle);
+  startTask(IsSpawn());
+  ScoreManager::_instance->ResetScore();
+  GameManager& game = *GameManager::_instance;
+  game.DesTroyer = true;
+  game.DestroyerLevel();
+  colour.transition = false;
+  colour.zoomIn = true;
+  if (_animGameOver) _animGameOver->setTrigger(names::kGameOverTrigger);
+  startTask(SetActiveGameOver(timerDeactiveGameOver));
+  colour.isZoomIn = false;
+  colour.isZoomOut = false;
+  setShown(loading, false);
+}
+
+eng::Task UIManager::IsSpawn() {
+  co_await eng::WaitSeconds{0.001f};
+  GameManager::_instance->LoadLevelAgain(true);
+  if (SoundManager* sm = soundManager()) sm->playPlayerSound(sm->_levelUp, 0);
+}
+
+eng::Task UIManager::SetActiveGameOver(float t) {
+  co_await eng::WaitSeconds{t};
+  setShown(GameOverShownPanel, false);
+}
+
+// --- The progress flag at a restart. ---
+
+void UIManager::InstanceFlag() {
+  const int n = CountFlag;
+  CountFlag = n + 1;
+  if (n == 0 && isInstancePosFlag) {
+    eng::Store& store = engine().store();
+    writeVector3(store, keys::PosFlag, posSaveDiamond);
+    if (FlagDead) object().scene().instantiate(*FlagDead, readVector3(store, keys::PosFlag), eng::Quat::identity());
+  } else if (n + 1 >= 2) {
+    isInstancePosFlag = false;
+  }
+}
+
+// --- The look over the whole map. ---
+
+void UIManager::ZoomMapGameOver() {
+  const bool wasShown = isSHOW;
+  isSHOW = !isSHOW;
+  ChangeColorCamera& colour = *ChangeColorCamera::_instance;
+  SoundManager* sm = soundManager();
+  if (!wasShown) {
+    colour.SnailColor = false;
+    colour.timeMapIn = 0;
+    if (sm) sm->playPlayerSound(sm->_zoomMAp, 1);
+    colour.isZoomOut = true;
+    colour.isZoomIn = false;
+    if (_animGameOver) _animGameOver->setBool(names::kGameOverBoolZoomMap, true);
+    startTask(SetActiveScoreImg(false));
+    showButtons(false);
+  } else {
+    colour.timeMapout = 0;
+    if (sm) sm->playPlayerSound(sm->_zoomMAp, 1);
+    colour.isZoomIn = true;
+    colour.isZoomOut = false;
+    if (_animGameOver) _animGameOver->setBool(names::kGameOverBoolZoomMap, false);
+    startTask(SetActiveScoreImg(true));
+    showButtons(true);
+  }
+}
+
+eng::Task UIManager::SetActiveScoreImg(bool b) {
+  co_await eng::WaitSeconds{0.1f};
+  setShown(ScoreIMAGE, b);
+}
+
+// --- The character view (its choices are the roster's). ---
+
+void UIManager::SelectCharacter() {
+  showState(0, true);
+  showState(1, false);
+  showState(2, false);
+  setShown(ScoreIMAGE, false);
+  if (_animGameOver) _animGameOver->setBool(names::kGameOverBoolCharacter, true);
+  setShown(zoomMap, false);
+  startTask(DeativeGameOVer());
+}
+
+eng::Task UIManager::DeativeGameOVer() {
+  co_await eng::WaitSeconds{0.4f};
+  showButtons(false);
+}
+
+void UIManager::BackToMenuReset() {
+  setShown(ScoreIMAGE, true);
+  if (_animGameOver) _animGameOver->setBool(names::kGameOverBoolCharacter, false);
+  startTask(DeactiveFace());
+  setShown(zoomMap, true);
+  showButtons(true);
+}
+
+eng::Task UIManager::DeactiveFace() {
+  co_await eng::WaitSeconds{0.6f};
+  showState(0, false);
+}
+
+void UIManager::describe(eng::TypeBuilder<UIManager>& b) {
+  b.field("timerDeactiveGameOver", &UIManager::timerDeactiveGameOver);
+  b.field("GameOverShownPanel", &UIManager::GameOverShownPanel);
+  b.field("isSHOW", &UIManager::isSHOW);
+  b.field("playerSpwan", &UIManager::playerSpwan);
+  b.field("playerSpawnRandom", &UIManager::playerSpawnRandom);
+  b.field("playerSpawnSnail", &UIManager::playerSpawnSnail);
+  b.field("levelText", &UIManager::levelText);
+  b.field("resetBt", &UIManager::resetBt);
+  b.field("ZoomBT", &UIManager::ZoomBT);
+  b.field("ScoreIMAGE", &UIManager::ScoreIMAGE);
+  b.field("zoomMap", &UIManager::zoomMap);
+  b.field("buttonArray", &UIManager::buttonArray);
+  b.field("GameOverText", &UIManager::GameOverText);
+  b.field("stateGameOVer", &UIManager::stateGameOVer);
+  b.field("FlagDead", &UIManager::FlagDead);
+  b.field("posSaveDiamond", &UIManager::posSaveDiamond);
+  b.field("isCheckGetPositionFlag", &UIManager::isCheckGetPositionFlag);
+  b.field("CountBigBannerShow", &UIManager::CountBigBannerShow);
+  b.field("loading", &UIManager::loading);
+  b.field("pos", &UIManager::pos);
+  b.field("isInstancePosFlag", &UIManager::isInstancePosFlag);
+  b.field("Checked", &UIManager::Checked);
+  b.field("CheckRandomSpawn", &UIManager::CheckRandomSpawn);
+  b.field("CountFlag", &UIManager::CountFlag);
+  b.op("PlayerAgain", &UIManager::PlayerAgain);
+  b.op("ZoomMapGameOver", &UIManager::ZoomMapGameOver);
+  b.op("SelectCharacter", &UIManager::SelectCharacter);
+  b.op("BackToMenuReset", &UIManager::BackToMenuReset);
+  b.op("Reset", &UIManager::Reset);
+  b.op("UpdateText", &UIManager::UpdateText);
+}
+
+}  // namespace tapway

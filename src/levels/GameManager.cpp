@@ -1,0 +1,114 @@
+#include "levels/GameManager.h"
+
+#include "core/Prefs.h"
+#include "core/SceneContract.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/TemplateField.h"
+#include "engine/store/Store.h"
+#include "engine/ui/Graphic.h"
+#include "flow/UIManager.h"
+#include "levels/LevelLoader.h"
+#include "player/PlayerController.h"
+
+#ifndef TAPWAY_LINK_APP_PAGE
+#define TAPWAY_LINK_APP_PAGE "https://play.google.com/store/apps/details?id=com.tapway.game"
+#endif
+#ifndef TAPWAY_LINK_MORE_GAMES
+#define TAPWAY_LINK_MORE_GAMES "https://play.google.com/store/apps/developer?id=Tapway"
+#endif
+
+namespace tapway {
+
+eng::Ref<GameManager> GameManager::_instance;
+
+namespace {
+void setShown(const eng::ObjectRef& o, bool on) {
+  if (eng::Object* obj = o.get()) obj->setActive(on);
+}
+}  // namespace
+
+void GameManager::awake() {
+  if (!_instance) _instance = this;
+  UpdateText();
+  LoadBTStore();
+}
+
+void GameManager::update() {
+  if (engine().input().keyPressed("Escape")) engine().loadScene(std::string(names::kSceneMenu));
+  if (isDead) {
+    InstanceXDead();
+    isDead = false;
+  }
+  if (isInstance) {
+    eng::Store& store = engine().store();
+    store.setInt(keys::ValuePlayLevel, store.getInt(keys::ValuePlayLevel) - 1);
+    UIManager::_instance->RandomOrNoRandom();
+    isInstance = false;
+  }
+  if (inStanceNew) {
+    if (playerSpawn) object().scene().instantiate(*playerSpawn, posNew, eng::Quat::identity());
+    inStanceNew = false;
+  }
+}
+
+void GameManager::UpdateText() {
+  const std::string value = std::to_string(engine().store().getInt(keys::ValueMaxLevel));
+  for (auto& label : text)
+    if (eng::Text* t = label.get()) t->setText(value);
+}
+
+void GameManager::LoadBTStore() {
+  setShown(AppStoreBT, false);
+  setShown(AppStoreBt2, false);
+  setShown(GoogleStoreBT, true);
+  setShown(GoogleStoreBT2, true);
+}
+
+void GameManager::LoadLevelAgain(bool isLoadLevel) {
+  if (isLoadLevel) LevelLoader::_instance->InitiateLevel(levelToLoadAgain);
+}
+
+void GameManager::DestroyerLevel() {
+  if (!DesTroyer) return;
+  Level.clear();
+  for (eng::Object* o : object().scene().findAllWithTag(names::kTagLevel)) Level.emplace_back(o);
+  for (auto& ref : Level) {
+    if (eng::Object* o = ref.get()) object().scene().destroy(o);
+    DesTroyer = false;
+  }
+}
+
+void GameManager::InstanceXDead() {
+  if (PlayerController* runner = PlayerController::_instance.get()) pos = runner->posSaveLevel;
+  if (xDead) object().scene().instantiate(*xDead, pos, eng::Quat::identity());
+}
+
+void GameManager::Reatappstore() { engine().links().open(TAPWAY_LINK_MORE_GAMES); }
+void GameManager::Reatagpstore() { engine().links().open(TAPWAY_LINK_MORE_GAMES); }
+void GameManager::MoreGames() { engine().links().open(TAPWAY_LINK_MORE_GAMES); }
+void GameManager::RateUs() { engine().links().open(TAPWAY_LINK_APP_PAGE); }
+
+void GameManager::describe(eng::TypeBuilder<GameManager>& b) {
+  b.field("levelToLoadAgain", &GameManager::levelToLoadAgain);
+  b.field("xDead", &GameManager::xDead);
+  b.field("DesTroyer", &GameManager::DesTroyer);
+  b.field("isDead", &GameManager::isDead);
+  b.field("text", &GameManager::text);
+  b.field("AppStoreBT", &GameManager::AppStoreBT);
+  b.field("AppStoreBt2", &GameManager::AppStoreBt2);
+  b.field("GoogleStoreBT", &GameManager::GoogleStoreBT);
+  b.field("GoogleStoreBT2", &GameManager::GoogleStoreBT2);
+  b.field("pos", &GameManager::pos);
+  b.field("isInstance", &GameManager::isInstance);
+  b.field("inStanceNew", &GameManager::inStanceNew);
+  b.field("playerSpawn", &GameManager::playerSpawn);
+  b.field("posNew", &GameManager::posNew);
+  b.op("UpdateText", &GameManager::UpdateText);
+  b.op("Reatappstore", &GameManager::Reatappstore);
+  b.op("Reatagpstore", &GameManager::Reatagpstore);
+  b.op("MoreGames", &GameManager::MoreGames);
+  b.op("RateUs", &GameManager::RateUs);
+}
+
+}  // namespace tapway

@@ -1,0 +1,271 @@
+#include "levels/LevelManager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "camera/ChangeColorCamera.h"
+#include "camera/RotationCamera.h"
+#include "core/Prefs.h"
+#include "core/SceneContract.h"
+#include "core/VectorCodec.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/anim/Animator.h"
+#include "engine/store/Store.h"
+#include "engine/ui/Graphic.h"
+#include "flow/MenuScripts.h"
+#include "flow/ScrollSnapRect.h"
+#include "flow/UIManager.h"
+#include "levels/GameManager.h"
+#include "levels/LevelLoader.h"
+#include "player/PlayerController.h"
+
+namespace tapway {
+
+eng::Ref<LevelManager> LevelManager::_instance;
+
+namespace {
+
+void setShown(const eng::ObjectRef& o, bool on) {
+  if (eng::Object* obj = o.get()) obj->setActive(on);
+}
+
+void setChildShown(eng::Object* parent, std::string_view child, bool on) {
+  if (!parent) return;
+  if (eng::Object* c = parent->findChild(child)) c->setActive(on);
+}
+
+// Shown on an entry whose level has no level data yet.
+constexpr std::string_view kChildSoon = "Soon";
+
+}  // namespace
+
+void LevelManager::awake() {
+  if (!_instance) _instance = this;
+  setShown(Canvas1, false);
+  setShown(Canvas2, true);
+  GetCup();
+}
+
+void LevelManager::start() {
+  hasData_.assign(Level.size(), false);
+  for (std::size_t j = 0; j < Level.size(); ++j) {
+    const std::string path = names::levelDataPath(names::levelString(static_cast<int>(j) + 1));
+    hasData_[j] = engine().resources().exists(path, ".json") || engine().resources().exists(path, ".txt");
+    setChildShown(Level[j].get(), kChildSoon, !hasData_[j]);
+  }
+  GetLevel();
+  setShown(HelpPanel, false);
+  eng::Store& store = engine().store();
+  deactivePanelValue = store.getInt(keys::HelpPanel);
+  if (store.getInt(keys::HelpPanel) == 1) setShown(HelpPanel, false);
+}
+
+eng::Object* LevelManager::entry(int n) const {
+  if (n < 1 || n > static_cast<int>(Level.size())) return nullptr;
+  return Level[static_cast<std::size_t>(n - 1)].get();
+}
+
+bool LevelManager::hasLevelData(int n) const {
+  return n >= 1 && n <= static_cast<int>(hasData_.size()) && hasData_[static_cast<std::size_t>(n - 1)];
+}
+
+int LevelManager::clampToEntries(int n) const {
+  return std::clamp(n, 1, std::max(1, static_cast<int>(Level.size())));
+}
+
+void LevelManager::GetCup() {
+  eng::Store& store = engine().store();
+  const int max = store.getInt(keys::ValueMaxLevel);
+  const int play = store.getInt(keys::ValuePlayLevel);
+  if (max >= play + 1)
+    setShown(cupGot, true);
+  else if (max < play)
+    setShown(cupGot, false);
+}
+
+void LevelManager::GetLevel() {
+  eng::Store& store = engine().store();
+  if (!store.hasKey(keys::ValueMaxLevel)) {
+    store.setInt(keys::ValueMaxLevel, 1);
+    store.setInt(keys::ValuePlayLevel, 0);
+  }
+  if (eng::Text* t = diamondText.get()) t->setText(std::to_string(store.getInt(keys::DiamondTotal)));
+  ValueMaxLevel = store.getInt(keys::ValueMaxLevel);
+  store.save();
+  // The stored value may come from elsewhere (0, negative, or more levels
+  // than this map has): the map shows what it holds and no further.
+  const int reached = clampToEntries(ValueMaxLevel);
+  setChildShown(entry(reached), names::kChildAvata, true);
+  for (int n = 1; n <= reached; ++n) {
+    eng::Object* e = entry(n);
+    // A level without data stays locked whatever the store says.
+    if (!hasLevelData(n)) continue;
+    setChildShown(e, names::kChildKeyLevel, false);
+    if (store.getString(keys::ItemsLevel(n)) == kItemsLevelTrue)
+      if (eng::Object* button = e ? e->findChild(names::kChildButtonLevel) : nullptr)
+        setChildShown(button, names::kChildKey, true);
+  }
+}
+
+// --- Starting a level. ---
+
+void LevelManager::Selectlevel(int levelIndex) {
+  if (deactivePanelValue == 1)
+    setShown(HelpPanel, false);
+  else
+    startTask(ActiveHelpPanel());
+  UIManager& ui = *UIManager::_instance;
+  ui.UpdateText(levelIndex);
+  ScrollSnapRect& pages = *ScrollSnapRect::_instance;
+  pages.disableALl();
+  pages.CheckScroll = false;
+  startTask(DeactiveCanvas2());
+  setShown(Canvas1, true);
+  eng::log::debug("levelIndex value :" + std::to_string(levelIndex));
+  setShown(ui.GameOverShownPanel, false);
+  startTask(loadScene(levelIndex));
+  eng::Store& store = engine().store();
+  store.setInt(keys::ValuePlayLevel, levelIndex - 1);
+  store.save();
+  ui.startTask(ui.findObject());
+}
+
+void LevelManager::SelectlevelMax() {
+  ScrollSnapRect& pages = *ScrollSnapRect::_instance;
+  pages.disableALl();
+  UIManager& ui = *UIManager::_instance;
+  ui.UpdateText(engine().store().getInt(keys::ValueMaxLevel));
+  if (deactivePanelValue == 1)
+    setShown(HelpPanel, false);
+  else
+    startTask(ActiveHelpPanel());
+  pages.CheckScroll = false;
+  startTask(DeactiveCanvas2());
+  setShown(Canvas1, true);
+  startTask(LoadMaxLevel(0));
+  ui.startTask(ui.findObject());
+}
+
+eng::Task LevelManager::ActiveHelpPanel() {
+  co_await eng::WaitSeconds{0.3f};
+  setShown(HelpPanel, true);
+  engine().time().timeScale = 0;
+  co_await eng::WaitSeconds{0.2f};
+  if (PlayerController* runner = PlayerController::_instance.get()) runner->isClick = true;
+}
+
+eng::Task LevelManager::DeactiveCanvas2() {
+  co_await eng::WaitSeconds{0.05f};
+  setShown(Canvas2, false);
+}
+
+eng::Task LevelManager::loadScene(int index) {
+  co_await eng::WaitSeconds{0.1f};
+  LevelLoader::_instance->InitiateLevel(names::levelString(index));
+}
+
+eng::Task LevelManager::LoadMaxLevel(int) {
+  co_await eng::WaitSeconds{0.1f};
+  int n = engine().store().getInt(keys::ValueMaxLevel);
+  if (n <= 1) n = 1;
+  // Past the map's last level (a store from a longer game) the last level
+  // is played: there is nothing beyond it to build.
+  n = clampToEntries(n);
+  LevelLoader::_instance->InitiateLevel(names::levelString(n));
+}
+
+void LevelManager::DeactiveHelpPanel() {
+  deactivePanelValue = 1;
+  eng::Store& store = engine().store();
+  store.setInt(keys::HelpPanel, 1);
+  setShown(HelpPanel, false);
+  engine().time().timeScale = 1;
+}
+
+// --- Back to the map. ---
+
+void LevelManager::LoadMapLevel() {
+  eng::Store& store = engine().store();
+  store.setInt(keys::First, 10);
+  DestroyFlagOutMap();
+  store.setInt(keys::CheckFlag, 1);
+  ScrollSnapRect& pages = *ScrollSnapRect::_instance;
+  pages.Setpage();
+  UIManager& ui = *UIManager::_instance;
+  ui.CountBigBannerShow = 0;
+  if (Saving) {
+    writeVector3(store, keys::PosFlag, ui.posSaveDiamond);
+    Saving = false;
+  }
+  if (MenuScripts* menus = MenuScripts::_instance.get())
+    if (eng::Text* caption = menus->levelTextToPlay.get())
+      caption->setText("Play level: " + std::to_string(store.getInt(keys::ValueMaxLevel)));
+  pages.CheckScroll = true;
+  GetLevel();
+  if (eng::Text* t = diamondText.get()) t->setText(std::to_string(store.getInt(keys::DiamondTotal)));
+  ChangeColorCamera& colour = *ChangeColorCamera::_instance;
+  colour.SwitchColor(9);
+  colour.zoomIn = true;
+  setShown(ui.GameOverShownPanel, false);
+  GameManager& game = *GameManager::_instance;
+  game.DesTroyer = true;
+  game.DestroyerLevel();
+  setShown(Canvas1, false);
+  setShown(Canvas2, true);
+  DisableEverything();
+}
+
+void LevelManager::DestroyFlagOutMap() {
+  eng::Object* flag = object().scene().findWithTag(names::kTagFlag);
+  Flag = eng::ObjectRef(flag);
+  if (flag) object().scene().destroy(flag);
+  UIManager::_instance->CountFlag = 0;
+}
+
+void LevelManager::DisableEverything() {
+  RotationCamera& rig = *RotationCamera::_instance;
+  rig._animCam->setBool(names::kRigBoolLeft, false);
+  rig._animCam->setBool(names::kRigBoolRight, false);
+  rig._animCam->play(names::kRigStateIdle);
+  ChangeColorCamera& colour = *ChangeColorCamera::_instance;
+  colour.transition = false;
+  colour.zoomIn = true;
+  colour.isZoomIn = false;
+  colour.isZoomOut = false;
+  rig.rayShoot = false;
+  rig.rayShootNguoc = false;
+  rig.isZoomin = false;
+  rig.isZoomOut = false;
+  setShown(UIManager::_instance->GameOverShownPanel, false);
+}
+
+void LevelManager::LevelCompelte() {
+  setShown(LevelComplete, false);
+  setShown(Canvas1, false);
+  setShown(Canvas2, true);
+  GameManager& game = *GameManager::_instance;
+  game.DesTroyer = true;
+  game.DestroyerLevel();
+}
+
+void LevelManager::describe(eng::TypeBuilder<LevelManager>& b) {
+  b.field("HelpPanel", &LevelManager::HelpPanel);
+  b.field("deactivePanelValue", &LevelManager::deactivePanelValue);
+  b.field("Level", &LevelManager::Level);
+  b.field("ValueMaxLevel", &LevelManager::ValueMaxLevel);
+  b.field("Canvas1", &LevelManager::Canvas1);
+  b.field("Canvas2", &LevelManager::Canvas2);
+  b.field("cupGot", &LevelManager::cupGot);
+  b.field("diamondText", &LevelManager::diamondText);
+  b.field("Flag", &LevelManager::Flag);
+  b.field("Saving", &LevelManager::Saving);
+  b.field("LevelComplete", &LevelManager::LevelComplete);
+  b.op("Selectlevel", &LevelManager::Selectlevel);
+  b.op("SelectlevelMax", &LevelManager::SelectlevelMax);
+  b.op("LoadMapLevel", &LevelManager::LoadMapLevel);
+  b.op("LevelCompelte", &LevelManager::LevelCompelte);
+  b.op("DeactiveHelpPanel", &LevelManager::DeactiveHelpPanel);
+}
+
+}  // namespace tapway

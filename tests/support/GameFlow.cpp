@@ -1,0 +1,61 @@
+#include "support/GameFlow.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "content/ContentWorld.h"
+#include "engine/ui/UISystem.h"
+
+#include "core/Prefs.h"
+#include "core/SceneContract.h"
+#include "engine/store/Store.h"
+#include "levels/LevelManager.h"
+#include "player/PlayerController.h"
+
+namespace tapway::test {
+
+void frames(eng::Engine& e, int n) {
+  for (int i = 0; i < n; ++i) e.frame(1.0 / 60);
+}
+
+std::unique_ptr<eng::Engine> gameScene(const std::function<void(eng::Store&)>& prepare) {
+  auto e = makeContentEngine();
+  if (prepare) prepare(e->store());
+  e->loadSceneNow(std::string(names::kSceneGame));
+  frames(*e, 1);
+  return e;
+}
+
+eng::Object& object(eng::Engine& e, const std::string& path) {
+  eng::Object* o = e.scene().findPathAny(path);
+  if (!o) throw std::runtime_error("no object " + path);
+  return *o;
+}
+
+bool press(eng::Engine& e, const std::string& path) {
+  eng::Object* o = e.scene().findPathAny(path);
+  auto rect = o ? e.ui().screenRect(*o) : std::nullopt;
+  if (rect) e.input().pointerDown(rect->center());
+  frames(e, 1);
+  if (rect) e.input().pointerUp(rect->center());
+  frames(e, 1);
+  return rect.has_value();
+}
+
+void seconds(eng::Engine& e, double s) {
+  const double end = e.time().time + s - 1e-6;
+  for (int guard = 0; e.time().time < end && guard < 100000; ++guard) frames(e, 1);
+}
+
+bool enterLevel(eng::Engine& e, int number, bool dismissHelp) {
+  if (dismissHelp) e.store().setInt(keys::HelpPanel, 1);
+  if (e.scene().name() != names::kSceneGame) {
+    e.loadSceneNow(std::string(names::kSceneGame));
+    frames(e, 1);
+  }
+  LevelManager::_instance->Selectlevel(number);
+  for (int i = 0; i < 60 && !PlayerController::_instance; ++i) frames(e, 1);
+  return static_cast<bool>(PlayerController::_instance);
+}
+
+}  // namespace tapway::test
