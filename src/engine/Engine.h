@@ -45,6 +45,8 @@ class Renderer;
 class AudioSystem;
 class AnimationSystem;
 class UISystem;
+class Display;
+class HeadlessDisplay;
 
 struct EngineOptions {
   std::filesystem::path assets = "assets";
@@ -79,6 +81,12 @@ class Engine {
   AudioSystem& audio() { return *audio_; }
   AnimationSystem& animation() { return *animation_; }
   UISystem& ui() { return *ui_; }
+  // The screen: the app's window once it hands itself over, the headless
+  // stand-in before and after (setDisplay(nullptr)). The window must outlive
+  // its handover.
+  Display& display() { return *display_; }
+  void setDisplay(Display* display);
+  HeadlessDisplay& headlessDisplay() { return *headlessDisplay_; }
 
   // Loads the scene file assets/Scenes/<name>.json. Requested during a
   // frame, it happens at the end of that frame; otherwise at once. Throws
@@ -111,6 +119,8 @@ class Engine {
   std::unique_ptr<AudioSystem> audio_;
   std::unique_ptr<AnimationSystem> animation_;
   std::unique_ptr<UISystem> ui_;
+  std::unique_ptr<HeadlessDisplay> headlessDisplay_;
+  Display* display_ = nullptr;
   std::unique_ptr<Scene> scene_;
   double carried_ = 0;  // fixed-step leftover
   bool inFrame_ = false;
