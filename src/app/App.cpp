@@ -35,9 +35,12 @@ class WindowAttachment {
   WindowAttachment(eng::Engine& engine, Window* window) : engine_(engine), window_(window) {
     if (!window_) return;
     engine_.renderer().attachWindow(window_->sdlWindow(), window_->sdlRenderer());
+    engine_.setDisplay(window_);
   }
   ~WindowAttachment() {
-    if (window_) engine_.renderer().detachWindow();
+    if (!window_) return;
+    engine_.setDisplay(nullptr);
+    engine_.renderer().detachWindow();
   }
   WindowAttachment(const WindowAttachment&) = delete;
   WindowAttachment& operator=(const WindowAttachment&) = delete;
@@ -60,7 +63,7 @@ class FrameLoop {
     if (shutdownRequested()) return false;
     if (window_) {
       WindowEvents ev = window_->pollEvents(engine_.input(), engine_.renderer().letterbox());
-      if (ev.toggleFullScreen) engine_.renderer().setFullScreen(!engine_.renderer().fullScreen());
+      if (ev.toggleFullScreen) window_->toggleFullScreen();
       // The player may switch away and never come back (or the system may
       // end us while hidden): what they did so far is kept.
       if (ev.focusLost) engine_.store().save();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/Log.h"
+
 namespace tapway {
 namespace {
 
@@ -98,6 +100,7 @@ Window::Window() {
     throw std::runtime_error("cannot open the window: " + why);
   }
   SDL_SetWindowMinimumSize(window_, 180, 320);
+  windowed_ = {w, h};
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   // Without a GPU, software drawing still plays (vsync is what it can be).
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -113,6 +116,35 @@ Window::~Window() {
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool Window::fullScreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+eng::ScreenSize Window::size() const {
+  eng::ScreenSize s;
+  SDL_GetWindowSize(window_, &s.width, &s.height);
+  return s;
+}
+
+void Window::setWindowed(int width, int height) {
+  if (SDL_SetWindowFullscreen(window_, 0) != 0)
+    eng::log::warning(std::string("could not leave full screen: ") + SDL_GetError());
+  SDL_SetWindowSize(window_, width, height);
+  windowed_ = {width, height};
+}
+
+void Window::setFullScreen() {
+  if (!fullScreen()) windowed_ = size();
+  if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    eng::log::warning(std::string("could not go full screen: ") + SDL_GetError());
+}
+
+void Window::toggleFullScreen() {
+  if (!fullScreen()) {
+    setFullScreen();
+    return;
+  }
+  setWindowed(windowed_.width, windowed_.height);
 }
 
 WindowEvents Window::pollEvents(eng::Input& input, const eng::Letterbox& letterbox) {

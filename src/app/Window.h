@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/Display.h"
 #include "engine/Input.h"
 #include "engine/render/Geometry.h"
 
@@ -40,12 +41,15 @@ void translateEvent(const SDL_Event& event, eng::Input& input, const eng::Letter
 // title bar and the task bar stay visible: 495 x 880 on a 1080p desktop.
 void fittedWindowSize(int usableW, int usableH, int& w, int& h);
 
-class Window {
+// The window is also the game's display: full screen fills the desktop at
+// its own resolution (the game letterboxed into it), windowed takes the size
+// asked for.
+class Window : public eng::Display {
  public:
   // Starts SDL's video, opens the window and its renderer. Throws
   // std::runtime_error with SDL's reason when that fails (no display).
   Window();
-  ~Window();
+  ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
@@ -55,10 +59,18 @@ class Window {
   // Takes every pending event.
   WindowEvents pollEvents(eng::Input& input, const eng::Letterbox& letterbox);
 
+  bool fullScreen() const override;
+  eng::ScreenSize size() const override;
+  void setWindowed(int width, int height) override;
+  void setFullScreen() override;
+  // F11: full screen, or back to the window size it had before.
+  void toggleFullScreen();
+
  private:
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   PointerState pointer_;
+  eng::ScreenSize windowed_;  // the size to come back to from full screen
 };
 
 }  // namespace tapway

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "engine/DataLoader.h"
+#include "engine/HeadlessDisplay.h"
 #include "engine/Log.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSystem.h"
@@ -51,6 +52,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(op
   audio_ = std::make_unique<AudioSystem>(options_.audioDevice);
   animation_ = std::make_unique<AnimationSystem>(*this);
   ui_ = std::make_unique<UISystem>(*this);
+  headlessDisplay_ = std::make_unique<HeadlessDisplay>();
+  display_ = headlessDisplay_.get();
   resources_->setLoader<ObjectDef>(
       [this](Resources&, const std::string& path) { return DataLoader(*this).loadTemplate(path); });
   installPhysics(*this);
@@ -74,6 +77,8 @@ Engine::~Engine() {
   physics_.reset();
   store_.reset();
 }
+
+void Engine::setDisplay(Display* display) { display_ = display ? display : headlessDisplay_.get(); }
 
 void Engine::loadScene(const std::string& name) {
   if (inFrame_) {

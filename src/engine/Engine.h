@@ -46,6 +46,8 @@ class Renderer;
 class AudioSystem;
 class AnimationSystem;
 class UISystem;
+class Display;
+class HeadlessDisplay;
 
 struct EngineOptions {
   std::filesystem::path assets = "assets";
@@ -89,6 +91,13 @@ class Engine {
   void requestQuit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
+  // The screen: the app's window once it hands itself over, the headless
+  // stand-in before and after (setDisplay(nullptr)). The window must outlive
+  // its handover.
+  Display& display() { return *display_; }
+  void setDisplay(Display* display);
+  HeadlessDisplay& headlessDisplay() { return *headlessDisplay_; }
+
   // Loads the scene file assets/Scenes/<name>.json. Requested during a
   // frame, it happens at the end of that frame; otherwise at once. Throws
   // DataError when the file is refused (the current scene stays).
@@ -120,6 +129,8 @@ class Engine {
   std::unique_ptr<AudioSystem> audio_;
   std::unique_ptr<AnimationSystem> animation_;
   std::unique_ptr<UISystem> ui_;
+  std::unique_ptr<HeadlessDisplay> headlessDisplay_;
+  Display* display_ = nullptr;
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<platform::Links> links_ = std::make_unique<platform::RecordedLinks>();
   bool quitRequested_ = false;

@@ -10,7 +10,6 @@ void Input::keyDown(std::string name) {
 void Input::keyUp(const std::string& name) { pendingKeys_.push_back({name, false}); }
 
 void Input::pointerDown(Vec2 p) {
-  pendingTap_ = true;
   pendingEvents_.push_back({PointerEvent::Down, p});
 }
 void Input::pointerMove(Vec2 p) { pendingEvents_.push_back({PointerEvent::Move, p}); }
@@ -32,9 +31,13 @@ void Input::beginFrame() {
   pendingTap_ = false;
   frameEvents_.swap(pendingEvents_);
   pendingEvents_.clear();
+  pointerTaps_ = 0;
   for (const auto& e : frameEvents_) {
     pointerPos_ = e.screen;
-    if (e.kind == PointerEvent::Down) pointerHeld_ = true;
+    if (e.kind == PointerEvent::Down) {
+      pointerHeld_ = true;
+      ++pointerTaps_;
+    }
     if (e.kind == PointerEvent::Up) pointerHeld_ = false;
   }
 }

@@ -2,8 +2,12 @@
 // Input as the game sees it, sampled once at the start of each frame.
 //
 // A tap is the primary pointer going down this frame: the left mouse button,
-// a touch, or Space on a keyboard. The back key is Escape (Android's back key
-// arrives as Escape too). Other keys are read by name ("A", "R", "F11").
+// a touch, or Space on a keyboard. A pointer that goes down on the UI (any
+// raycast target of an active canvas: a button, interactable or not, a
+// panel, a label) is the UI's and is no tap of the game, so pressing the
+// sound toggle does not also turn the runner. The back key is Escape
+// (Android's back key arrives as Escape too). Other keys are read by name
+// ("A", "R", "F11").
 #include <set>
 #include <string>
 #include <string_view>
@@ -32,9 +36,14 @@ class Input {
 
   // --- Frame boundary: the engine calls this first thing each frame. ---
   void beginFrame();
+  // The UI took one of this frame's pointer downs (it landed on a raycast
+  // target); the UI calls this before any component reads the frame.
+  void claimPointerDown() {
+    if (pointerTaps_ > 0) --pointerTaps_;
+  }
 
   // --- Read by components during the frame. ---
-  bool tapped() const { return tapped_; }
+  bool tapped() const { return tapped_ || pointerTaps_ > 0; }
   bool backPressed() const { return keyPressed("Escape"); }
   bool keyPressed(std::string_view name) const;
   bool keyHeld(std::string_view name) const;
@@ -53,12 +62,13 @@ class Input {
   };
   std::vector<KeyChange> pendingKeys_;
   std::vector<PointerEvent> pendingEvents_;
-  bool pendingTap_ = false;
+  bool pendingTap_ = false;  // Space or a tap without a position
 
   std::set<std::string, std::less<>> held_;
   std::set<std::string, std::less<>> pressedThisFrame_;
   std::vector<PointerEvent> frameEvents_;
-  bool tapped_ = false;
+  bool tapped_ = false;   // a tap without a position this frame
+  int pointerTaps_ = 0;   // pointer downs this frame the UI did not take
   bool pointerHeld_ = false;
   Vec2 pointerPos_;
 };

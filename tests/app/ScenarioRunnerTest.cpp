@@ -188,11 +188,11 @@ TEST_F(ScenarioRunnerTest, TapAndKeyArriveInTheFrameTheyStep) {
 TEST_F(ScenarioRunnerTest, PressLetsTheUIDecide) {
   auto r = run("press /Canvas/Locked\npress Canvas/Hidden\npress /Canvas/Covered\npress /Canvas/Open\n");
   ASSERT_EQ(r.outcome, Outcome::Finished) << r.err;
-  // Only the open button took its press; each press is two frames, and the
-  // pointer going down is a tap as well, as on a phone.
+  // Only the open button took its press; each press is two frames, and a
+  // pointer going down on a button is the button's, no tap of the game.
   EXPECT_EQ(probe().hits, std::vector<int>{1});
   EXPECT_EQ(frames_, 8u);
-  EXPECT_EQ(probe().frames[6], "tap ");
+  EXPECT_EQ(probe().frames[6], "");
 
   r = run("press /Canvas/Nope\n");
   EXPECT_EQ(r.outcome, Outcome::Failed);

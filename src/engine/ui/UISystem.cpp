@@ -116,6 +116,19 @@ std::optional<Rect> UISystem::screenRect(Object& object) {
   return f.screenRect();
 }
 
+LayoutRect UISystem::layoutRect(const Object& object) {
+  std::vector<const Object*> chain;
+  std::size_t root = 0;
+  for (const Object* p = &object; p; p = p->parent()) {
+    chain.push_back(p);
+    if (p->getComponent<Canvas>()) root = chain.size() - 1;
+  }
+  LayoutRect r{0, 0, kLogicalWidth, kLogicalHeight};
+  for (std::size_t i = root; i-- > 0;)
+    if (const auto* rt = chain[i]->getComponent<RectTransform>()) r = rt->layout(r);
+  return r;
+}
+
 Object* UISystem::hitTest(Vec2 screen) {
   collect();
   for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
@@ -159,17 +172,19 @@ Object* UISystem::dragTargetAt(Object* target) const {
   return nullptr;
 }
 
-void UISystem::dispatch(const Input& input) {
+void UISystem::dispatch(Input& input) {
   for (const PointerEvent& e : input.pointerEvents()) {
     switch (e.kind) {
-      case PointerEvent::Down: pointerDown(e.screen); break;
+      case PointerEvent::Down:
+        if (pointerDown(e.screen)) input.claimPointerDown();
+        break;
       case PointerEvent::Move: pointerMove(e.screen); break;
       case PointerEvent::Up: pointerUp(e.screen); break;
     }
   }
 }
 
-void UISystem::pointerDown(Vec2 p) {
+bool UISystem::pointerDown(Vec2 p) {
   // A down without an up before it (a lost release) ends that gesture first.
   if (down_) {
     if (dragging_) sendDrag(kEnd, lastAt_, {});
@@ -181,6 +196,7 @@ void UISystem::pointerDown(Vec2 p) {
   Object* hit = hitTest(p);
   pressed_ = Ref<Button>(buttonAt(hit));
   dragTarget_ = ObjectRef(dragTargetAt(hit));
+  return hit != nullptr;
 }
 
 void UISystem::pointerMove(Vec2 p) {

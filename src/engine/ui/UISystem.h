@@ -7,7 +7,8 @@
 // the last drawn is on top. Pointer events go to the topmost raycast target
 // (an active Image or Text with raycastTarget) under the pointer:
 //   down  remembers the button at or above the target (nearest first) and
-//         the drag handler at or above it;
+//         the drag handler at or above it; a down on any target is the UI's,
+//         so it is no tap of the game (Input::claimPointerDown);
 //   move  past kDragThreshold from where it went down starts a drag (begin,
 //         then drag with each move), which cancels the press;
 //   up    ends a drag, or presses the remembered button if the target under
@@ -42,13 +43,18 @@ class UISystem {
   UISystem(const UISystem&) = delete;
   UISystem& operator=(const UISystem&) = delete;
 
-  // Delivers this frame's pointer events (presses, drags).
-  void dispatch(const Input& input);
+  // Delivers this frame's pointer events (presses, drags) and takes the
+  // downs that land on the UI out of the game's taps.
+  void dispatch(Input& input);
   // The topmost raycast target under a screen position, or nullptr.
   Object* hitTest(Vec2 screen);
   // An active UI object's rect on screen (logical pixels, origin top-left);
   // nullopt when it is inactive or not under a canvas.
   std::optional<Rect> screenRect(Object& object);
+  // The rect an object is laid out at inside its parent (layout space),
+  // whether it is active or not and with scale left out: the size a scroll
+  // view's pages are measured by, even while its canvas is hidden.
+  static LayoutRect layoutRect(const Object& object);
   // True between a drag's begin and its end.
   bool dragging() const { return dragging_; }
 
@@ -69,7 +75,8 @@ class UISystem {
   void visit(Object& o, const Frame& parent);
   Button* buttonAt(Object* target) const;
   Object* dragTargetAt(Object* target) const;
-  void pointerDown(Vec2 p);
+  // True when the pointer went down on a raycast target.
+  bool pointerDown(Vec2 p);
   void pointerMove(Vec2 p);
   void pointerUp(Vec2 p);
   void sendDrag(int phase, Vec2 p, Vec2 delta);

@@ -228,6 +228,62 @@ TEST_F(UITest, PressCallsTheBoundOperationsUnlessBlocked) {
   }
 }
 
+// Reads the game's taps the way the runner does, once a frame.
+class TapProbe : public eng::Component {
+ public:
+  std::vector<bool> taps;
+  static void describe(eng::TypeBuilder<TapProbe>&) {}
+  void update() override { taps.push_back(engine().input().tapped()); }
+};
+
+TEST_F(UITest, APointerDownOnTheUIIsNoTapOfTheGame) {
+  engine->types().add<TapProbe>("TapProbe");
+  struct Case {
+    const char* name;
+    std::function<void(UITest&)> setup;
+    std::function<void(eng::Input&)> input;
+    bool tapped;
+  } cases[] = {
+      {"on a button", [](UITest&) {}, [](eng::Input& in) { in.pointerDown({360, 640}); }, false},
+      {"on a button that is not interactable",
+       [](UITest& t) { t.find("Menu/Canvas/Play")->getComponent<eng::Button>()->setInteractable(false); },
+       [](eng::Input& in) { in.pointerDown({360, 640}); }, false},
+      {"on a plain image", [](UITest& t) { t.find("Menu/Canvas/Cover")->setActive(true); },
+       [](eng::Input& in) { in.pointerDown({360, 520}); }, false},
+      {"off the UI", [](UITest&) {}, [](eng::Input& in) { in.pointerDown({100, 100}); }, true},
+      {"on an image that is no raycast target",
+       [](UITest& t) {
+         t.find("Menu/Canvas/Cover")->setActive(true);
+         t.find("Menu/Canvas/Cover")->getComponent<eng::Image>()->setRaycastTarget(false);
+       },
+       [](eng::Input& in) { in.pointerDown({360, 520}); }, true},
+      {"where a hidden canvas would cover", [](UITest&) {}, [](eng::Input& in) { in.pointerDown({10, 10}); }, true},
+      {"one down on a button, one off the UI",
+       [](UITest&) {},
+       [](eng::Input& in) {
+         in.pointerDown({360, 640});
+         in.pointerUp({360, 640});
+         in.pointerDown({100, 100});
+       },
+       true},
+      {"a tap without a position", [](UITest&) {}, [](eng::Input& in) { in.tap(); }, true},
+      {"Space", [](UITest&) {}, [](eng::Input& in) { in.keyDown("Space"); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine->newEmptyScene();
+    build("Prefabs/Menu");
+    auto* probe = engine->scene().addComponent<TapProbe>(*engine->scene().createObject("Probe"));
+    c.setup(*this);
+    frame();
+    c.input(engine->input());
+    frame();
+    engine->input().pointerUp({360, 640});
+    frame();
+    EXPECT_EQ(probe->taps, (std::vector<bool>{false, c.tapped, false}));
+  }
+}
+
 TEST_F(UITest, BadBindingsAreRefusedNamingFileAndField) {
   build("Prefabs/Menu");
   struct Case {

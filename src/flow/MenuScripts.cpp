@@ -1,0 +1,86 @@
+#include "flow/MenuScripts.h"
+
+#include <string>
+
+#include "core/Prefs.h"
+#include "core/SceneContract.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/anim/Animator.h"
+#include "engine/store/Store.h"
+#include "engine/ui/Graphic.h"
+
+namespace tapway {
+
+eng::Ref<MenuScripts> MenuScripts::_instance;
+
+void MenuScripts::awake() {
+  if (!_instance) _instance = this;
+}
+
+void MenuScripts::start() {
+  levelTextToPlay->setText("Play level: " + std::to_string(engine().store().getInt(keys::ValueMaxLevel, 0)));
+  OpitionsMenu->setActive(false);
+  MenuMain->setActive(false);
+  // The character roster is told to refresh its locks from here once it is
+  // in the game.
+}
+
+eng::Task MenuScripts::setActive(eng::ObjectRef target, float seconds) {
+  co_await eng::WaitSeconds{seconds};
+  target->setActive(false);
+}
+
+void MenuScripts::BackToMenu() {
+  MenuMain->setActive(true);
+  OpitionsMenu->setActive(false);
+  _animMenu->setBool(names::kMenuBoolBack, true);
+  _animMenu->setBool(names::kMenuBoolLevel, false);
+  startTask(setActive(MenuLevel, kHideDelay));
+  // Leaving the level menu is where an interstitial advert is asked for,
+  // once adverts are in the game.
+}
+
+void MenuScripts::NextToOptions() {
+  OpitionsMenu->setActive(true);
+  startTask(setActive(MenuMain, kHideDelay));
+  levelPanel->setActive(false);
+  MenuLevel->setActive(false);
+  _animMenu->setBool(names::kMenuBoolOptions, true);
+}
+
+void MenuScripts::BackToMenuFromOptionos() {
+  MenuMain->setActive(true);
+  startTask(setActive(OpitionsMenu, kHideDelay));
+  _animMenu->setBool(names::kMenuBoolOptions, false);
+}
+
+void MenuScripts::BackToLevelPanel() {
+  ++count;
+  MenuLevel->setActive(true);
+  startTask(setActive(MenuMain, kHideDelay));
+  OpitionsMenu->setActive(false);
+  _animMenu->setBool(names::kMenuBoolLevel, true);
+  if (count == 2) {
+    // Every second return to the level menu is where an interstitial advert
+    // is asked for, once adverts are in the game.
+    count = 0;
+  }
+  eng::log::debug("this is back to menu");
+}
+
+void MenuScripts::describe(eng::TypeBuilder<MenuScripts>& b) {
+  b.field("_animMenu", &MenuScripts::_animMenu);
+  b.field("levelPanel", &MenuScripts::levelPanel);
+  b.field("OpitionsMenu", &MenuScripts::OpitionsMenu);
+  b.field("MenuLevel", &MenuScripts::MenuLevel);
+  b.field("MenuMain", &MenuScripts::MenuMain);
+  b.field("levelTextToPlay", &MenuScripts::levelTextToPlay);
+  b.field("count", &MenuScripts::count);
+  b.op("BackToMenu", &MenuScripts::BackToMenu);
+  b.op("NextToOptions", &MenuScripts::NextToOptions);
+  b.op("BackToMenuFromOptionos", &MenuScripts::BackToMenuFromOptionos);
+  b.op("BackToLevelPanel", &MenuScripts::BackToLevelPanel);
+}
+
+}  // namespace tapway

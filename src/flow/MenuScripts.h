@@ -1,0 +1,51 @@
+#pragma once
+// The three menu screens of the game scene: the level menu (the level pages
+// and the button that plays the highest level reached), the main menu and
+// the options screen. A move shows the screen it goes to at once, drives the
+// menu animation ("Back", "Level", "Options") and hides the screen left half
+// a second later, so the two overlap while the animation runs. The scene
+// opens on the level menu.
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "engine/Task.h"
+#include "engine/TypeRegistry.h"
+
+namespace eng {
+class Animator;
+class Text;
+}  // namespace eng
+
+namespace tapway {
+
+class MenuScripts : public eng::Component {
+ public:
+  static eng::Ref<MenuScripts> _instance;
+
+  eng::Ref<eng::Animator> _animMenu;
+  eng::ObjectRef levelPanel;    // the level pages
+  eng::ObjectRef OpitionsMenu;  // the options screen
+  eng::ObjectRef MenuLevel;     // the level menu
+  eng::ObjectRef MenuMain;      // the main menu
+  eng::Ref<eng::Text> levelTextToPlay;  // "Play level: N", N the highest level reached
+  int count = 0;  // returns to the level menu since the last advert from there
+
+  static constexpr float kHideDelay = 0.5f;  // s: the screen left stays up while the animation runs
+
+  void awake() override;
+  void start() override;
+
+  // Level menu to main menu.
+  void BackToMenu();
+  // Main menu to options.
+  void NextToOptions();
+  // Options to main menu.
+  void BackToMenuFromOptionos();
+  // Main menu to level menu.
+  void BackToLevelPanel();
+  // Hides `target` after `seconds` of game time.
+  eng::Task setActive(eng::ObjectRef target, float seconds);
+
+  static void describe(eng::TypeBuilder<MenuScripts>& b);
+};
+
+}  // namespace tapway
