@@ -107,7 +107,7 @@ DIM = "#0b1620b8"          # behind panels
 ACCENT = "#ff8a3d"         # the main action
 ACCENT2 = "#3fa877"        # secondary actions
 ACCENT3 = "#5592cf"
-LOCKED = "#1b2a38d0"
+LOCKED = "#2a3b4c"         # opaque: a see-through tile shows its shapes' overlaps
 
 CLICK = {"target": "/SoundManager", "component": "SoundManager", "operation": "ButtonClick"}
 
@@ -196,13 +196,16 @@ POP = [(0, 0.86), (0.12, 1.04), (0.22, 1)]
 def menu_controller():
     """The menu screens pop in as they are entered; "Level" and "Options"
     pick the screen, "Back" has been raised once the main menu was seen."""
-    def state(name, target):
-        return {"name": name, "clip": {"length": 0.22, "tracks": [scale_track(target, POP)]}}
+    def state(name, target, extra=()):
+        return {"name": name, "clip": {"length": 0.22, "tracks": [scale_track(target, POP)] + list(extra)}}
+    # Options hides the level pages with the level menu; coming back to the
+    # level menu brings them back.
+    pages_back = {"target": "MenuLevel/levelPanel", "property": "active", "keys": [[0, 1]]}
     return {
         "parameters": [{"name": "Back", "type": "bool"}, {"name": "Level", "type": "bool", "default": True},
                        {"name": "Options", "type": "bool"}],
         "defaultState": "LevelMenu",
-        "states": [state("LevelMenu", "MenuLevel"), state("MainMenu", "MenuMain"),
+        "states": [state("LevelMenu", "MenuLevel", [pages_back]), state("MainMenu", "MenuMain"),
                    state("Options", "OpitionsMenu")],
         "transitions": [
             {"from": "MainMenu", "to": "Options", "conditions": [{"parameter": "Options", "equals": True}]},
@@ -216,15 +219,19 @@ def menu_controller():
 def game_over_controller():
     """The panel pops in when shown, shrinks away on "GameOver" (play
     again), and makes room for the whole map while "ZoomMapBool" holds."""
-    def st(name, keys, length=0.25):
-        return {"name": name, "clip": {"length": length, "tracks": [scale_track("Card", keys)]}}
+    def st(name, keys, length=0.25, shown=None):
+        tracks = [scale_track("Card", keys)]
+        if shown is not None:  # the card and the dim go while the map shows
+            at = length if shown == 0 else 0  # gone once shrunk; back before it pops
+            tracks += [{"target": t, "property": "active", "keys": [[at, shown]]} for t in ("Card", "Dim")]
+        return {"name": name, "clip": {"length": length, "tracks": tracks}}
     return {
         "parameters": [{"name": "GameOver", "type": "trigger"}, {"name": "ZoomMapBool", "type": "bool"},
                        {"name": "Character", "type": "bool"}, {"name": "Snail", "type": "bool"},
                        {"name": "SnailEarned", "type": "bool"}, {"name": "SetSnail", "type": "bool"}],
         "defaultState": "Show",
         "states": [st("Show", POP), st("Leave", [(0, 1), (0.2, 0.6), (0.25, 0)]),
-                   st("ZoomMap", [(0, 1), (0.2, 0)]), st("Back", POP)],
+                   st("ZoomMap", [(0, 1), (0.2, 0)], shown=0), st("Back", POP, length=0.22, shown=1)],
         "transitions": [
             {"from": "Any", "to": "Leave", "conditions": [{"parameter": "GameOver"}]},
             {"from": "Show", "to": "ZoomMap", "conditions": [{"parameter": "ZoomMapBool", "equals": True}]},
@@ -257,7 +264,7 @@ TILE = 168
 
 def entry_path(n):
     page = min((n - 1) // PER_PAGE, PAGE_COUNT - 1)
-    return "/MapCanvas/MenuLevel/levelPanel/Content/Page%d/Entries/Level%d" % (page, n)
+    return "/MapCanvas/MenuLevel/levelPanel/Content/Page%d/Entries/Entry%d" % (page, n)
 
 
 def level_entry(n, slot):
@@ -274,7 +281,9 @@ def level_entry(n, slot):
                  bg="UiLevelTile", color="#ffffff", caption=str(n), font=56, caption_color=INK)
     btn["children"].append(node("Key", [rt(anchor=(1, 0), pos=(-28, 28), size=(52, 52)), image("UiBadge", raycast=False)],
                                 active=False))
-    return node("Level%d" % n, [rt(pos=(x, y), size=(TILE, TILE))], [
+    # Not named "Level<n>": that is the name of the level's own root object,
+    # which the runner's rules look up by name.
+    return node("Entry%d" % n, [rt(pos=(x, y), size=(TILE, TILE))], [
         btn,
         node("Avata", [rt(anchor=(0.5, 1), pos=(0, 20), size=(64, 64)), image("UiMarker", raycast=False)],
              active=False),
@@ -300,9 +309,12 @@ def level_pages():
         # Transparent, but a raycast target: a drag that starts between the
         # entries still turns the pages.
         image(color=[1, 1, 1, 0]),
-        {"type": "ScrollRect", "content": "Content", "horizontal": True, "vertical": False},
+        # The carousel before the scroll view: it hears a drag's first
+        # movement before the content moves, so a flick's distance counts
+        # from where the finger went down.
         {"type": "ScrollSnapRect", "prevButton": "/MapCanvas/MenuLevel/Prev", "nextButton": "/MapCanvas/MenuLevel/Next",
          "page": page_refs},
+        {"type": "ScrollRect", "content": "/MapCanvas/MenuLevel/levelPanel/Content", "horizontal": True, "vertical": False},
     ], [content])
 
 
@@ -455,6 +467,10 @@ def game_over_canvas():
     return node("GameOverCanvas", [{"type": "Canvas", "sortingOrder": 20}], [panel, loading])
 
 
+# Runs on real time: the game's time stands still while the panel shows.
+HELP_ANIMATOR = {"type": "Animator", "controller": "Animations/Help", "speed": 1}
+
+
 def help_canvas():
     card = node("Card", [rt(pos=(0, 0), size=(620, 760)), image("UiPanel", CARD, aspect=False)], [
         node("Title", [rt(anchor=(0.5, 1), pos=(0, -60), size=(560, 70)), text("How to play", 52, INK)]),
@@ -467,8 +483,7 @@ def help_canvas():
         button("GotIt", rt(anchor=(0.5, 0), pos=(0, 90), size=(360, 110)),
                [call("/LevelManager", "LevelManager", "DeactiveHelpPanel")], caption="Got it", font=42),
     ])
-    panel = node("HelpPanel", [fill(), {"type": "Animator", "controller": "Animations/Help", "speed": 1,
-                                         "updateMode": "UnscaledTime"}], [dim(), card])
+    panel = node("HelpPanel", [fill(), HELP_ANIMATOR], [dim(), card])
     return node("HelpCanvas", [{"type": "Canvas", "sortingOrder": 30}], [panel])
 
 
@@ -602,14 +617,16 @@ def game_scene(name, level1_diamonds):
              "diamondText": "/MapCanvas/MenuLevel/Diamonds/Count",
              "LevelComplete": "/LevelCompleteCanvas/LevelComplete"}]},
     ]
-    return {"name": name, "objects": [
+    # The managers come first: on a first launch the level manager stores
+    # level 1 as reached before the menus and pages read it.
+    return {"name": name, "objects": managers + [
         camera_object(),
         play_canvas(level1_diamonds),
         map_canvas(),
         game_over_canvas(),
         level_complete_canvas(),
         help_canvas(),
-    ] + managers}
+    ]}
 
 
 def title_scene():

@@ -89,6 +89,9 @@ void LevelManager::GetLevel() {
   if (!store.hasKey(keys::ValueMaxLevel)) {
     store.setInt(keys::ValueMaxLevel, 1);
     store.setInt(keys::ValuePlayLevel, 0);
+    // The labels of the highest level reached were written at creation,
+    // before this first value existed.
+    if (GameManager* game = GameManager::_instance.get()) game->UpdateText();
   }
   if (eng::Text* t = diamondText.get()) t->setText(std::to_string(store.getInt(keys::DiamondTotal)));
   ValueMaxLevel = store.getInt(keys::ValueMaxLevel);

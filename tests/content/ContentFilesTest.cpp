@@ -28,6 +28,7 @@
 #include "player/PlayerController.h"
 #include "player/ScoreManager.h"
 #include "services/SoundManager.h"
+#include "support/GameFlow.h"
 #include "support/TestEngine.h"
 
 namespace tapway {
@@ -87,6 +88,8 @@ class GameSceneTest : public ::testing::Test {
     e = test::makeContentEngine();
     e->loadSceneNow(std::string(n::kSceneGame));
   }
+  // Level 1 from its map entry; the runner stands on its start block.
+  void enterLevel1() { ASSERT_TRUE(test::enterLevel(*e, 1)); }
   void frames(int n) {
     for (int i = 0; i < n; ++i) e->frame(1.0 / 60);
   }
@@ -137,7 +140,7 @@ TEST_F(GameSceneTest, HudStartsAtLevelOnesDiamondsAndTheSoundToggleWorks) {
   ASSERT_NE(score, nullptr);
   ASSERT_TRUE(score->_scoreText && score->diamondText && score->totalDiamondText);
   const std::string label = score->diamondText->text();
-  frames(3);  // the bootstrap builds level 1
+  enterLevel1();
   Object* diamonds = e->scene().findPathAny("/Level1/Diamond");
   ASSERT_NE(diamonds, nullptr);
   EXPECT_EQ(label, "0/" + std::to_string(diamonds->children().size()));
@@ -154,7 +157,7 @@ TEST_F(GameSceneTest, HudStartsAtLevelOnesDiamondsAndTheSoundToggleWorks) {
 }
 
 TEST_F(GameSceneTest, RunnerCastsAheadAndItsAnimationsCarryTheNamesItPlays) {
-  frames(3);
+  enterLevel1();
   PlayerController* p = PlayerController::_instance.get();
   ASSERT_NE(p, nullptr);
   Object& runner = p->object();

@@ -84,7 +84,10 @@ TEST(Autoplay, FinishesLevelsOneAndTwoCollectingEveryDiamond) {
   PlayRun run = play(1, nullptr, 60 * 180, [](eng::Engine& e) { return finishedLevels(e, 2); });
   ASSERT_GT(run.level1Diamonds, 0);
   ASSERT_GT(run.level2Diamonds, 0);
+  // HelpPanel: the help panel counts as seen, so that it does not freeze
+  // the game.
   const std::string expected = "DiamondTotal=" + std::to_string(run.level1Diamonds + run.level2Diamonds) + ";" +
+                               "HelpPanel=1;" +
                                "ItemsCountLevel1=" + std::to_string(run.level1Diamonds) + ";" +
                                "ItemsCountLevel2=" + std::to_string(run.level2Diamonds) + ";" +
                                "ItemsLevel1=True;ItemsLevel2=True;ValueMaxLevel=2;ValuePlayLevel=2;";

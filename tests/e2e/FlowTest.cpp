@@ -39,11 +39,11 @@ std::unique_ptr<eng::Engine> launch(const std::filesystem::path& data) {
 }
 
 bool locked(eng::Engine& e, int level) {
-  return test::object(e, kEntries + ("Level" + std::to_string(level)) + "/KeyLevel").activeSelf();
+  return test::object(e, kEntries + ("Entry" + std::to_string(level)) + "/KeyLevel").activeSelf();
 }
 
 bool badged(eng::Engine& e, int level) {
-  return test::object(e, kEntries + ("Level" + std::to_string(level)) + "/ButtonLevel/Key").activeSelf();
+  return test::object(e, kEntries + ("Entry" + std::to_string(level)) + "/ButtonLevel/Key").activeSelf();
 }
 
 // From the title to the level menu.
@@ -63,11 +63,11 @@ TEST(Flow, FirstLaunchToAFinishAndBackAndASecondLaunchFindsItAll) {
     EXPECT_FALSE(locked(*e, 1));
     EXPECT_TRUE(locked(*e, 2)) << "only level 1 is open on a first launch";
     // A press on a locked entry lands on its lock and starts nothing.
-    ASSERT_TRUE(test::press(*e, kEntries + std::string("Level2/ButtonLevel")));
+    ASSERT_TRUE(test::press(*e, kEntries + std::string("Entry2/ButtonLevel")));
     test::seconds(*e, 0.2);
     EXPECT_EQ(PlayerController::_instance.get(), nullptr);
 
-    ASSERT_TRUE(test::press(*e, kEntries + std::string("Level1/ButtonLevel")));
+    ASSERT_TRUE(test::press(*e, kEntries + std::string("Entry1/ButtonLevel")));
     test::seconds(*e, 0.35);
     ASSERT_TRUE(test::press(*e, "/HelpCanvas/HelpPanel/Card/GotIt")) << "the help panel shows the first time";
     ASSERT_NE(PlayerController::_instance.get(), nullptr);
@@ -104,7 +104,7 @@ TEST(Flow, FirstLaunchToAFinishAndBackAndASecondLaunchFindsItAll) {
   EXPECT_FALSE(locked(*e, 2));
   EXPECT_TRUE(badged(*e, 1));
   EXPECT_FALSE(badged(*e, 2));
-  EXPECT_TRUE(test::object(*e, kEntries + std::string("Level2/Avata")).activeSelf());
+  EXPECT_TRUE(test::object(*e, kEntries + std::string("Entry2/Avata")).activeSelf());
   EXPECT_EQ(test::object(*e, "/MapCanvas/MenuLevel/Diamonds/Count").getComponent<eng::Text>()->text(),
             std::to_string(total));
   EXPECT_EQ(test::object(*e, "/MapCanvas/MenuLevel/PlayButton/Caption").getComponent<eng::Text>()->text(),

@@ -39,7 +39,7 @@ TEST(GameOver, PanelOpensAFifthOfASecondAfterDeathAndPlayAgainWaitsASecond) {
   UIManager& ui = *UIManager::_instance;
   ASSERT_TRUE(runUntilDead(*e));
   EXPECT_FALSE(ui.GameOverShownPanel->activeSelf());
-  EXPECT_NE(e->scene().find("XDead"), nullptr) << "the death marker is placed where the runner died";
+  EXPECT_NE(e->scene().find("XDead(Clone)"), nullptr) << "the death marker is placed where the runner died";
   test::seconds(*e, 0.38);
   EXPECT_FALSE(ui.GameOverShownPanel->activeSelf());
   test::seconds(*e, 0.04);

@@ -68,8 +68,9 @@ TEST(ProgressFlag, LaterDeathsBeforeTheFlagIsReachedLeaveTheOneFlag) {
   ASSERT_EQ(flags(*e), 1u);
   UIManager& ui = *UIManager::_instance;
   EXPECT_EQ(ui.CountFlag, 1);
-  // The flag lies past the saw that killed the runner: it is never reached
-  // without taps.
+  // The flag marks a point the next runner passes on its way to the same
+  // saw; moved out of its way, it is not reached before the next death.
+  e->scene().findWithTag(n::kTagFlag)->setPosition({50, 50, 0});
   ASSERT_TRUE(dieAndPlayAgain(*e));
   EXPECT_EQ(flags(*e), 1u);
   EXPECT_EQ(ui.CountFlag, 2);
@@ -104,6 +105,10 @@ TEST(ProgressFlag, TheMapRemovesTheFlagAndTheNextLevelStartShowsTheSavedOne) {
   ASSERT_TRUE(dieAndPlayAgain(*e));
   ASSERT_EQ(flags(*e), 1u);
   const eng::Vec3 saved = readVector3(e->store(), keys::PosFlag);
+  // The map is reached from the game-over panel: the runner dies first (the
+  // flag out of its way, so that it is still there).
+  e->scene().findWithTag(n::kTagFlag)->setPosition({50, 50, 0});
+  ASSERT_TRUE(runUntilDead(*e));
   LevelManager::_instance->LoadMapLevel();
   test::frames(*e, 1);
   EXPECT_EQ(flags(*e), 0u);

@@ -155,8 +155,9 @@ TEST(LevelStart, BuildsTheLevelATenthOfASecondLaterAndSpawnsTheRunnerOnItsStart)
   Object* start = e->scene().findWithTag(n::kTagLevelUp);
   ASSERT_NE(start, nullptr);
   const eng::Vec3 centre = start->getComponent<eng::Collider2D>()->bounds().center;
-  EXPECT_NEAR(runner->object().position().x, centre.x, 0.05f);
-  EXPECT_NEAR(runner->object().position().y, centre.y - 0.5f, 0.05f);
+  // Spawned 0.5 below the block's centre, and run on for at most 3 frames.
+  EXPECT_NEAR(runner->object().position().x, centre.x, 0.01f);
+  EXPECT_NEAR(runner->object().position().y, centre.y - 0.5f, 0.15f);
 }
 
 TEST(LevelStart, PlayButtonBuildsTheHighestLevelReached) {

@@ -101,7 +101,9 @@ std::string sceneJson() {
     {"name": "Total", "components": [{"type": "Text", "text": "-"}]}]},
   {"name": "Scores", "components": [
     {"type": "ScoreManager", "_scoreText": "/Canvas/Score", "diamondText": "/Canvas/Diamonds",
-     "totalDiamondText": "/Canvas/Total"}]},)" +
+     "totalDiamondText": "/Canvas/Total"}]},
+  {"name": "Flow", "active": false, "components": [
+    {"type": "GameManager"}, {"type": "LevelManager"}, {"type": "UIManager"}]},)" +
          std::string(test::kSoundManagerObjects) + "]}";
 }
 
@@ -146,6 +148,11 @@ PlayWorld::PlayWorld(std::uint64_t seed) {
   registerPlayerTypes(engine->types());
   registerServicesTypes(engine->types());
   registerCameraTypes(engine->types());
+  // The managers the runner's rules reach, without their screens; their
+  // object is inactive so that they only register (no map build, no
+  // per-frame requests).
+  registerLevelsTypes(engine->types());
+  registerFlowTypes(engine->types());
   auto def = eng::DataLoader(*engine).parseScene(sceneJson(), "Test/Play.json");
   engine->newEmptyScene("Play");
   engine->scene().instantiateScene(*def);

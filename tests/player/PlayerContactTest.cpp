@@ -246,11 +246,10 @@ TEST(RunnerFinish, BanksTheBestRunOfTheLevel) {
     const char* allCollected;
     int best;
     int total;
-    std::size_t unsaved;  // the bank's writes come after the finish's last save
   };
   // Level 1 holds 12 diamonds.
   const std::vector<Run> runs = {
-      {7, "False", 7, 7, 2}, {10, "False", 10, 10, 2}, {12, "True", 12, 12, 2}, {5, "True", 12, 12, 0}};
+      {7, "False", 7, 7}, {10, "False", 10, 10}, {12, "True", 12, 12}, {5, "True", 12, 12}};
   PlayWorld w;
   eng::Store& store = w.engine->store();
   store.setInt(keys::ValueMaxLevel, 1);
@@ -265,7 +264,9 @@ TEST(RunnerFinish, BanksTheBestRunOfTheLevel) {
     EXPECT_EQ(store.getString(keys::ItemsLevel(1)), run.allCollected);
     EXPECT_EQ(store.getInt(keys::ItemsCountLevel(1)), run.best);
     EXPECT_EQ(store.getInt(keys::DiamondTotal), run.total);
-    EXPECT_EQ(store.pendingChanges(), run.unsaved);
+    // The level counts as done the moment it is saved, so the bank is
+    // saved with it: a kill right after the finish loses nothing.
+    EXPECT_EQ(store.pendingChanges(), 0u);
     store.save();
     EXPECT_EQ(r.ValuePlayLevel, 1);
     EXPECT_EQ(store.getInt(keys::ValuePlayLevel), 1);

@@ -55,6 +55,8 @@ bool enterLevel(eng::Engine& e, int number, bool dismissHelp) {
   }
   LevelManager::_instance->Selectlevel(number);
   for (int i = 0; i < 60 && !PlayerController::_instance; ++i) frames(e, 1);
+  // One frame more: the runner has had its first activation.
+  if (PlayerController::_instance) frames(e, 1);
   return static_cast<bool>(PlayerController::_instance);
 }
 
