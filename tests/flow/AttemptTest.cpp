@@ -22,12 +22,6 @@ namespace {
 namespace n = names;
 using eng::Object;
 
-// Untapped, the runner runs into the saw past level 1's first corner.
-bool runUntilDead(eng::Engine& e, double maxSeconds = 30) {
-  for (int f = 0; f < maxSeconds * 60 && PlayerController::_instance; ++f) test::frames(e, 1);
-  return !PlayerController::_instance;
-}
-
 std::unique_ptr<eng::Engine> inLevel1() {
   auto e = test::gameScene([](eng::Store& s) { s.setInt(keys::HelpPanel, 1); });
   EXPECT_TRUE(test::enterLevel(*e, 1));
@@ -37,7 +31,7 @@ std::unique_ptr<eng::Engine> inLevel1() {
 TEST(GameOver, PanelOpensAFifthOfASecondAfterDeathAndPlayAgainWaitsASecond) {
   auto e = inLevel1();
   UIManager& ui = *UIManager::_instance;
-  ASSERT_TRUE(runUntilDead(*e));
+  ASSERT_TRUE(test::runUntilDead(*e));
   EXPECT_FALSE(ui.GameOverShownPanel->activeSelf());
   EXPECT_NE(e->scene().find("XDead(Clone)"), nullptr) << "the death marker is placed where the runner died";
   test::seconds(*e, 0.38);
@@ -54,7 +48,7 @@ TEST(GameOver, PanelOpensAFifthOfASecondAfterDeathAndPlayAgainWaitsASecond) {
 TEST(GameOver, PlayAgainRebuildsTheLevelAndPutsANewRunnerOnItsStart) {
   auto e = inLevel1();
   UIManager& ui = *UIManager::_instance;
-  ASSERT_TRUE(runUntilDead(*e));
+  ASSERT_TRUE(test::runUntilDead(*e));
   test::seconds(*e, 1.05);
   ASSERT_TRUE(test::press(*e, "/GameOverCanvas/GameOverPanel/Card/Buttons/Slot0/Replay"));
   EXPECT_TRUE(ui.loading->activeSelf());
@@ -79,7 +73,7 @@ TEST(GameOver, EverySecondPanelResetsTheAdvertisementCountOnPlayAgain) {
   UIManager& ui = *UIManager::_instance;
   std::vector<int> after;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    ASSERT_TRUE(runUntilDead(*e)) << attempt;
+    ASSERT_TRUE(test::runUntilDead(*e)) << attempt;
     test::seconds(*e, 1.05);
     ui.PlayerAgain();
     after.push_back(ui.CountBigBannerShow);
@@ -88,7 +82,7 @@ TEST(GameOver, EverySecondPanelResetsTheAdvertisementCountOnPlayAgain) {
   }
   EXPECT_EQ(after, (std::vector<int>{1, 0, 1, 0}));
   // The way back to the map starts the count again.
-  ASSERT_TRUE(runUntilDead(*e));
+  ASSERT_TRUE(test::runUntilDead(*e));
   test::seconds(*e, 0.5);
   LevelManager::_instance->LoadMapLevel();
   EXPECT_EQ(ui.CountBigBannerShow, 0);
@@ -97,7 +91,7 @@ TEST(GameOver, EverySecondPanelResetsTheAdvertisementCountOnPlayAgain) {
 TEST(GameOver, ZoomTogglePressedTwiceReturnsExactlyToThePanel) {
   auto e = inLevel1();
   UIManager& ui = *UIManager::_instance;
-  ASSERT_TRUE(runUntilDead(*e));
+  ASSERT_TRUE(test::runUntilDead(*e));
   test::seconds(*e, 0.5);
   ChangeColorCamera& colour = *ChangeColorCamera::_instance;
   ui.ZoomMapGameOver();

@@ -22,14 +22,9 @@ namespace {
 namespace n = names;
 using eng::Object;
 
-bool runUntilDead(eng::Engine& e, double maxSeconds = 30) {
-  for (int f = 0; f < maxSeconds * 60 && PlayerController::_instance; ++f) test::frames(e, 1);
-  return !PlayerController::_instance;
-}
-
 // Dies, then plays again; true when a new runner stands at the start.
 bool dieAndPlayAgain(eng::Engine& e) {
-  if (!runUntilDead(e)) return false;
+  if (!test::runUntilDead(e)) return false;
   test::seconds(e, 1.05);
   UIManager::_instance->PlayerAgain();
   test::seconds(e, 1.0);
@@ -43,7 +38,7 @@ TEST(ProgressFlag, FreshInstallFirstRestartPlacesTheFlagAtTheLastPointTouched) {
   ASSERT_TRUE(test::enterLevel(*e, 1));
   EXPECT_EQ(flags(*e), 0u) << "no flag at a first level start";
   UIManager& ui = *UIManager::_instance;
-  ASSERT_TRUE(runUntilDead(*e));
+  ASSERT_TRUE(test::runUntilDead(*e));
   EXPECT_EQ(e->store().getInt(keys::First, -1), 0);
   const eng::Vec3 point = ui.posSaveDiamond;
   EXPECT_NE(point.y, 0) << "the runner touched blocks on its way";
@@ -108,7 +103,7 @@ TEST(ProgressFlag, TheMapRemovesTheFlagAndTheNextLevelStartShowsTheSavedOne) {
   // The map is reached from the game-over panel: the runner dies first (the
   // flag out of its way, so that it is still there).
   e->scene().findWithTag(n::kTagFlag)->setPosition({50, 50, 0});
-  ASSERT_TRUE(runUntilDead(*e));
+  ASSERT_TRUE(test::runUntilDead(*e));
   LevelManager::_instance->LoadMapLevel();
   test::frames(*e, 1);
   EXPECT_EQ(flags(*e), 0u);

@@ -42,6 +42,11 @@ bool press(eng::Engine& e, const std::string& path) {
   return rect.has_value();
 }
 
+bool runUntilDead(eng::Engine& e, double maxSeconds) {
+  for (int f = 0; f < maxSeconds * 60 && PlayerController::_instance; ++f) frames(e, 1);
+  return !PlayerController::_instance;
+}
+
 void seconds(eng::Engine& e, double s) {
   const double end = e.time().time + s - 1e-6;
   for (int guard = 0; e.time().time < end && guard < 100000; ++guard) frames(e, 1);

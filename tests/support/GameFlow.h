@@ -38,6 +38,11 @@ eng::Object& object(eng::Engine& e, const std::string& path);
 // within a second of game time.
 bool enterLevel(eng::Engine& e, int number, bool dismissHelp = true);
 
+// Steps frames until the runner is gone (untapped, it runs into the saw
+// past level 1's first corner), at most `maxSeconds` of them. True when it
+// is gone.
+bool runUntilDead(eng::Engine& e, double maxSeconds = 30);
+
 // Steps `n` frames of 1/60 s.
 void frames(eng::Engine& e, int n);
 
