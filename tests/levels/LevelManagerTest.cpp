@@ -185,7 +185,7 @@ TEST(LevelStart, HelpPanelFreezesTheGameUntilDismissedThenTapsHideArrows) {
   lm.Selectlevel(1);
   test::seconds(*e, 0.25);
   EXPECT_FALSE(lm.HelpPanel->activeSelf());
-  test::seconds(*e, 0.06);
+  test::frames(*e, 4);  // past 0.3 s (game time stops there)
   EXPECT_TRUE(lm.HelpPanel->activeSelf());
   EXPECT_EQ(e->time().timeScale, 0.0f);
   PlayerController* runner = PlayerController::_instance.get();

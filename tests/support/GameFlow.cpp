@@ -48,8 +48,14 @@ bool runUntilDead(eng::Engine& e, double maxSeconds) {
 }
 
 void seconds(eng::Engine& e, double s) {
+  // Gives up once game time has stood still for 600 frames (time scale 0).
   const double end = e.time().time + s - 1e-6;
-  for (int guard = 0; e.time().time < end && guard < 100000; ++guard) frames(e, 1);
+  double last = e.time().time;
+  for (int still = 0; e.time().time < end && still < 600;) {
+    frames(e, 1);
+    still = e.time().time == last ? still + 1 : 0;
+    last = e.time().time;
+  }
 }
 
 bool enterLevel(eng::Engine& e, int number, bool dismissHelp) {

@@ -26,7 +26,8 @@ std::unique_ptr<eng::Engine> gameScene(const std::function<void(eng::Store&)>& p
 // object has no rect on screen (missing or hidden); the frames run anyway.
 bool press(eng::Engine& e, const std::string& path);
 
-// Steps frames until `seconds` of game time have passed.
+// Steps frames until `seconds` of game time have passed (or game time has
+// stood still for 600 frames).
 void seconds(eng::Engine& e, double seconds);
 
 // The object at a scene path (inactive ones too); throws when there is none.
