@@ -51,6 +51,10 @@ Json parseJson(const std::string& text, const std::string& file) {
     return Json::parse(text);
   } catch (const Json::parse_error& e) {
     throw DataError(file + ": not valid JSON: " + e.what());
+  } catch (const Json::exception& e) {
+    // Valid JSON the reader cannot hold, such as a number past a double
+    // (1e999).
+    throw DataError(file + ": cannot be read: " + e.what());
   }
 }
 

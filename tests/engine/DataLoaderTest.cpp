@@ -105,6 +105,7 @@ TEST_F(DataLoaderTest, RefusalsNameFileObjectAndField) {
   };
   const Case cases[] = {
       {"{", "Prefabs/Test: not valid JSON"},
+      {R"({"position": [1e999, 0]})", "Prefabs/Test: cannot be read: [json.exception.out_of_range.406] number overflow"},
       {R"({"colour": 1})", "Prefabs/Test: object /Test: field colour: unknown key"},
       {R"({"components": [{"type": "Nope"}]})", "object /Test: field components[0]: unknown component type \"Nope\""},
       {R"({"components": [{"type": "Part", "cuont": 1}]})", "object /Test: field Part.cuont: unknown field"},
