@@ -300,6 +300,9 @@ Store::OpenResult Store::openDatabase(std::string* why) {
       *why = readOnlyError(errno) ? "the data folder is read-only and holds no saved progress" : std::strerror(errno);
       return OpenResult::Unusable;
     }
+    // Our own empty file, so nothing to check first; the umask may have
+    // taken bits off the 0600 asked for.
+    ::fchmod(f.fd, 0600);
   } else {
     f.fd = ::open(file_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (f.fd < 0 && readOnlyError(errno)) {
