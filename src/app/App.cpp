@@ -18,6 +18,7 @@
 #include "engine/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/store/DataDir.h"
+#include "engine/store/DataDirLock.h"
 #include "engine/store/Store.h"
 
 namespace tapway {
@@ -171,6 +172,20 @@ int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, s
 
   const fs::path data = eng::dataDir(o.dataDir);
   if (data.empty()) eng::log::warning("no folder for saved progress (no home folder); progress lasts this run only");
+
+  // One copy of the game per data folder, held until the store is closed.
+  std::optional<eng::DataDirLock> lock;
+  if (!data.empty() && eng::ensureDataDir(data, nullptr)) {
+    lock.emplace(data);
+    if (lock->state() == eng::DataDirLock::State::Taken) {
+      err << "tapway: " << lock->message() << "\n";
+      if (!o.headless)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tapway", lock->message().c_str(), nullptr);
+      return 1;
+    }
+    if (lock->state() == eng::DataDirLock::State::Unlocked)
+      eng::log::warning(lock->message() + "; a second copy of the game on this folder would go unnoticed");
+  }
 
   installShutdownHandlers();
   std::unique_ptr<Window> window;

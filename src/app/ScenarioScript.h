@@ -6,6 +6,7 @@
 // blanks ("/Main Camera"). A line whose first word starts with "#" is a
 // comment, blank lines are skipped, and on commands without free text a word
 // starting with "#" ends the line ("frames 60   # one second").
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -62,9 +63,17 @@ class ScenarioError : public std::runtime_error {
 
 std::string scenarioWhere(const std::string& file, int line);
 
-// Throws ScenarioError for the first bad line.
+// The longest scenario file read. Scripts are written by hand or by a
+// small generator and run to a few hundred lines; a file past this is a
+// mistake (a recording, a binary, /dev/zero) and would only fill memory.
+inline constexpr std::size_t kMaxScenarioBytes = 4 << 20;
+
+// Throws ScenarioError for the first bad line. A UTF-8 byte-order mark at
+// the start of the text is skipped.
 Scenario parseScenario(std::string_view text, const std::string& file, std::span<const CommandSyntax> commands);
-// Reads the file first; a file that cannot be read is a ScenarioError too.
+// Reads the file first; a file that cannot be read, is not a regular file
+// (a folder, a device, a pipe) or is longer than kMaxScenarioBytes is a
+// ScenarioError too, before any line is looked at.
 Scenario loadScenario(const std::filesystem::path& file, std::span<const CommandSyntax> commands);
 
 }  // namespace tapway

@@ -9,6 +9,8 @@ volatile std::sig_atomic_t gShutdown = 0;
 
 extern "C" void onShutdownSignal(int) { gShutdown = 1; }
 
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ};
+
 }  // namespace
 
 void installShutdownHandlers() {
@@ -18,8 +20,12 @@ void installShutdownHandlers() {
   // Restart interrupted system calls: a signal in the middle of an SQLite
   // write or an SDL wait must not turn into a spurious error there.
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
+  for (int sig : kEndingSignals) sigaction(sig, &sa, nullptr);
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 bool shutdownRequested() { return gShutdown != 0; }

@@ -1,5 +1,6 @@
 #include "engine/DataLoader.h"
 
+#include <algorithm>
 #include <set>
 
 #include "engine/Engine.h"
@@ -50,6 +51,10 @@ Json parseJson(const std::string& text, const std::string& file) {
     return Json::parse(text);
   } catch (const Json::parse_error& e) {
     throw DataError(file + ": not valid JSON: " + e.what());
+  } catch (const Json::exception& e) {
+    // Valid JSON the reader cannot hold, such as a number past a double
+    // (1e999).
+    throw DataError(file + ": cannot be read: " + e.what());
   }
 }
 
@@ -86,7 +91,7 @@ void checkReferences(const std::vector<std::pair<std::string, std::string>>& ref
 }  // namespace
 
 std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& ctx, const std::string& parentPath,
-                                                   const std::string& defaultName) {
+                                                   const std::string& defaultName, int depth) {
   auto def = std::make_shared<ObjectDef>();
   def->file = ctx.file;
   ctx.field.clear();
@@ -126,6 +131,10 @@ std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& 
       ctx.fail(std::string("template could not be read: ") + e.what());
     }
     if (!def->overrides.name) def->name = effectiveName(*def->base);
+    def->height = def->base->height;
+    if (depth - 1 + def->base->height > kMaxObjectDepth)
+      ctx.fail("the template nests objects " + std::to_string(def->base->height) + " deep, which puts them deeper than " +
+               std::to_string(kMaxObjectDepth) + " levels");
   }
   auto field = [&](const char* key) -> const Json* {
     auto it = j.find(key);
@@ -197,8 +206,12 @@ std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& 
   }
   if (const Json* kids = field("children")) {
     if (!kids->is_array()) ctx.fail("expected a list of objects");
+    if (!kids->empty() && depth >= kMaxObjectDepth)
+      ctx.fail("objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
     for (std::size_t i = 0; i < kids->size(); ++i) {
-      def->children.push_back(parseObject((*kids)[i], ctx, path, "Object" + std::to_string(i)));
+      auto child = parseObject((*kids)[i], ctx, path, "Object" + std::to_string(i), depth + 1);
+      def->height = std::max(def->height, child->height + 1);
+      def->children.push_back(std::move(child));
       ctx.objectPath = path;
     }
   }
@@ -210,7 +223,7 @@ std::shared_ptr<const ObjectDef> DataLoader::parseTemplate(const std::string& te
   Json j = parseJson(text, file);
   std::vector<std::pair<std::string, std::string>> refs;
   ParseContext ctx{&engine_.resources(), &engine_.layers(), file, "", "", &refs, &engine_.types()};
-  auto def = parseObject(j, ctx, "", baseName(file));
+  auto def = parseObject(j, ctx, "", baseName(file), 1);
   checkReferences(refs, *def, nullptr);
   return def;
 }
@@ -219,6 +232,9 @@ std::shared_ptr<const ObjectDef> DataLoader::loadTemplate(const std::string& res
   auto& res = engine_.resources();
   if (!res.exists(resourcePath, ".json")) throw DataError("no template at \"" + resourcePath + "\"");
   if (g_reading.count(resourcePath)) throw DataError(resourcePath + ": the template contains itself");
+  if (g_reading.size() >= static_cast<std::size_t>(kMaxTemplateNesting))
+    throw DataError(resourcePath + ": templates nested more than " + std::to_string(kMaxTemplateNesting) +
+                    " deep (a template naming a template naming a template...)");
   auto text = res.text(resourcePath);
   if (!text) throw DataError("no template at \"" + resourcePath + "\"");
   g_reading.insert(resourcePath);
@@ -249,7 +265,7 @@ std::shared_ptr<const SceneDef> DataLoader::parseScene(const std::string& text, 
   std::vector<std::vector<std::pair<std::string, std::string>>> refs(objs->size());
   for (std::size_t i = 0; i < objs->size(); ++i) {
     ParseContext ctx{&engine_.resources(), &engine_.layers(), file, "", "", &refs[i], &engine_.types()};
-    scene->roots.push_back(parseObject((*objs)[i], ctx, "", "Object" + std::to_string(i)));
+    scene->roots.push_back(parseObject((*objs)[i], ctx, "", "Object" + std::to_string(i), 1));
   }
   for (std::size_t i = 0; i < refs.size(); ++i) checkReferences(refs[i], *scene->roots[i], &scene->roots);
   return scene;

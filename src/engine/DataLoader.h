@@ -26,6 +26,13 @@
 // scene's roots with a leading "/" ("/Canvas/Score"). Assets are resource
 // paths ("Sprites/Block", "Sounds/diamond").
 //
+// Nesting is bounded, so that a damaged or hostile file cannot exhaust the
+// stack while it is read or cloned: an object tree may be at most
+// kMaxObjectDepth objects deep (a root with children with children... counts
+// every level, including the levels a "template" brings in), and templates
+// may name templates at most kMaxTemplateNesting deep. A file beyond either
+// is refused with a DataError naming it, before its deeper levels are read.
+//
 // Anything malformed - bad JSON, an unknown key, component type or field, a
 // wrong type, a dangling reference, a missing asset - is refused with a
 // DataError that names the file, the object path and the field, before
@@ -40,6 +47,11 @@ namespace eng {
 
 class Engine;
 
+// The game's deepest object is three levels down; these leave room for any
+// hand-made scene while staying far below what the stack can take.
+inline constexpr int kMaxObjectDepth = 64;
+inline constexpr int kMaxTemplateNesting = 16;
+
 class DataLoader {
  public:
   explicit DataLoader(Engine& engine) : engine_(engine) {}
@@ -52,8 +64,9 @@ class DataLoader {
   std::shared_ptr<const SceneDef> parseScene(const std::string& text, const std::string& file);
 
  private:
+  // `depth` is 1 for a file's root object.
   std::shared_ptr<ObjectDef> parseObject(const Json& j, ParseContext& ctx, const std::string& parentPath,
-                                         const std::string& defaultName);
+                                         const std::string& defaultName, int depth);
   Engine& engine_;
 };
 

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/TypeName.h"
+
 namespace eng {
 
 class Object;
@@ -68,7 +70,7 @@ class Ref {
   explicit operator bool() const { return get() != nullptr; }
   T& operator*() const {
     T* p = get();
-    if (!p) throw MissingReference(std::string("reference to a ") + typeid(T).name() + " that is empty or destroyed");
+    if (!p) throw MissingReference("reference to a " + readableTypeName<T>() + " that is empty or destroyed");
     return *p;
   }
   T* operator->() const { return &**this; }

@@ -38,6 +38,10 @@ struct ObjectDef {
   struct Overrides {
     bool name = false, tag = false, layer = false, active = false, position = false, rotation = false, scale = false;
   } overrides;
+
+  // Levels of objects in the tree this definition clones (1 for an object
+  // without children), counting the levels its base brings in.
+  int height = 1;
 };
 
 // A scene file: its root objects, in order.

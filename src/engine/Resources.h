@@ -16,6 +16,8 @@
 #include <string_view>
 #include <typeindex>
 
+#include "engine/TypeName.h"
+
 namespace eng {
 
 struct ObjectDef;
@@ -52,7 +54,7 @@ class Resources {
     auto key = std::make_pair(std::type_index(typeid(A)), path);
     if (auto it = cache_.find(key); it != cache_.end()) return std::any_cast<std::shared_ptr<const A>>(it->second);
     auto lit = loaders_.find(std::type_index(typeid(A)));
-    if (lit == loaders_.end()) throw std::logic_error(std::string("no loader for ") + typeid(A).name());
+    if (lit == loaders_.end()) throw std::logic_error("no loader for " + readableTypeName<A>());
     auto asset = std::any_cast<Loader<A>&>(lit->second)(*this, path);
     cache_[key] = asset;
     return asset;

@@ -318,7 +318,7 @@ struct FieldTraits<Ref<T>> {
     if (!o) return {};
     T* c = o->template getComponent<T>();
     if (!c)
-      throw DataError("object \"" + path + "\" has no " + typeid(T).name() + " component");
+      throw DataError("object \"" + path + "\" has no " + readableTypeName<T>() + " component");
     return Ref<T>(c);
   }
   static std::string print(const Ref<T>& r) {

@@ -69,6 +69,8 @@ class LevelReader final : public nlohmann::json_sax<Json> {
         where_ = Where::Document;
         return true;
       case Where::List:
+        if (out_.ObjectsToSpawn.size() >= kMaxLevelEntries)
+          refuse(place(), "more than " + std::to_string(kMaxLevelEntries) + " pieces in one level");
         out_.ObjectsToSpawn.emplace_back();
         entrySeen_ = 0;
         where_ = Where::Entry;
@@ -170,6 +172,9 @@ void LevelData::AddNewPrefab(const eng::Object& newObj, GameEnum::PrefabEnum pre
 }
 
 LevelData LevelData::fromJson(std::string_view text) {
+  if (text.size() > kMaxLevelTextBytes)
+    throw eng::DataError("the text is " + std::to_string(text.size()) + " bytes long, more than the " +
+                         std::to_string(kMaxLevelTextBytes) + " a level may hold");
   LevelData data;
   LevelReader reader(data);
   Json::sax_parse(text, &reader);

@@ -9,6 +9,7 @@
 // number that names no member stands for itself. Keys left out keep the
 // values of a new record (no name, nothing to place; kind Level1 at the
 // origin for a piece).
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,13 @@ namespace tapway {
 // with such a value is refused as a whole, before anything is placed.
 inline constexpr double kMaxLevelCoordinate = 1e6;
 
+// The most a level data text may hold. A level places a few pieces (each a
+// whole stretch of blocks), so these are far above any real level; they stop
+// a damaged or hostile text from filling memory and the physics tree with
+// hundreds of thousands of clones. A text beyond either is refused whole.
+inline constexpr std::size_t kMaxLevelEntries = 2000;
+inline constexpr std::size_t kMaxLevelTextBytes = 1 << 20;
+
 struct LevelData {
   std::string Name;
   std::vector<SpawnType> ObjectsToSpawn;
@@ -38,7 +46,8 @@ struct LevelData {
   // that is not JSON, a value of the wrong type, a kind name that is not
   // exactly a member name, a kind number outside 32 bits, a coordinate that
   // is not finite in single precision or lies beyond kMaxLevelCoordinate,
-  // a key given twice, and any key not listed above - throws eng::DataError
+  // a key given twice, more than kMaxLevelEntries pieces or more than
+  // kMaxLevelTextBytes of text, and any key not listed above - throws eng::DataError
   // whose message names the place ("ObjectsToSpawn[3].PosX: ..."). Unknown
   // keys are refused rather than skipped because a misspelt
   // "ObjectsToSpawn" would otherwise read as an empty level and leave the

@@ -1,6 +1,7 @@
 #include "levels/LevelLoader.h"
 
 #include <exception>
+#include <filesystem>
 #include <utility>
 
 #include "core/SceneContract.h"
@@ -32,6 +33,19 @@ void LevelLoader::InitiateLevel(std::string levelString) {
   // or is glued from an absolute or empty level string ("Levels/Level1//etc/x").
   std::optional<std::string> text;
   try {
+    // A text too long to be a level is not read into memory at all.
+    for (const char* extension : {".json", ".txt"}) {
+      std::error_code ec;
+      const auto file = engine().resources().file(path, extension);
+      if (!std::filesystem::is_regular_file(file, ec)) continue;
+      if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxLevelTextBytes) {
+        LevelToLoad.reset();
+        reportFailure(levelString, path + ": the text is " + std::to_string(size) + " bytes long, more than the " +
+                                       std::to_string(kMaxLevelTextBytes) + " a level may hold; nothing placed");
+        return;
+      }
+      break;
+    }
     text = engine().resources().text(path);
   } catch (const std::exception& e) {
     LevelToLoad.reset();

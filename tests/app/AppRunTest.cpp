@@ -3,6 +3,10 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <set>
@@ -109,8 +113,10 @@ TEST_F(AppRunTest, CommandLineStatuses) {
   EXPECT_NE(r.err.find("NoSuchScene"), std::string::npos) << r.err;
 }
 
-TEST_F(AppRunTest, UnsavedValuesSurviveSigtermAndSigint) {
-  for (int sig : {SIGTERM, SIGINT}) {
+// Closing the terminal (SIGHUP) or Ctrl+\ (SIGQUIT) ends the game as SIGTERM
+// and Ctrl+C do: with what was unsaved written.
+TEST_F(AppRunTest, UnsavedValuesSurviveEveryEndingSignal) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
     const std::string key = "Alive" + std::to_string(sig);
     // Set without a save, then frames enough to still be running when the
@@ -139,6 +145,79 @@ TEST_F(AppRunTest, ValuesSetWithoutSaveLastIntoTheNextRun) {
   // "quit" is a normal exit too: the int that replaced the float is kept.
   r = runTapway(headless({"--script", script("three.txt", "print-store\n")}));
   EXPECT_EQ(r.out, "Name=Tap way\nVolum=1\n");
+}
+
+// A second copy of the game on the same data folder would overwrite the
+// first one's progress with its own: it is refused before it touches the
+// store, and the lock dies with the first copy, even by SIGKILL.
+TEST_F(AppRunTest, SecondCopyOnOneDataFolderIsRefusedUntilTheFirstEnds) {
+  test::Child first(headless({"--script", script("first.txt", "print Running\nframes 100000000\n")}));
+  ASSERT_TRUE(first.waitForOutput("Running=<none>\n", std::chrono::seconds(30)));
+
+  auto second = runTapway(headless({"--script", script("second.txt", "set-int Second 2\nsave\nprint Second\n")}));
+  EXPECT_TRUE(second.exited);
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(second.err.rfind("tapway: another copy of the game (process ", 0), 0u) << second.err;
+  EXPECT_NE(second.err.find((dir_.path() / "data").string()), std::string::npos) << second.err;
+  EXPECT_EQ(std::count(second.err.begin(), second.err.end(), '\n'), 1) << second.err;
+
+  first.signal(SIGKILL);
+  auto killed = first.finish(std::chrono::seconds(30));
+  EXPECT_FALSE(killed.exited);
+  auto third = runTapway(headless({"--script", script("third.txt", "print Second\n")}));
+  EXPECT_EQ(third.status, 0) << third.err;
+  EXPECT_EQ(third.out, "Second=<none>\n");
+}
+
+// Files that cannot be scripts end the run at once with one line and
+// status 1: /dev/zero used to abort on running out of memory, and a folder
+// ran as an empty script.
+TEST_F(AppRunTest, ScriptThatIsNoFileEndsTheRunInOneLine) {
+  std::filesystem::create_directories(dir_.path() / "folder.txt");
+  struct Case {
+    std::string file, message;
+  } cases[] = {
+      {"/dev/zero", "tapway: /dev/zero: is not a regular file"},
+      {(dir_.path() / "folder.txt").string(), "folder.txt: is a folder, not a scenario file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto r = runTapway(headless({"--script", c.file}));
+    EXPECT_TRUE(r.exited) << "ended by signal " << r.status;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+// On a data folder that cannot be written the saved progress is still
+// played, the player is told once that it cannot be saved, and a scenario
+// "save" fails instead of passing for a save that wrote nothing.
+TEST_F(AppRunTest, ReadOnlyDataFolderPlaysTheSavedProgressAndSaveFails) {
+  auto r = runTapway(headless({"--script", script("one.txt", "set-int DiamondTotal 12\nsave\n")}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const fs::path data = dir_.path() / "data";
+  const std::string read = script("read.txt", "print DiamondTotal\nset-int DiamondTotal 13\nsave\nprint DiamondTotal\n");
+  if (geteuid() == 0)
+    for (const auto& e : fs::recursive_directory_iterator(dir_.path())) ::lchown(e.path().c_str(), 65534, 65534);
+  if (geteuid() == 0) ::lchown(dir_.path().c_str(), 65534, 65534);
+  ::chmod(data.c_str(), 0500);
+
+  test::Child child(headless({"--script", read}), {}, /*permissionsHold=*/true);
+  r = child.finish(std::chrono::seconds(60));
+  ::chmod(data.c_str(), 0700);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "DiamondTotal=12\n");
+  EXPECT_NE(r.err.find("read.txt:3: "), std::string::npos) << r.err;
+  const std::string warning = "progress made in this run cannot be saved";
+  const auto first = r.err.find(warning);
+  EXPECT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(warning, first + 1), std::string::npos) << r.err;
+
+  r = runTapway(headless({"--script", script("again.txt", "print DiamondTotal\n")}));
+  EXPECT_EQ(r.out, "DiamondTotal=12\n") << r.err;
 }
 
 }  // namespace

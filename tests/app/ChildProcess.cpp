@@ -1,6 +1,7 @@
 #include "app/ChildProcess.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,7 +11,7 @@
 
 namespace tapway::test {
 
-Child::Child(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
+Child::Child(const std::vector<std::string>& args, const std::filesystem::path& cwd, bool permissionsHold) {
   int o[2], e[2];
   if (pipe(o) != 0 || pipe(e) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
@@ -23,6 +24,8 @@ Child::Child(const std::vector<std::string>& args, const std::filesystem::path& 
     close(e[0]);
     close(e[1]);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    if (permissionsHold && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(125);
     std::vector<char*> argv;
     std::string bin = TAPWAY_BINARY;
     argv.push_back(bin.data());

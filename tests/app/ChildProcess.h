@@ -20,8 +20,11 @@ struct ChildResult {
 
 class Child {
  public:
-  // Starts TAPWAY_BINARY with `args`, in `cwd` when given.
-  explicit Child(const std::vector<std::string>& args, const std::filesystem::path& cwd = {});
+  // Starts TAPWAY_BINARY with `args`, in `cwd` when given. With
+  // `permissionsHold`, a child of root runs as the user nobody, for whom
+  // file permissions are not overridden (read-only folders).
+  explicit Child(const std::vector<std::string>& args, const std::filesystem::path& cwd = {},
+                 bool permissionsHold = false);
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;

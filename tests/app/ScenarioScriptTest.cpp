@@ -3,6 +3,9 @@
 #include "app/ScenarioScript.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "app/ScenarioRunner.h"
 #include "support/TestEngine.h"
@@ -88,14 +91,51 @@ TEST(ScenarioScriptTest, GoodLinesKeepTheirArguments) {
   EXPECT_EQ(s.commands[7].args[0].text, "out/my shot.png");
 }
 
+// Files that cannot be a script are refused by name before a line is read:
+// a missing one, a folder (which used to run as an empty script), a device
+// that never ends, a pipe (which must not hang the start) and one past the
+// size limit (made sparse, so the test writes nothing).
 TEST(ScenarioScriptTest, UnreadableFileIsNamed) {
   test::TempDir dir;
-  try {
-    loadScenario(dir.path() / "missing.txt", scenarioSyntax());
-    FAIL() << "accepted a missing file";
-  } catch (const ScenarioError& e) {
-    EXPECT_NE(std::string(e.what()).find("missing.txt: cannot open the scenario file"), std::string::npos);
+  const auto fifo = dir.path() / "pipe.txt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto big = dir.path() / "big.txt";
+  std::filesystem::create_directory(dir.path() / "folder.txt");
+  dir.write("big.txt", "frames 1\n");
+  std::filesystem::resize_file(big, kMaxScenarioBytes + 1);
+  struct Case {
+    std::filesystem::path file;
+    std::string message;
+  } cases[] = {
+      {dir.path() / "missing.txt", "missing.txt: cannot open the scenario file"},
+      {dir.path() / "folder.txt", "folder.txt: is a folder, not a scenario file"},
+      {"/dev/zero", "/dev/zero: is not a regular file"},
+      {fifo, "pipe.txt: is not a regular file"},
+      {big, "big.txt: the scenario file is longer than 4194304 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    try {
+      loadScenario(c.file, scenarioSyntax());
+      ADD_FAILURE() << "accepted";
+    } catch (const ScenarioError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
   }
+  // Exactly at the limit it is read.
+  dir.write("big.txt", "frames 1\n#" + std::string(kMaxScenarioBytes - 10, '-'));
+  EXPECT_EQ(loadScenario(big, scenarioSyntax()).commands.size(), 1u);
+}
+
+TEST(ScenarioScriptTest, ByteOrderMarkAtTheStartIsSkipped) {
+  test::TempDir dir;
+  dir.write("bom.txt", "\xEF\xBB\xBF" "frames 2\nprint Score\n");
+  const Scenario s = loadScenario(dir.path() / "bom.txt", scenarioSyntax());
+  ASSERT_EQ(s.commands.size(), 2u);
+  EXPECT_EQ(s.commands[0].name, "frames");
+  EXPECT_EQ(s.commands[0].args[0].integer, 2);
+  // Only at the very start: elsewhere it is part of a word.
+  EXPECT_NE(refusal("frames 1\n\xEF\xBB\xBF" "frames 2\n").find("demo.txt:2: unknown command"), std::string::npos);
 }
 
 }  // namespace

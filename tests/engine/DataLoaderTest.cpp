@@ -105,6 +105,7 @@ TEST_F(DataLoaderTest, RefusalsNameFileObjectAndField) {
   };
   const Case cases[] = {
       {"{", "Prefabs/Test: not valid JSON"},
+      {R"({"position": [1e999, 0]})", "Prefabs/Test: cannot be read: [json.exception.out_of_range.406] number overflow"},
       {R"({"colour": 1})", "Prefabs/Test: object /Test: field colour: unknown key"},
       {R"({"components": [{"type": "Nope"}]})", "object /Test: field components[0]: unknown component type \"Nope\""},
       {R"({"components": [{"type": "Part", "cuont": 1}]})", "object /Test: field Part.cuont: unknown field"},
@@ -145,6 +146,58 @@ TEST_F(DataLoaderTest, SceneReferencesAcrossRootsAndBadSceneLeavesTheOldOne) {
   EXPECT_THROW(engine->loadSceneNow("BadName"), eng::DataError);
   EXPECT_EQ(engine->scene().name(), "Good");
   EXPECT_EQ(engine->scene().objectCount(), before);
+}
+
+// Objects nested `depth` deep: {"children": [{"children": [ ... ]}]}.
+std::string nestedObjects(int depth) {
+  std::string text;
+  for (int i = 1; i < depth; ++i) text += R"({"children": [)";
+  text += "{}";
+  for (int i = 1; i < depth; ++i) text += "]}";
+  return text;
+}
+
+TEST_F(DataLoaderTest, NestingBeyondTheLimitIsRefusedNamingTheFile) {
+  // At the limit a file loads; one level more, or ten thousand (which would
+  // overflow the stack if it were read level by level), is refused.
+  EXPECT_EQ(refusal(nestedObjects(eng::kMaxObjectDepth)), "accepted");
+  for (int depth : {eng::kMaxObjectDepth + 1, 10000}) {
+    std::string msg = refusal(nestedObjects(depth));
+    EXPECT_NE(msg.find("Prefabs/Test: "), std::string::npos) << msg;
+    EXPECT_NE(msg.find("nested deeper than 64 levels"), std::string::npos) << msg;
+  }
+  dir.write("Scenes/Deep.json", R"({"objects": [)" + nestedObjects(10000) + "]}");
+  try {
+    engine->loadSceneNow("Deep");
+    ADD_FAILURE() << "a scene 10000 objects deep loaded";
+  } catch (const eng::DataError& e) {
+    EXPECT_NE(std::string(e.what()).find("Scenes/Deep: "), std::string::npos) << e.what();
+  }
+
+  // A template whose tree is 40 deep, placed 30 levels down in another: each
+  // file alone is within the limit, the clone would not be.
+  dir.write("Prefabs/Tall.json", nestedObjects(40));
+  std::string placed = R"({"template": "Prefabs/Tall"})";
+  for (int i = 1; i < 30; ++i) placed = R"({"children": [)" + placed + "]}";
+  std::string msg = refusal(placed);
+  EXPECT_NE(msg.find("Prefabs/Test: "), std::string::npos) << msg;
+  EXPECT_NE(msg.find("deeper than 64 levels"), std::string::npos) << msg;
+
+  // A chain of templates each naming the next: refused at the nesting limit,
+  // naming the first file of the chain.
+  for (int i = 0; i < 40; ++i)
+    dir.write("Prefabs/Chain" + std::to_string(i) + ".json",
+              i == 39 ? "{}" : R"({"template": "Prefabs/Chain)" + std::to_string(i + 1) + "\"}");
+  try {
+    engine->resources().get<eng::ObjectDef>("Prefabs/Chain0");
+    ADD_FAILURE() << "a chain of 40 templates loaded";
+  } catch (const eng::DataError& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind("Prefabs/Chain0: ", 0), 0u) << what;
+    EXPECT_NE(what.find("templates nested more than 16 deep"), std::string::npos) << what;
+  }
+  dir.write("Prefabs/Chain10.json", "{}");  // now 11 long: fine
+  EXPECT_NO_THROW(engine->resources().get<eng::ObjectDef>("Prefabs/Chain0"));
 }
 
 struct PathCase {

@@ -192,6 +192,42 @@ TEST_F(LevelLoaderTest, UndecodableTextPlacesNothing) {
   }
 }
 
+// Texts past the limits (pieces, bytes) are refused whole, naming the level,
+// before a single clone is made; the limits themselves are accepted.
+TEST_F(LevelLoaderTest, LevelDataBeyondTheLimitsPlacesNothing) {
+  auto pieces = [](std::size_t n) {
+    std::string text = R"({"Name": "Big", "ObjectsToSpawn": [)";
+    for (std::size_t i = 0; i < n; ++i) text += std::string(i ? "," : "") + R"({"PrefabType": "Level3"})";
+    return text + "]}";
+  };
+  const std::string padded = R"({"Name": ")" + std::string(kMaxLevelTextBytes, 'x') + R"("})";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* why;
+  } cases[] = {
+      {"one piece too many", pieces(kMaxLevelEntries + 1), "more than 2000 pieces"},
+      {"hundreds of thousands of pieces", pieces(300000), "bytes long, more than the 1048576"},
+      {"a text past the byte limit", padded, "bytes long, more than the 1048576"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors.clear();
+    level("Huge", c.text);
+    loader().InitiateLevel("Huge");
+    EXPECT_TRUE(placed().empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("level \"Huge\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(c.why), std::string::npos) << errors[0];
+    EXPECT_THROW(LevelData::fromJson(c.text), eng::DataError);
+  }
+  errors.clear();
+  level("Full", pieces(kMaxLevelEntries));
+  loader_->InitiateLevel("Full");
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(placed().size(), kMaxLevelEntries);
+}
+
 TEST_F(LevelLoaderTest, NoTextOrRefusedLevelStringPlacesNothing) {
   // Texts exist where the refused strings would lead if they were followed.
   const std::string good = R"({"Name": "Good", "ObjectsToSpawn": [{"PrefabType": "Level3"}]})";

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -86,6 +88,7 @@ std::string stampNow() {
 Store::Store() = default;
 
 Store::Store(const fs::path& folder) {
+  mode_ = Mode::Unsaved;
   std::string why;
   if (!ensureDataDir(folder, &why)) {
     log::warning(why + "; playing with an in-memory store, progress will not be kept after this run");
@@ -113,63 +116,256 @@ Store::Store(const fs::path& folder) {
   if (result != OpenResult::Ok) {
     closeDatabase();
     values_.clear();
+    mode_ = Mode::Unsaved;
     log::warning("cannot use the progress file " + file_.string() + ": " + why +
                  "; playing with an in-memory store, progress will not be kept after this run");
     file_.clear();
+    return;
   }
+  if (mode_ == Mode::ReadOnly)
+    log::warning("the saved progress in " + file_.string() + " is read-only (" + why +
+                 "); playing with it, but progress made in this run cannot be saved");
 }
 
 Store::~Store() {
-  if (!dirty_.empty()) save();
+  if (!dirty_.empty() && mode_ == Mode::Writable) save();
   closeDatabase();
 }
 
+namespace {
+
+bool readOnlyError(int err) { return err == EACCES || err == EROFS || err == EPERM; }
+
+std::uint32_t bigEndian32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// The database's page size from its 100-byte header (1 stands for 65536).
+std::uint32_t pageSizeOf(const unsigned char* header) {
+  std::uint32_t size = (std::uint32_t{header[16]} << 8) | header[17];
+  return size == 1 ? 65536 : size;
+}
+
+// Whether the 32-byte header of a write-ahead log is one SQLite wrote for a
+// database with this page size: magic, format version, page size and the
+// header's own checksum (over its first 24 bytes, in the byte order the
+// magic's low bit names).
+bool validWalHeader(const unsigned char* wal, std::uint32_t pageSize) {
+  const std::uint32_t magic = bigEndian32(wal);
+  if ((magic & ~1u) != 0x377f0682u || bigEndian32(wal + 4) != 3007000u || bigEndian32(wal + 8) != pageSize)
+    return false;
+  const bool big = magic & 1u;
+  std::uint32_t s0 = 0, s1 = 0;
+  for (int i = 0; i < 24; i += 8) {
+    auto word = [&](int at) {
+      const unsigned char* p = wal + at;
+      return big ? bigEndian32(p)
+                 : (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+    };
+    s0 += word(i) + s1;
+    s1 += word(i + 4) + s0;
+  }
+  return s0 == bigEndian32(wal + 24) && s1 == bigEndian32(wal + 28);
+}
+
+// Percent-escapes a path for an SQLite "file:" URI.
+std::string uriPath(const std::string& path) {
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// Closes a descriptor when the open ends, however it ends.
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+// A -wal or -journal that SQLite would throw away on sight (or, for a
+// journal beside a WAL database, one that cannot be ours) is evidence of
+// what went wrong; it is moved aside, named in an error line, instead.
+void Store::moveAsideStrayLogs(const unsigned char* header, bool headerRead) {
+  const bool walMode = headerRead && header[18] == 2 && header[19] == 2;
+  for (const std::string_view suffix : {"-wal", "-journal"}) {
+    const bool isWal = suffix == "-wal";
+    const fs::path stray = file_.string() + std::string(suffix);
+    struct stat st{};
+    if (::lstat(stray.c_str(), &st) != 0) continue;
+    std::string problem;
+    if (S_ISLNK(st.st_mode)) {
+      problem = "a symbolic link";
+    } else if (!S_ISREG(st.st_mode)) {
+      problem = "not a regular file";
+    } else if (st.st_size == 0) {
+      continue;  // an empty log holds nothing; SQLite reuses it
+    } else {
+      unsigned char head[32] = {};
+      FileDescriptor f{::open(stray.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
+      const bool read = f.fd >= 0 && ::pread(f.fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head);
+      if (isWal) {
+        if (!headerRead) problem = "a log beside an empty database";
+        else if (!read || !validWalHeader(head, pageSizeOf(header))) problem = "not a write-ahead log of this database";
+      } else {
+        static const unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+        if (walMode) problem = "a rollback journal beside a database in WAL mode";
+        else if (!read || std::memcmp(head, kJournalMagic, sizeof kJournalMagic) != 0)
+          problem = "not a rollback journal";
+      }
+    }
+    if (problem.empty()) continue;
+    std::string target = stray.string() + ".corrupt-" + stampNow();
+    std::error_code ec;
+    for (int n = 2; fs::exists(fs::symlink_status(target, ec)); ++n)
+      target = stray.string() + ".corrupt-" + stampNow() + "-" + std::to_string(n);
+    fs::rename(stray, target, ec);
+    if (ec) {
+      log::error(stray.string() + " is " + problem + " and cannot be moved aside to " + target + ": " + ec.message());
+      continue;
+    }
+    log::error(stray.string() + " is " + problem + "; moved it to " + target + " so the saved progress is read without it");
+    // The shared-memory index describes the log that just left.
+    if (isWal) {
+      const fs::path shm = file_.string() + "-shm";
+      if (fs::exists(fs::symlink_status(shm, ec))) fs::rename(shm, target + "-shm", ec);
+    }
+  }
+}
+
+Store::OpenResult Store::openSqlite(bool writable, bool immutable, std::string* why) {
+  closeDatabase();
+  int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+  std::string name = file_.string();
+  if (immutable) {
+    // A read-only folder without the WAL's shared-memory file: SQLite cannot
+    // make one, but the file can still be read as it stands.
+    name = "file:" + uriPath(fs::absolute(file_).string()) + "?immutable=1";
+    flags |= SQLITE_OPEN_URI;
+  }
+  const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    *why = errorText(db_, rc);
+    return isCorruptCode(rc) ? OpenResult::Corrupt : OpenResult::Unusable;
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  return OpenResult::Ok;
+}
+
 Store::OpenResult Store::openDatabase(std::string* why) {
-  // Make the file ourselves so it is owner-only from the first byte: SQLite
-  // would create it from the umask (often 0644), and it gives the -wal and
-  // -shm files the same mode as the database file.
-  int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
+  // Look before touching: a link or another kind of file in the place of
+  // the progress file is moved aside as it is, never followed, opened for
+  // writing or given a new mode.
+  struct stat st{};
+  const bool fresh = ::lstat(file_.c_str(), &st) != 0;
+  if (fresh && errno != ENOENT) {
     *why = std::strerror(errno);
     return OpenResult::Unusable;
   }
-  struct stat st{};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            ((st.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0);
-  int err = errno;
-  // Look at the header before SQLite does: on a file that is not a database
-  // it would still open (and on close delete) a -wal lying beside it, which
-  // we want to keep with the rest of the damaged file.
-  char header[16] = {};
-  ssize_t got = ok ? ::pread(fd, header, sizeof header, 0) : 0;
-  ::close(fd);
-  if (!ok) {
-    *why = S_ISREG(st.st_mode) ? std::strerror(err) : "not a regular file";
-    return OpenResult::Unusable;
+  if (!fresh) {
+    if (S_ISLNK(st.st_mode)) {
+      *why = "a symbolic link, not the progress file";
+      return OpenResult::Corrupt;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      *why = "a folder, not a file";
+      return OpenResult::Unusable;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      *why = "not a regular file";
+      return OpenResult::Corrupt;
+    }
   }
-  if (got != 0 && (got != static_cast<ssize_t>(sizeof header) ||
-                   std::memcmp(header, "SQLite format 3", sizeof header) != 0)) {
-    *why = "not an SQLite database";
+
+  // Made by us, owner-only from the first byte: SQLite would create it from
+  // the umask (often 0644), and it gives the -wal and -shm files the mode of
+  // the database file.
+  bool writable = true;
+  FileDescriptor f;
+  if (fresh) {
+    f.fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (f.fd < 0) {
+      *why = readOnlyError(errno) ? "the data folder is read-only and holds no saved progress" : std::strerror(errno);
+      return OpenResult::Unusable;
+    }
+    // Our own empty file, so nothing to check first; the umask may have
+    // taken bits off the 0600 asked for.
+    ::fchmod(f.fd, 0600);
+  } else {
+    f.fd = ::open(file_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (f.fd < 0 && readOnlyError(errno)) {
+      writable = false;
+      f.fd = ::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    }
+    if (f.fd < 0) {
+      *why = std::strerror(errno);
+      return errno == ELOOP ? OpenResult::Corrupt : OpenResult::Unusable;
+    }
+  }
+  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *why = "not a regular file";
     return OpenResult::Corrupt;
   }
 
-  int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  // The header, before SQLite sees the file: on a file that is not a
+  // database it would still open (and on close delete) a -wal lying beside
+  // it, which we want to keep with the rest of the damaged file.
+  unsigned char header[100] = {};
+  const ssize_t got = ::pread(f.fd, header, sizeof header, 0);
+  if (got != 0 && (got != static_cast<ssize_t>(sizeof header) ||
+                   std::memcmp(header, "SQLite format 3", 16) != 0)) {
+    *why = "not an SQLite database";
+    return OpenResult::Corrupt;
+  }
+  if (writable) moveAsideStrayLogs(header, got > 0);
+
+  OpenResult opened = openSqlite(writable, false, why);
+  if (opened != OpenResult::Ok) return opened;
+  // SQLite opens read-only by itself when it may not write (a read-only
+  // file system); from here on that is a read-only store like any other.
+  if (writable && sqlite3_db_readonly(db_, "main") == 1) {
+    writable = false;
+    if ((opened = openSqlite(false, false, why)) != OpenResult::Ok) return opened;
+  }
   auto failed = [&](int code) {
     *why = errorText(db_, code);
     return isCorruptCode(code) ? OpenResult::Corrupt : OpenResult::Unusable;
   };
-  if (rc != SQLITE_OK) return failed(rc);
-  sqlite3_extended_result_codes(db_, 1);
-  if (sqlite3_db_readonly(db_, "main") == 1) {
-    *why = "the file is read-only";
-    return OpenResult::Unusable;
-  }
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 
   // Everything up to the journal switch only reads, so a file that turns
   // out to be damaged is moved aside exactly as it was found.
+  // The first read is where SQLite finds out what it may not do: in a
+  // read-only folder it cannot make the WAL's -wal and -shm files. Then the
+  // file is read read-only, and if even that cannot set up the WAL index,
+  // as an immutable file (exactly as it stands on disk).
   std::string check;
-  if ((rc = queryText(db_, "PRAGMA quick_check", &check)) != SQLITE_OK) return failed(rc);
+  int rc = queryText(db_, "PRAGMA quick_check", &check);
+  auto cannotWrite = [](int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
+  };
+  if (rc != SQLITE_OK && writable && cannotWrite(rc)) {
+    writable = false;
+    if ((opened = openSqlite(false, false, why)) != OpenResult::Ok) return opened;
+    rc = queryText(db_, "PRAGMA quick_check", &check);
+  }
+  if (rc != SQLITE_OK && !writable && !isCorruptCode(rc)) {
+    if ((opened = openSqlite(false, true, why)) != OpenResult::Ok) return opened;
+    rc = queryText(db_, "PRAGMA quick_check", &check);
+  }
+  if (rc != SQLITE_OK) return failed(rc);
   if (check != "ok") {
     *why = "quick_check: " + check;
     return OpenResult::Corrupt;
@@ -205,26 +401,47 @@ Store::OpenResult Store::openDatabase(std::string* why) {
     return OpenResult::Corrupt;
   }
 
-  // WAL with synchronous=FULL: a commit returns only after its WAL frames are
-  // fsynced, so a save() that returned survives a kill or a power cut, and a
-  // process killed mid-save leaves a torn WAL tail that SQLite discards on the
-  // next open. Saves are rare (level end, focus loss), so the fsync is cheap
-  // enough.
-  std::string mode;
-  if ((rc = queryText(db_, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return failed(rc);
-  if (mode != "wal") {
-    *why = "cannot switch the journal to WAL (got \"" + mode + "\")";
-    return OpenResult::Unusable;
+  if (writable) {
+    // WAL with synchronous=FULL: a commit returns only after its WAL frames
+    // are fsynced, so a save() that returned survives a kill or a power
+    // cut, and a process killed mid-save leaves a torn WAL tail that SQLite
+    // discards on the next open. Saves are rare (level end, focus loss), so
+    // the fsync is cheap enough.
+    std::string mode;
+    if ((rc = queryText(db_, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return failed(rc);
+    if (mode != "wal") {
+      *why = "cannot switch the journal to WAL (got \"" + mode + "\")";
+      return OpenResult::Unusable;
+    }
+    if ((rc = queryText(db_, "PRAGMA synchronous=FULL", nullptr)) != SQLITE_OK) return failed(rc);
+
+    if (shape.empty() && (rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK)
+      return failed(rc);
+
+    if ((rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr)) !=
+        SQLITE_OK)
+      return failed(rc);
   }
-  if ((rc = queryText(db_, "PRAGMA synchronous=FULL", nullptr)) != SQLITE_OK) return failed(rc);
+  const OpenResult loaded = loadRows(why);
+  if (loaded != OpenResult::Ok) return loaded;
 
-  if (shape.empty() && (rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK)
-    return failed(rc);
-
-  if ((rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr)) !=
-      SQLITE_OK)
-    return failed(rc);
-  return loadRows(why);
+  if (writable) {
+    // Only now that the file is known to be ours does it become owner-only
+    // again (someone may have opened it up), with the -wal and -shm that
+    // SQLite made from its old mode during the checks.
+    if ((st.st_mode & 07777) != 0600) ::fchmod(f.fd, 0600);
+    for (const char* suffix : {"-wal", "-shm"}) {
+      FileDescriptor side{::open((file_.string() + suffix).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
+      struct stat sst{};
+      if (side.fd >= 0 && ::fstat(side.fd, &sst) == 0 && S_ISREG(sst.st_mode) && (sst.st_mode & 07777) != 0600)
+        ::fchmod(side.fd, 0600);
+    }
+    mode_ = Mode::Writable;
+  } else {
+    *why = "the file or its folder cannot be written";
+    mode_ = Mode::ReadOnly;
+  }
+  return OpenResult::Ok;
 }
 
 Store::OpenResult Store::loadRows(std::string* why) {
@@ -284,15 +501,15 @@ bool Store::moveAside(const std::string& problem, std::string* movedTo) {
   std::string base = file_.string() + ".corrupt-" + stampNow();
   std::string target = base;
   std::error_code ec;
-  for (int n = 2; fs::exists(target, ec) || fs::exists(target + "-wal", ec); ++n)
+  for (int n = 2; fs::exists(fs::symlink_status(target, ec)) || fs::exists(target + "-wal", ec); ++n)
     target = base + "-" + std::to_string(n);
 
   // The -wal must go with the file: a stale log beside a fresh database would
   // be replayed into it. If any part cannot be moved we touch nothing more and
   // run in memory instead.
-  for (const char* suffix : {"", "-wal", "-shm"}) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
     fs::path from = file_.string() + suffix;
-    if (*suffix && !fs::exists(from, ec)) continue;
+    if (*suffix && !fs::exists(fs::symlink_status(from, ec))) continue;
     fs::rename(from, target + suffix, ec);
     if (ec) {
       log::error("saved progress " + file_.string() + " is unreadable (" + problem + ") and " +
@@ -371,10 +588,13 @@ std::vector<std::pair<std::string, StoreValue>> Store::entries() const {
 
 bool Store::save() {
   if (dirty_.empty()) return true;
-  if (!db_) {
+  if (mode_ == Mode::Memory) {
     dirty_.clear();
     return true;
   }
+  // Nothing is written, so nothing may be reported as saved; the warning
+  // that progress cannot be kept was given once, when the store opened.
+  if (mode_ != Mode::Writable) return false;
 
   auto fail = [&](const std::string& what, std::string message = {}) {
     if (message.empty()) message = errorText(db_, sqlite3_extended_errcode(db_));

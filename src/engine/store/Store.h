@@ -27,13 +27,22 @@ class Store {
 
   // Opens (or creates) `folder`/progress.db, making the folder (mode 0700)
   // and the file (mode 0600) as needed. Never fails outright:
-  // - a file that is not a database, fails its check or holds a table of the
-  //   wrong shape is moved aside to progress.db.corrupt-YYYYMMDD-HHMMSS (with
-  //   its -wal/-shm), an error naming it is logged and the store starts empty;
-  // - a folder that cannot be made or written gives an in-memory store and a
-  //   logged warning, so the game still runs (progress is lost at exit).
+  // - a file that is not a database (a symbolic link or another kind of
+  //   file included), fails its check or holds a table of the wrong shape is
+  //   moved aside untouched to progress.db.corrupt-YYYYMMDD-HHMMSS (with its
+  //   -wal/-shm/-journal), an error naming it is logged and the store starts
+  //   empty; the mode is set only on a file that passed the checks;
+  // - a -wal or -journal beside a good file that cannot belong to it
+  //   (garbage, a link) is moved aside the same way, with an error line,
+  //   rather than left for SQLite to discard;
+  // - a read-only file or folder is opened read-only: the saved progress is
+  //   played with in memory, one warning says it cannot be saved, and every
+  //   save() with changes pending returns false;
+  // - a folder that cannot be made or read gives an in-memory store and a
+  //   logged warning, so the game still runs; save() returns false there too.
   explicit Store(const std::filesystem::path& folder);
-  // A store that keeps values for this run only.
+  // A store that keeps values for this run only, on purpose (tests, a run
+  // without any home folder): save() succeeds at once.
   Store();
   // Writes pending changes (values set without a save) before closing.
   ~Store();
@@ -57,16 +66,21 @@ class Store {
   bool setString(std::string_view key, std::string_view value);
 
   // Writes every value changed since the last successful save, in one
-  // transaction. Returns true once the data is on disk (or, for an in-memory
-  // store, at once). On failure the error is logged, nothing of this save is
-  // kept on disk, and the changes stay pending for the next save.
+  // transaction. Returns true once the data is on disk (or, for a store made
+  // in memory on purpose, at once). On failure the error is logged, nothing
+  // of this save is kept on disk, and the changes stay pending for the next
+  // save. A store that cannot write (read-only, or fallen back to memory)
+  // returns false while changes are pending, without a further log line.
   bool save();
 
   // Every key with its value, sorted by key (byte order).
   std::vector<std::pair<std::string, StoreValue>> entries() const;
 
-  // False when the store fell back to memory (or was made in memory).
-  bool persistent() const { return db_ != nullptr; }
+  // True when saves reach the disk: false for a store in memory (made so or
+  // fallen back) and for a read-only one.
+  bool persistent() const { return mode_ == Mode::Writable; }
+  // The saved progress was read but cannot be written back.
+  bool readOnly() const { return mode_ == Mode::ReadOnly; }
   // The database file; empty for an in-memory store.
   const std::filesystem::path& file() const { return file_; }
   // Number of keys waiting for the next save.
@@ -74,16 +88,25 @@ class Store {
 
  private:
   enum class OpenResult { Ok, Corrupt, Unusable };
+  enum class Mode {
+    Memory,    // made in memory on purpose
+    Writable,  // the file, read and written
+    ReadOnly,  // the file, read only
+    Unsaved,   // meant to be on disk, but nothing there can be used
+  };
 
   bool set(std::string_view key, StoreValue value);
   OpenResult openDatabase(std::string* why);
   OpenResult loadRows(std::string* why);
   void closeDatabase();
   bool moveAside(const std::string& problem, std::string* movedTo);
+  void moveAsideStrayLogs(const unsigned char* header, bool headerRead);
+  OpenResult openSqlite(bool writable, bool immutable, std::string* why);
 
   std::map<std::string, StoreValue, std::less<>> values_;
   std::set<std::string, std::less<>> dirty_;
   std::filesystem::path file_;
+  Mode mode_ = Mode::Memory;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -345,6 +346,13 @@ TEST_F(StoreTest, UnreadableFileIsMovedAsideAndPlayStartsFresh) {
          raw.exec("CREATE TABLE scores (who TEXT, points INTEGER); INSERT INTO scores VALUES ('x', 3)");
        },
        {""}},
+      {"a symbolic link to a file elsewhere",
+       [](const fs::path& db) {
+         writeFile(db.parent_path().parent_path() / "elsewhere", "someone else's file");
+         fs::create_symlink("../elsewhere", db);
+       },
+       {""}},
+      {"a named pipe", [](const fs::path& db) { ::mkfifo(db.c_str(), 0600); }, {""}},
       {"damaged table page",
        [](const fs::path& db) {
          {
@@ -366,7 +374,9 @@ TEST_F(StoreTest, UnreadableFileIsMovedAsideAndPlayStartsFresh) {
     const fs::path db = dir / Store::kFileName;
     fs::create_directories(dir);
     c.make(db);
-    const std::string before = readFile(db);
+    const fs::file_type kind = fs::symlink_status(db).type();
+    const bool pipe = kind == fs::file_type::fifo;
+    const std::string before = pipe ? std::string() : readFile(db);
     LogLines lines;
 
     {
@@ -385,7 +395,10 @@ TEST_F(StoreTest, UnreadableFileIsMovedAsideAndPlayStartsFresh) {
       for (const auto& name : moved)
         EXPECT_TRUE(name == stem || name == stem + "-wal" || name == stem + "-shm") << name;
       // Moved untouched, for whoever wants to look at it.
-      EXPECT_EQ(readFile(dir / stem), before);
+      if (!pipe) {
+        EXPECT_EQ(readFile(dir / stem), before);
+      }
+      EXPECT_EQ(fs::symlink_status(dir / stem).type(), kind);
 
       s.setInt("Snail", 2);
       EXPECT_TRUE(s.save());
@@ -436,9 +449,181 @@ TEST_F(StoreTest, UnusableFolderGivesAnInMemoryStoreAndAWarning) {
     EXPECT_EQ(lines.count(LogLevel::Warning, {dir.string(), "in-memory"}), 1) << lines.dump();
     EXPECT_TRUE(s.setInt("Snail", 2));
     EXPECT_EQ(s.getInt("Snail"), 2);
-    EXPECT_TRUE(s.save());
-    EXPECT_EQ(lines.count(LogLevel::Error), 0) << lines.dump();
+    // Nothing reaches the disk, so no save may say it did (and the warning
+    // above is not repeated for it).
+    EXPECT_FALSE(s.save());
+    EXPECT_EQ(s.pendingChanges(), 1u);
+    EXPECT_EQ(lines.size(), 1u) << lines.dump();
     EXPECT_FALSE(fs::is_regular_file(dir / Store::kFileName));
+  }
+}
+
+// The mode is the last thing done to a file, and only to one that passed
+// its checks: a link is never followed to open someone else's file up or
+// shut it, and a damaged file is moved aside with the mode it had.
+TEST_F(StoreTest, ModeIsSetOnlyOnAFileThatPassedItsChecks) {
+  fs::create_directories(folder());
+  const fs::path elsewhere = tmp.path() / "elsewhere.db";
+  {
+    Store other(tmp.path() / "other");  // a real database, so only the link gives it away
+    other.setInt("Snail", 9);
+  }
+  fs::rename(tmp.path() / "other" / Store::kFileName, elsewhere);
+  ::chmod(elsewhere.c_str(), 0644);
+  fs::create_symlink(elsewhere, dbFile());
+  {
+    Store s(folder());
+    EXPECT_TRUE(s.persistent());
+    EXPECT_EQ(s.getInt("Snail"), 0);
+  }
+  EXPECT_EQ(modeOf(elsewhere), 0644u);
+  EXPECT_EQ(Store(tmp.path() / "other").getInt("Snail"), 0);  // nothing followed the link to write there
+  RawDb raw(elsewhere);
+  EXPECT_EQ(raw.text("SELECT value FROM prefs WHERE key = 'Snail'"), "9");
+
+  const fs::path second = tmp.path() / "second";
+  fs::create_directories(second);
+  writeFile(second / Store::kFileName, "not a database at all, but long enough to have a header of sorts...");
+  ::chmod((second / Store::kFileName).c_str(), 0644);
+  Store s(second);
+  const auto moved = namesIn(second, "progress.db.corrupt-");
+  ASSERT_EQ(moved.size(), 1u) << log.dump();
+  EXPECT_EQ(modeOf(second / moved.front()), 0644u);
+  EXPECT_EQ(modeOf(second / Store::kFileName), 0600u);  // the fresh file
+}
+
+// A -wal or -journal beside a good database that SQLite would throw away
+// without a word is moved aside with an error line naming it; the saved
+// values are still read.
+TEST_F(StoreTest, StrayLogsAreMovedAsideWithAMessage) {
+  struct Case {
+    const char* name;
+    const char* suffix;
+    std::string bytes;
+  } cases[] = {
+      {"garbage write-ahead log", "-wal", std::string(5000, 'g')},
+      {"write-ahead log too short for its header", "-wal", "short"},
+      {"rollback journal beside a WAL database", "-journal", std::string(600, 'j')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder local;
+    const fs::path dir = local.path() / "tapway";
+    {
+      Store s(dir);
+      s.setInt("DiamondTotal", 41);
+    }
+    const fs::path stray = dir / (std::string(Store::kFileName) + c.suffix);
+    writeFile(stray, c.bytes);
+    LogLines lines;
+    Store s(dir);
+    EXPECT_TRUE(s.persistent()) << lines.dump();
+    EXPECT_EQ(s.getInt("DiamondTotal"), 41);
+    const auto moved = namesIn(dir, std::string(Store::kFileName) + c.suffix + ".corrupt-");
+    ASSERT_EQ(moved.size(), 1u) << lines.dump();
+    EXPECT_EQ(readFile(dir / moved.front()), c.bytes);
+    EXPECT_EQ(lines.count(LogLevel::Error, {stray.string(), moved.front()}), 1) << lines.dump();
+    s.setInt("DiamondTotal", 42);
+    EXPECT_TRUE(s.save()) << lines.dump();
+  }
+}
+
+// Runs `body` in a child process for which file permissions hold: as root
+// (who could write anyway) the child drops to the user nobody, after `tree`
+// was handed to it. Returns what the body reported, or why the child failed.
+std::string runWithPermissions(const fs::path& tree, const std::function<std::string()>& body) {
+  const bool root = geteuid() == 0;
+  if (root)
+    for (const auto& e : fs::recursive_directory_iterator(tree)) ::lchown(e.path().c_str(), 65534, 65534);
+  if (root) ::lchown(tree.c_str(), 65534, 65534);
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  pid_t child = fork();
+  if (child < 0) return "fork failed";
+  if (child == 0) {
+    close(fds[0]);
+    if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    const std::string report = body();
+    if (write(fds[1], report.data(), report.size()) != static_cast<ssize_t>(report.size())) _exit(3);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string report;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child ended with status " + std::to_string(status);
+  return report;
+}
+
+// Saved progress that cannot be written is still played with: it is read,
+// one warning says it cannot be saved, changes live in memory, and no save
+// claims to have written them. The file is left exactly as it was.
+TEST_F(StoreTest, ReadOnlyProgressIsPlayedButNeverReportedSaved) {
+  struct Case {
+    const char* name;
+    bool leaveLog;       // a writer killed after saving left its -wal and -shm
+    mode_t folderMode, fileMode;
+  } cases[] = {
+      {"read-only folder", false, 0500, 0600},
+      // (a log that can still be written would take a save: that folder is
+      // not read-only for the store)
+      {"read-only folder and files, with a killed writer's log", true, 0500, 0400},
+      {"read-only file", false, 0700, 0400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder local;
+    const fs::path dir = local.path() / "tapway";
+    const fs::path db = dir / Store::kFileName;
+    if (c.leaveLog) {
+      pid_t writer = fork();
+      ASSERT_GE(writer, 0);
+      if (writer == 0) {
+        Store s(dir);
+        s.setInt("DiamondTotal", 77);
+        s.setString("ItemsLevel3", "True");
+        _exit(s.save() ? 0 : 1);  // no destructor: the log stays
+      }
+      int status = 0;
+      waitpid(writer, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      ASSERT_TRUE(fs::exists(dir / "progress.db-wal"));
+    } else {
+      Store s(dir);
+      s.setInt("DiamondTotal", 77);
+      s.setString("ItemsLevel3", "True");
+    }
+    const std::string before = readFile(db);
+    for (const char* suffix : {"", "-wal", "-shm"})
+      if (fs::exists(db.string() + suffix)) ::chmod((db.string() + suffix).c_str(), c.fileMode);
+    ::chmod(dir.c_str(), c.folderMode);
+
+    const std::string report = runWithPermissions(local.path(), [&] {
+      std::string failures;
+      auto expect = [&](bool ok, const std::string& what) {
+        if (!ok) failures += what + "\n";
+      };
+      LogLines lines;
+      Store s(dir);
+      expect(s.readOnly() && !s.persistent(), "not opened read-only");
+      expect(s.getInt("DiamondTotal") == 77 && s.getString("ItemsLevel3") == "True", "saved values not read");
+      expect(lines.size() == 1 && lines.count(LogLevel::Warning, {db.string(), "cannot be saved"}) == 1,
+             "not exactly one warning: " + lines.dump());
+      expect(s.setInt("DiamondTotal", 90) && s.getInt("DiamondTotal") == 90, "no play in memory");
+      expect(!s.save(), "a save was reported done");
+      expect(!s.save() && s.pendingChanges() == 1, "the change was dropped");
+      expect(lines.size() == 1, "warned again: " + lines.dump());
+      return failures;
+    });
+    EXPECT_EQ(report, "");
+    ::chmod(dir.c_str(), 0700);
+    for (const char* suffix : {"", "-wal", "-shm"})
+      if (fs::exists(db.string() + suffix)) ::chmod((db.string() + suffix).c_str(), 0600);
+    EXPECT_TRUE(readFile(db) == before) << "the file was changed";
+    EXPECT_EQ(Store(dir).getInt("DiamondTotal"), 77);
   }
 }
 

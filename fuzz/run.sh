@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs every fuzz target (or those named) for a bounded time each, starting
+# from the committed seeds in fuzz/corpus/<target>/. New inputs the fuzzer
+# finds go to build/fuzz/corpus/<target>/ and are kept between runs there;
+# an input that crashes is written to build/fuzz/artifacts/ and fails the run.
+#
+#   fuzz/run.sh [SECONDS] [TARGET...]     SECONDS per target, default 30
+#
+# Builds the fuzz preset first (clang; see CMakePresets.json).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-30}
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then targets=(DataLoader LevelData ScenarioScript VectorCodec); fi
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "${TAPWAY_JOBS:-8}"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+# The symbolizer that matches the compiler, for readable stack traces.
+if command -v llvm-symbolizer-16 >/dev/null; then export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$(command -v llvm-symbolizer-16)}; fi
+mkdir -p build/fuzz/artifacts
+for t in "${targets[@]}"; do
+  mkdir -p "build/fuzz/corpus/$t"
+  echo "== fuzz $t: ${seconds} s"
+  # Each input must finish within 10 s and the process stay under 2 GiB:
+  # a hang or a runaway allocation on bad data is a fault too.
+  "build/fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="build/fuzz/artifacts/$t-" \
+    "build/fuzz/corpus/$t" "fuzz/corpus/$t" 2>&1 | grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|==[0-9]+==|SUMMARY|INFO: seed corpus)|ERROR|artifact' || true
+  if [ "${PIPESTATUS[0]}" -ne 0 ]; then
+    echo "fuzz $t: failed (see build/fuzz/artifacts/)" >&2
+    exit 1
+  fi
+done
