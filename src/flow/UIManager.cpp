@@ -6,6 +6,7 @@
 #include "camera/FollowCamera.h"
 #include "camera/RotationCamera.h"
 #include "core/Prefs.h"
+#include "core/Saturating.h"
 #include "core/SceneContract.h"
 #include "core/VectorCodec.h"
 #include "engine/Engine.h"
@@ -150,7 +151,8 @@ void UIManager::SpawnPlayer(eng::Vec3 col) {
 void UIManager::SpawnPlayerResetButton(eng::Vec3 col) {
   if (!CheckRandomSpawn) return;
   Checked = false;
-  const int drawn = engine().store().getInt(keys::RandomNumber);
+  // A stored draw from elsewhere is brought among the 20 characters.
+  const int drawn = clampIndex(engine().store().getInt(keys::RandomNumber), kCharacterCount);
   try {
     playerSpawnRandom = engine().resources().get<eng::ObjectDef>(names::characterTemplate(drawn));
   } catch (const eng::DataError& e) {

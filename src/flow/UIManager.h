@@ -68,6 +68,7 @@ class UIManager : public SoundBase {
   // The level label reads "<value>/250": the game is planned for 250 levels.
   static constexpr int kPlannedLevels = 250;
   static constexpr std::size_t kButtonsNeeded = 8;
+  static constexpr int kCharacterCount = 20;
   // The spawn point sits this far below the start block's centre, and the
   // camera this far in front of the spawn point (the world is at z 0).
   static constexpr float kSpawnBelowCentre = 0.5f;

@@ -1,6 +1,7 @@
 #include "levels/GameManager.h"
 
 #include "core/Prefs.h"
+#include "core/Saturating.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -42,7 +43,7 @@ void GameManager::update() {
   }
   if (isInstance) {
     eng::Store& store = engine().store();
-    store.setInt(keys::ValuePlayLevel, store.getInt(keys::ValuePlayLevel) - 1);
+    store.setInt(keys::ValuePlayLevel, saturatingAdd(store.getInt(keys::ValuePlayLevel), -1));
     UIManager::_instance->RandomOrNoRandom();
     isInstance = false;
   }

@@ -9,6 +9,7 @@
 #include "camera/FollowCamera.h"
 #include "camera/RotationCamera.h"
 #include "core/Prefs.h"
+#include "core/Saturating.h"
 #include "core/SceneContract.h"
 #include "core/VectorCodec.h"
 #include "engine/Engine.h"
@@ -410,8 +411,10 @@ void PlayerController::levelUp(eng::Collider2D& startBlock) {
   resetCameraRig();
   eng::Store& store = engine().store();
   // The level now being played counts as reached.
-  if (store.getInt(keys::ValueMaxLevel) < ValuePlayLevel + 1) {
-    store.setInt(keys::ValueMaxLevel, ValuePlayLevel + 1);
+  // Stored values may sit at the 32-bit limits: sums stop there.
+  const int reached = saturatingAdd(ValuePlayLevel, 1);
+  if (store.getInt(keys::ValueMaxLevel) < reached) {
+    store.setInt(keys::ValueMaxLevel, reached);
     store.save();
   }
   GameManager::_instance->UpdateText();
@@ -440,7 +443,7 @@ void PlayerController::finish(eng::Collider2D& finishLine) {
   // puts it on the then highest level.
   if (eng::Object* entry = levels.entry(store.getInt(keys::ValueMaxLevel)))
     if (eng::Object* marker = entry->findChild(names::kChildAvata)) marker->setActive(false);
-  UIManager::_instance->UpdateText(store.getInt(keys::ValuePlayLevel) + 2);
+  UIManager::_instance->UpdateText(saturatingAdd(store.getInt(keys::ValuePlayLevel), 2));
   ChangeColorCamera& colour = *ChangeColorCamera::_instance;
   RotationCamera& rig = *RotationCamera::_instance;
   colour.SwitchColor(kFinishEntry);
@@ -462,7 +465,7 @@ void PlayerController::finish(eng::Collider2D& finishLine) {
 
   // From here on n is the number of the level just finished, which is also
   // the index of the next level.
-  ++ValuePlayLevel;
+  ValuePlayLevel = saturatingAdd(ValuePlayLevel, 1);
   const int n = ValuePlayLevel;
   resetCameraRig();
   store.setInt(keys::ValuePlayLevel, ValuePlayLevel);
@@ -480,7 +483,7 @@ void PlayerController::finish(eng::Collider2D& finishLine) {
   const std::string bestKey = keys::ItemsCountLevel(n);
   if (!store.hasKey(bestKey)) {
     store.setInt(bestKey, CountItemsEated);
-    store.setInt(keys::DiamondTotal, store.getInt(keys::DiamondTotal) + CountItemsEated);
+    store.setInt(keys::DiamondTotal, addToCount(store.getInt(keys::DiamondTotal), CountItemsEated));
   }
 
   const int maxLevel = store.getInt(keys::ValueMaxLevel);
@@ -497,7 +500,9 @@ void PlayerController::finish(eng::Collider2D& finishLine) {
 
   const int best = store.getInt(bestKey);
   if (best < CountItemsEated) {
-    store.setInt(keys::DiamondTotal, store.getInt(keys::DiamondTotal) + CountItemsEated - best);
+    // A damaged best below 0 counts as none: the gain is at most this run.
+    store.setInt(keys::DiamondTotal,
+                 addToCount(store.getInt(keys::DiamondTotal), CountItemsEated - std::max(best, 0)));
     store.setInt(bestKey, CountItemsEated);
   }
 

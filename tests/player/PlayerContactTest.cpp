@@ -240,6 +240,37 @@ TEST(RunnerContact, StartBlockWithoutADiamondContainerFailsNamingTheRoot) {
   }
 }
 
+TEST(RunnerFinish, BankStopsAtTheLimitsOfAStoredInteger) {
+  struct Case {
+    const char* name;
+    int total;      // stored before the finish
+    int best;       // stored best of the level (-1: none)
+    int eaten;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"a total at the maximum stays there", 2147483647, -1, 12, 2147483647},
+      {"a total just below it stops at it", 2147483640, -1, 12, 2147483647},
+      {"a negative total counts as none", -5, -1, 7, 7},
+      {"a damaged best below zero counts as none", 10, -2147483647 - 1, 12, 22},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayWorld w;
+    eng::Store& store = w.engine->store();
+    store.setInt(keys::ValueMaxLevel, 1);
+    store.setInt(keys::DiamondTotal, c.total);
+    if (c.best != -1) store.setInt(keys::ItemsCountLevel(1), c.best);
+    PlayerController& r = w.spawnRunner();
+    Level l = level(w, "Level1", "VeDich", "Untagged", 12);
+    r.ValuePlayLevel = 0;
+    r.CountItems = 12;
+    r.CountItemsEated = c.eaten;
+    r.onTriggerEnter(w.colliderOf(*l.piece));
+    EXPECT_EQ(store.getInt(keys::DiamondTotal), c.expected);
+  }
+}
+
 TEST(RunnerFinish, BanksTheBestRunOfTheLevel) {
   struct Run {
     int eaten;
