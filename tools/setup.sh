@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the game needs to build, run and test (and
-# python3 for tools/gen_assets.sh, which regenerates the committed assets).
+# python3 for tools/gen_assets.sh, which regenerates the committed assets,
+# and xvfb, the virtual display tools/bench_startup.sh times the start in).
 # Safe to run again: packages already present are left alone and apt is not
 # touched at all when nothing is missing.
 set -euo pipefail
@@ -12,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core
   python3
+  xvfb
 )
 
 missing=()

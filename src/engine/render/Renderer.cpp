@@ -61,6 +61,7 @@ struct Renderer::Impl {
   SDL_Renderer* sdl = nullptr;
   SDL_Surface* offscreen = nullptr;  // the headless target (owned)
   bool fullScreen = false;
+  bool shown = false;  // a frame reached the window
 
   // One batch of untextured triangles, handed to SDL in one call; the buffers
   // keep their capacity from frame to frame.
@@ -214,7 +215,14 @@ Letterbox Renderer::letterbox() const {
 
 void Renderer::render() {
   drawFrame();
-  if (impl_->window) SDL_RenderPresent(impl_->sdl);
+  if (!impl_->window) return;
+  SDL_RenderPresent(impl_->sdl);
+  // How long the player waited for a picture: tools/bench_startup.sh looks
+  // for this line.
+  if (!impl_->shown) {
+    impl_->shown = true;
+    log::info("first frame shown");
+  }
 }
 
 void Renderer::drawFrame() {
