@@ -28,16 +28,25 @@ constexpr int kRate = 44100;
 constexpr int kOutputChannels = 2;
 constexpr int kBufferFrames = 1024;
 
+// SDL's audio side, started once per audio system. Quitting it waits for
+// SDL's device-watching thread, which wakes only every tenth of a second, so
+// it is quit when the game ends rather than on the way to the first frame
+// when no device could be opened.
+struct AudioSubsystem {
+  AudioSubsystem() = default;
+  AudioSubsystem(const AudioSubsystem&) = delete;
+  AudioSubsystem& operator=(const AudioSubsystem&) = delete;
+  ~AudioSubsystem() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+};
+
 // The open mixer. Clips holding decoded samples share it, so the device
 // closes only after the last chunk is freed.
 struct MixerSession {
-  MixerSession() = default;
+  explicit MixerSession(std::shared_ptr<AudioSubsystem> sdl) : sdl(std::move(sdl)) {}
   MixerSession(const MixerSession&) = delete;
   MixerSession& operator=(const MixerSession&) = delete;
-  ~MixerSession() {
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+  ~MixerSession() { Mix_CloseAudio(); }
+  std::shared_ptr<AudioSubsystem> sdl;  // quit after the mixer closes
 };
 
 int mixerVolume(float v) { return static_cast<int>(std::lround(AudioSystem::clampVolume(v) * MIX_MAX_VOLUME)); }
@@ -52,13 +61,14 @@ AudioSystem::AudioSystem(bool openDevice) {
     log::warning(std::string("audio: no sound device (") + SDL_GetError() + "); playing silently");
     return;
   }
+  auto sdl = std::make_shared<AudioSubsystem>();
   if (Mix_OpenAudio(kRate, AUDIO_S16SYS, kOutputChannels, kBufferFrames) != 0) {
     log::warning(std::string("audio: the mixer cannot open the device (") + Mix_GetError() + "); playing silently");
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystem_ = std::move(sdl);
     return;
   }
   Mix_AllocateChannels(kChannels);
-  device_ = std::make_shared<MixerSession>();
+  device_ = std::make_shared<MixerSession>(std::move(sdl));
   log::info(std::string("audio: device open (") + SDL_GetCurrentAudioDriver() + ")");
 }
 

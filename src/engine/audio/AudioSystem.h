@@ -101,6 +101,7 @@ class AudioSystem {
   void dropEnded();
 
   std::shared_ptr<void> device_;
+  std::shared_ptr<void> subsystem_;  // SDL's audio side kept up after a failed open
   const Time* time_ = nullptr;
   bool paused_ = false;
   double pausedAt_ = 0;     // unscaled time the pause began
