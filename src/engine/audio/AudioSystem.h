@@ -21,6 +21,7 @@
 namespace eng {
 
 struct AudioClip;
+struct MixerLibrary;
 struct Time;
 
 // One sound started by a source.
@@ -101,6 +102,7 @@ class AudioSystem {
   void dropEnded();
 
   std::shared_ptr<void> device_;
+  const MixerLibrary* mix_ = nullptr;  // set with device_
   std::shared_ptr<void> subsystem_;  // SDL's audio side kept up after a failed open
   const Time* time_ = nullptr;
   bool paused_ = false;
