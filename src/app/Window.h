@@ -42,6 +42,11 @@ void fittedWindowSize(int usableW, int usableH, int& w, int& h);
 
 class Window {
  public:
+  // Sets SDL's options for the video side. SDL's options are not safe to set
+  // while another thread starts SDL's audio, so a start that opens the sound
+  // device on a second thread calls this first; the constructor calls it too.
+  static void prepareVideo();
+
   // Starts SDL's video, opens the window and its renderer. Throws
   // std::runtime_error with SDL's reason when that fails (no display).
   Window();
