@@ -4,6 +4,7 @@
 # peak resident memory. Targets: at most 1.25 times the bare program's time,
 # and within 10 MiB of its memory.
 #   tools/bench_startup.sh [extra Google Benchmark flags]
+#   TAPWAY_BENCH_GAME=path/to/other/tapway tools/bench_startup.sh   (another build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,8 +38,10 @@ import json, sys
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if "ratio" not in b:
         continue
-    print(f"start to first frame: game {b['game_ms']:.1f} ms, bare {b['bare_ms']:.1f} ms, "
+    what = "a bare program that also draws" if b["name"].find("bare_draws:1") >= 0 else "the bare program"
+    print(f"against {what}:")
+    print(f"  start to first frame: game {b['game_ms']:.1f} ms, bare {b['bare_ms']:.1f} ms, "
           f"ratio {b['ratio']:.2f} (target <= 1.25)")
-    print(f"peak resident memory: game {b['game_MiB']:.1f} MiB, bare {b['bare_MiB']:.1f} MiB, "
+    print(f"  peak resident memory: game {b['game_MiB']:.1f} MiB, bare {b['bare_MiB']:.1f} MiB, "
           f"{b['extra_MiB']:.1f} MiB more (target <= 10)")
 PY

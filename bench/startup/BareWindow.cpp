@@ -2,11 +2,18 @@
 // a player sees anything - a window, a renderer and the audio device, one
 // presented frame - and then it exits. Built with the same flags and the
 // same window and renderer choices as the game's own window.
+//
+// `--draw` also draws one coloured triangle and one texture into that frame:
+// a graphics driver that draws in software compiles its shaders on the
+// first thing drawn (a cleared frame needs none), which any program that
+// shows a picture pays in time and memory.
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+  const bool draw = argc > 1 && std::strcmp(argv[1], "--draw") == 0;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "bare_window: no video: %s\n", SDL_GetError());
@@ -45,6 +52,17 @@ int main(int, char**) {
   }
   SDL_SetRenderDrawColor(renderer, 30, 30, 60, 255);
   SDL_RenderClear(renderer);
+  if (draw) {
+    const SDL_Vertex triangle[3] = {
+        {{100, 100}, {255, 200, 0, 255}, {0, 0}}, {{600, 100}, {0, 200, 255, 255}, {0, 0}},
+        {{360, 600}, {200, 0, 255, 255}, {0, 0}}};
+    SDL_RenderGeometry(renderer, nullptr, triangle, 3, nullptr, 0);
+    if (SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 64, 64)) {
+      SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+      const SDL_Rect at{300, 800, 64, 64};
+      SDL_RenderCopy(renderer, t, nullptr, &at);
+    }
+  }
   SDL_RenderPresent(renderer);
   std::fputs("first frame shown\n", stderr);
 

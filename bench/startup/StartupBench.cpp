@@ -3,7 +3,8 @@
 // presented frame, exit) and the game (`tapway --frames 1`: its default
 // scene, one presented frame, exit), alternating which goes first, and
 // measures each from spawn to its first presented frame and to its exit,
-// with its peak resident memory. Needs a display; tools/bench_startup.sh
+// with its peak resident memory. The second run has the bare program draw
+// something too (see BareWindow.cpp). Needs a display; tools/bench_startup.sh
 // runs it under a virtual one.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -103,14 +104,20 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   // first finds saved progress, as a player's does.
   const std::filesystem::path data = std::filesystem::temp_directory_path() /
                                      ("tapway-startup-bench-" + std::to_string(getpid()));
-  const std::vector<std::string> bare{TAPWAY_BARE_WINDOW};
-  const std::vector<std::string> game{TAPWAY_BINARY, "--frames", "1", "--verbose", "--data-dir", data.string()};
+  // Argument 1: the bare program draws a triangle and a texture too.
+  std::vector<std::string> bare{TAPWAY_BARE_WINDOW};
+  if (state.range(0)) bare.emplace_back("--draw");
+  // TAPWAY_BENCH_GAME times another build of the game (an older one, to
+  // compare) against the same bare program.
+  const char* other = std::getenv("TAPWAY_BENCH_GAME");
+  const std::string binary = other && *other ? other : TAPWAY_BINARY;
+  const std::vector<std::string> game{binary, "--frames", "1", "--verbose", "--data-dir", data.string()};
   // One start of each before measuring: the files both read are then in
   // the page cache for every measured round alike.
   spawnAndWait(bare);
   spawnAndWait(game);
 
-  std::vector<double> bareS, gameS, bareExit, gameExit, bareM, gameM;
+  std::vector<double> bareS, gameS, ratios, bareExit, gameExit, bareM, gameM;
   bool first = true;
   for (auto _ : state) {
     Run b, g;
@@ -128,6 +135,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     }
     bareS.push_back(b.firstFrame);
     gameS.push_back(g.firstFrame);
+    ratios.push_back(g.firstFrame / b.firstFrame);
     bareExit.push_back(b.exit);
     gameExit.push_back(g.exit);
     bareM.push_back(b.peakMiB);
@@ -137,17 +145,20 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   std::error_code ec;
   std::filesystem::remove_all(data, ec);
   if (gameS.empty()) return;
-  // Medians: one start slowed by another engineer's build says nothing.
-  const double bs = median(bareS), gs = median(gameS), bm = median(bareM), gm = median(gameM);
-  state.counters["bare_ms"] = bs * 1e3;
-  state.counters["game_ms"] = gs * 1e3;
-  state.counters["ratio"] = gs / bs;
+  // Medians: one start slowed by another engineer's build says nothing. The
+  // ratio is the median of each round's own ratio, as the two starts of a
+  // round ran under the same load.
+  const double bm = median(bareM), gm = median(gameM);
+  state.counters["bare_ms"] = median(bareS) * 1e3;
+  state.counters["game_ms"] = median(gameS) * 1e3;
+  state.counters["ratio"] = median(ratios);
   state.counters["bare_exit_ms"] = median(bareExit) * 1e3;
   state.counters["game_exit_ms"] = median(gameExit) * 1e3;
   state.counters["bare_MiB"] = bm;
   state.counters["game_MiB"] = gm;
   state.counters["extra_MiB"] = gm - bm;
 }
-BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame)->ArgName("bare_draws")->Arg(0)->Arg(1)->UseManualTime()->Iterations(31)->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace
