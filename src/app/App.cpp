@@ -8,7 +8,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "app/ScenarioRunner.h"
 #include "app/Shutdown.h"
@@ -193,14 +192,21 @@ int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, s
     makeEngine();
   } else {
     Window::prepareVideo();  // before the engine's thread starts SDL's audio
-    std::thread maker(makeEngine);
+    // An SDL thread: SDL frees what it keeps per thread when one of its own ends.
+    SDL_Thread* maker = SDL_CreateThread(
+        [](void* make) {
+          (*static_cast<decltype(makeEngine)*>(make))();
+          return 0;
+        },
+        "engine", &makeEngine);
+    if (!maker) makeEngine();
     std::string windowFailed;
     try {
       window = std::make_unique<Window>();
     } catch (const std::exception& e) {
       windowFailed = e.what();
     }
-    maker.join();
+    if (maker) SDL_WaitThread(maker, nullptr);
     if (!windowFailed.empty()) {
       engine.reset();
       err << "tapway: " << windowFailed << " (try --headless)\n";
