@@ -13,14 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <string_view>
-
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -145,7 +144,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   std::error_code ec;
   std::filesystem::remove_all(data, ec);
   if (gameS.empty()) return;
-  // Medians: one start slowed by another engineer's build says nothing. The
+  // Medians: one start slowed by other work on the machine says nothing. The
   // ratio is the median of each round's own ratio, as the two starts of a
   // round ran under the same load.
   const double bm = median(bareM), gm = median(gameM);

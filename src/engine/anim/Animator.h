@@ -25,8 +25,8 @@
 // Each child path the tracks name is looked up once and then held by a
 // handle (a path named by several states or tracks is still one lookup). A
 // path with no object below the animator, or whose object has been
-// destroyed, is looked up again when a state that animates it is entered,
-// not every frame.
+// destroyed, is looked up again when a state that animates it is entered
+// or the animator starts over, not every frame.
 //
 // Names that the controller does not have are logged (a warning for
 // parameters, an error for play) and change nothing. An animator without a
