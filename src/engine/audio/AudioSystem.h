@@ -41,8 +41,9 @@ class AudioSystem {
   // Plays kept in history(), the oldest dropped first.
   static constexpr std::size_t kHistoryLength = 256;
 
-  // `openDevice` opens the default output (44100 Hz, 16-bit, stereo). If the
-  // device cannot be opened a warning is logged and the system stays silent.
+  // `openDevice` opens the default output (44100 Hz, 16-bit, stereo), loading
+  // SDL_mixer for it. If the device cannot be opened (or the mixer cannot be
+  // loaded) a warning is logged and the system stays silent.
   explicit AudioSystem(bool openDevice);
   ~AudioSystem();
   AudioSystem(const AudioSystem&) = delete;
