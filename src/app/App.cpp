@@ -191,7 +191,13 @@ int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, s
   if (o.headless) {
     makeEngine();
   } else {
-    Window::prepareVideo();  // before the engine's thread starts SDL's audio
+    std::string windowFailed;
+    try {
+      Window::startVideo();  // before the engine's thread starts SDL's audio
+    } catch (const std::exception& e) {
+      err << "tapway: " << e.what() << " (try --headless)\n";
+      return 1;
+    }
     // An SDL thread: SDL frees what it keeps per thread when one of its own ends.
     SDL_Thread* maker = SDL_CreateThread(
         [](void* make) {
@@ -200,7 +206,6 @@ int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, s
         },
         "engine", &makeEngine);
     if (!maker) makeEngine();
-    std::string windowFailed;
     try {
       window = std::make_unique<Window>();
     } catch (const std::exception& e) {
