@@ -468,7 +468,7 @@ def game_over_canvas():
 
 
 # Runs on real time: the game's time stands still while the panel shows.
-HELP_ANIMATOR = {"type": "Animator", "controller": "Animations/Help", "speed": 1}
+HELP_ANIMATOR = {"type": "Animator", "controller": "Animations/Help", "speed": 1, "updateMode": "UnscaledTime"}
 
 
 def help_canvas():

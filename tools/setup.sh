@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the game needs to build, run and test (and
 # python3 for tools/gen_assets.sh, which regenerates the committed assets;
-# clang with its libFuzzer runtime for the fuzz targets under fuzz/).
+# clang with its libFuzzer runtime for the fuzz targets under fuzz/; xvfb,
+# the virtual display tools/bench_startup.sh times the start in).
 # Safe to run again: packages already present are left alone and apt is not
 # touched at all when nothing is missing.
 set -euo pipefail
@@ -14,6 +15,7 @@ packages=(
   fonts-dejavu-core
   python3
   clang-16 libclang-rt-16-dev llvm-16
+  xvfb
 )
 
 missing=()

@@ -188,25 +188,63 @@ int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, s
   }
 
   installShutdownHandlers();
+  // The engine - saved progress, the sound device, the first scene - is made
+  // on a second thread while this one brings up the window, the longest
+  // wait of a start (the graphics driver loads). The engine goes before the
+  // window (declared after it).
   std::unique_ptr<Window> window;
-  try {
-    if (!o.headless) window = std::make_unique<Window>();
-  } catch (const std::exception& e) {
-    err << "tapway: " << e.what() << " (try --headless)\n";
-    return 1;
+  std::unique_ptr<eng::Engine> engine;
+  std::exception_ptr engineFailed;
+  auto makeEngine = [&] {
+    try {
+      engine = std::make_unique<eng::Engine>(
+          eng::EngineOptions{.assets = *assets, .dataDir = data, .seed = o.seed, .audioDevice = !o.headless});
+      registerGameTypes(engine->types());
+      demo::registerDemoTypes(engine->types());
+      engine->loadSceneNow(o.scene);
+    } catch (...) {
+      engineFailed = std::current_exception();
+    }
+  };
+  if (o.headless) {
+    makeEngine();
+  } else {
+    std::string windowFailed;
+    try {
+      Window::startVideo();  // before the engine's thread starts SDL's audio
+    } catch (const std::exception& e) {
+      err << "tapway: " << e.what() << " (try --headless)\n";
+      return 1;
+    }
+    // An SDL thread: SDL frees what it keeps per thread when one of its own ends.
+    SDL_Thread* maker = SDL_CreateThread(
+        [](void* make) {
+          (*static_cast<decltype(makeEngine)*>(make))();
+          return 0;
+        },
+        "engine", &makeEngine);
+    if (!maker) makeEngine();
+    try {
+      window = std::make_unique<Window>();
+    } catch (const std::exception& e) {
+      windowFailed = e.what();
+    }
+    if (maker) SDL_WaitThread(maker, nullptr);
+    if (!windowFailed.empty()) {
+      engine.reset();
+      err << "tapway: " << windowFailed << " (try --headless)\n";
+      return 1;
+    }
   }
 
   try {
-    eng::Engine engine(eng::EngineOptions{
-        .assets = *assets, .dataDir = data, .seed = o.seed, .audioDevice = window != nullptr});
-    registerGameTypes(engine.types());
-    demo::registerDemoTypes(engine.types());
-    if (window) engine.setLinks(std::make_unique<platform::DesktopLinks>());
-    WindowAttachment attachment(engine, window.get());
-    engine.loadSceneNow(o.scene);
-    return runSession(engine, window.get(), o, scenario, out, err);
+    if (engineFailed) std::rethrow_exception(engineFailed);
+    if (window) engine->setLinks(std::make_unique<platform::DesktopLinks>());
+    WindowAttachment attachment(*engine, window.get());
+    return runSession(*engine, window.get(), o, scenario, out, err);
   } catch (const std::exception& e) {
-    // Leaving this block took the engine down, which wrote what was unsaved.
+    // The engine goes first: taking it down writes what was unsaved.
+    engine.reset();
     err << "tapway: " << e.what() << "\n";
     return 1;
   }

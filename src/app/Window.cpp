@@ -81,13 +81,18 @@ void fittedWindowSize(int usableW, int usableH, int& w, int& h) {
   w = h * eng::kLogicalWidth / eng::kLogicalHeight;
 }
 
-Window::Window() {
+void Window::startVideo() {
   // The app handles SIGINT/SIGTERM itself (saving first); SDL's handlers
   // would only turn them into a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
+}
+
+Window::Window() {
+  // Started once; the destructor ends it.
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) startVideo();
 
   SDL_Rect usable{0, 0, 1280, 1024};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);

@@ -46,6 +46,13 @@ void fittedWindowSize(int usableW, int usableH, int& w, int& h);
 // asked for.
 class Window : public eng::Display {
  public:
+  // Sets SDL's options for the video side and starts it. Neither is safe
+  // while another thread starts SDL's audio (both change SDL's table of
+  // options), so a start that opens the sound device on a second thread
+  // calls this first; otherwise the constructor does it. Throws like the
+  // constructor.
+  static void startVideo();
+
   // Starts SDL's video, opens the window and its renderer. Throws
   // std::runtime_error with SDL's reason when that fails (no display).
   Window();

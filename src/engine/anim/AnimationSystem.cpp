@@ -7,18 +7,20 @@
 
 namespace eng {
 
-AnimationSystem::AnimationSystem(Engine&) {}
+AnimationSystem::AnimationSystem(Engine& engine) : time_(engine.time()) {}
 AnimationSystem::~AnimationSystem() = default;
 
 void AnimationSystem::advance(float dt) {
   advancing_ = true;
   // Animators created by an event join from the next frame; those removed
   // meanwhile leave an empty slot, swept below.
+  const float unscaled = time_.unscaledDeltaTime;
   const std::size_t count = animators_.size();
   for (std::size_t i = 0; i < count; ++i) {
     Animator* a = animators_[i].get();
     if (!a || !a->isActive()) continue;
-    Scene::guarded("animation", a, [&] { a->advance(dt); });
+    const float step = a->updateMode() == AnimatorUpdateMode::UnscaledTime ? unscaled : dt;
+    Scene::guarded("animation", a, [&] { a->advance(step); });
   }
   advancing_ = false;
   animators_.erase(std::remove_if(animators_.begin(), animators_.end(), [](const Ref<Animator>& r) { return !r; }),

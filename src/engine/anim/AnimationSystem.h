@@ -11,6 +11,7 @@ namespace eng {
 
 class Engine;
 class Animator;
+struct Time;
 
 class AnimationSystem {
  public:
@@ -19,8 +20,10 @@ class AnimationSystem {
   AnimationSystem(const AnimationSystem&) = delete;
   AnimationSystem& operator=(const AnimationSystem&) = delete;
 
-  // Advances the active animators in the order they joined. Only dt counts
-  // (no clock), so a replay with the same frame times animates the same.
+  // Advances the active animators in the order they joined, by the scaled
+  // `dt`, or by the frame's unscaled time for those in UnscaledTime mode.
+  // Only frame times count (no clock), so a replay with the same frame
+  // times animates the same.
   void advance(float dt);
 
   void add(Animator& animator);
@@ -28,6 +31,7 @@ class AnimationSystem {
   std::size_t animatorCount() const;
 
  private:
+  const Time& time_;
   std::vector<Ref<Animator>> animators_;
   bool advancing_ = false;
 };

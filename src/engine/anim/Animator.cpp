@@ -27,9 +27,15 @@ double clipTime(const AnimState& s, double time) {
 
 }  // namespace
 
+const std::array<std::string_view, 2>& enumNames(AnimatorUpdateMode) {
+  static const std::array<std::string_view, 2> names{"Normal", "UnscaledTime"};
+  return names;
+}
+
 void Animator::describe(TypeBuilder<Animator>& b) {
   b.property("controller", &Animator::setController, &Animator::controller);
   b.property("speed", &Animator::setSpeed, &Animator::speed);
+  b.property("updateMode", &Animator::setUpdateMode, &Animator::updateMode);
 }
 
 void Animator::awake() { engine().animation().add(*this); }
@@ -52,13 +58,34 @@ bool Animator::warnOnce(const std::string& key) {
 
 void Animator::setController(std::shared_ptr<const AnimatorController> controller) {
   controller_ = std::move(controller);
-  targets_.clear();
   warned_.clear();
-  if (controller_) {
-    targets_.resize(controller_->states.size());
-    for (std::size_t i = 0; i < targets_.size(); ++i) targets_[i].resize(controller_->states[i].clip.tracks.size());
-  }
+  bind();
   restart();
+}
+
+void Animator::bind() {
+  bindings_.clear();
+  tracks_.clear();
+  if (!controller_) return;
+  tracks_.resize(controller_->states.size());
+  for (std::size_t s = 0; s < controller_->states.size(); ++s) {
+    for (const AnimTrack& track : controller_->states[s].clip.tracks) {
+      int b = -1;
+      if (!track.target.empty()) {
+        auto same = std::find_if(bindings_.begin(), bindings_.end(),
+                                 [&](const Binding& x) { return x.path == track.target; });
+        b = static_cast<int>(same - bindings_.begin());
+        if (same == bindings_.end()) bindings_.push_back({track.target, {}, false});
+      }
+      tracks_[s].push_back({b, 0});
+    }
+  }
+}
+
+void Animator::retryMissing(int state) {
+  for (const TrackSlot& t : tracks_[static_cast<std::size_t>(state)])
+    if (t.binding >= 0 && !bindings_[static_cast<std::size_t>(t.binding)].object)
+      bindings_[static_cast<std::size_t>(t.binding)].lookedUp = false;
 }
 
 bool Animator::loadController(const std::string& path) {
@@ -81,6 +108,9 @@ void Animator::restart() {
   if (!controller_) return;
   for (const auto& p : controller_->parameters) values_.push_back(p.defaultValue ? 1 : 0);
   state_ = controller_->defaultState;
+  // Shown again, the animator looks again for what it could not find.
+  for (Binding& b : bindings_)
+    if (!b.object) b.lookedUp = false;
 }
 
 // --- Parameters. ---
@@ -143,6 +173,14 @@ AnimatorStateInfo Animator::currentState() const {
   return {s.name, s.tag, static_cast<float>(time_ / s.clip.length)};
 }
 
+void Animator::setUpdateMode(AnimatorUpdateMode mode) {
+  if (mode != AnimatorUpdateMode::Normal && mode != AnimatorUpdateMode::UnscaledTime) {
+    log::warning(who() + ": update mode " + std::to_string(static_cast<int>(mode)) + " refused, keeping Normal");
+    mode = AnimatorUpdateMode::Normal;
+  }
+  updateMode_ = mode;
+}
+
 void Animator::setSpeed(float speed) {
   if (!std::isfinite(speed) || speed < 0) {
     log::warning(who() + ": speed " + printFloat(speed) + " refused, holding at 0");
@@ -157,6 +195,7 @@ void Animator::enter(int state, bool pose) {
   state_ = state;
   time_ = 0;
   fresh_ = true;
+  retryMissing(state);
   if (pose) applyPose(controller_->states[state], state, 0);
 }
 
@@ -181,15 +220,18 @@ void Animator::advance(float dt) {
   takeTransition();
 }
 
-Object* Animator::target(int stateIndex, int trackIndex, const AnimTrack& track) {
-  if (track.target.empty()) return &object();
-  ObjectRef& ref = targets_[stateIndex][trackIndex];
-  if (Object* o = ref.get()) return o;
-  Object* o = object().findPath(track.target);
-  ref = o;
-  if (!o && warnOnce("target " + track.target))
+Object* Animator::target(int stateIndex, int trackIndex) {
+  const int index = tracks_[static_cast<std::size_t>(stateIndex)][static_cast<std::size_t>(trackIndex)].binding;
+  if (index < 0) return &object();
+  Binding& b = bindings_[static_cast<std::size_t>(index)];
+  if (Object* o = b.object.get()) return o;
+  if (b.lookedUp) return nullptr;
+  b.lookedUp = true;
+  Object* o = object().findPath(b.path);
+  b.object = o;
+  if (!o && warnOnce("target " + std::string(b.path)))
     log::warning(who() + ": controller " + controller_->path + " state \"" + controller_->states[stateIndex].name +
-                 "\" animates \"" + track.target + "\", which is not below it");
+                 "\" animates \"" + std::string(b.path) + "\", which is not below it");
   return o;
 }
 
@@ -197,9 +239,9 @@ void Animator::applyPose(const AnimState& s, int stateIndex, double time) {
   const double t = clipTime(s, time);
   for (std::size_t i = 0; i < s.clip.tracks.size(); ++i) {
     const AnimTrack& track = s.clip.tracks[i];
-    Object* o = target(stateIndex, static_cast<int>(i), track);
+    Object* o = target(stateIndex, static_cast<int>(i));
     if (!o) continue;
-    const Vec3 v = track.sample(t);
+    const Vec3 v = track.sample(t, &tracks_[static_cast<std::size_t>(stateIndex)][i].segment);
     // Only changed values are written: a write marks a physics object as
     // moved, and an idle pose should not wake its body every frame.
     auto setPos = [o](Vec3 p) {

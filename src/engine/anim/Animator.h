@@ -2,7 +2,12 @@
 // The "Animator" component: plays an animation controller (see
 // AnimatorController.h for the data) on its object and the children below it.
 //
-// Data: {"type": "Animator", "controller": "Animations/Runner", "speed": 1}
+// Data: {"type": "Animator", "controller": "Animations/Runner", "speed": 1,
+//        "updateMode": "Normal"}
+//
+// "updateMode" "Normal" (the default) runs on the game's scaled time, so a
+// time scale of 0 holds the pose; "UnscaledTime" runs on real frame time, for
+// a panel that animates while the game is frozen under it.
 //
 // Each frame, in the animation phase (after the frame updates, see Engine.h),
 // an active animator:
@@ -17,12 +22,20 @@
 // next animation phase, and currentState() reports the new state right after
 // the frame that took the transition.
 //
+// Each child path the tracks name is looked up once and then held by a
+// handle (a path named by several states or tracks is still one lookup). A
+// path with no object below the animator, or whose object has been
+// destroyed, is looked up again when a state that animates it is entered
+// or the animator starts over, not every frame.
+//
 // Names that the controller does not have are logged (a warning for
 // parameters, an error for play) and change nothing. An animator without a
 // controller, or whose controller failed to load, does nothing.
 // As in common engines, an animator that is switched off and on again (its
 // object or a parent) starts over: default state, parameters at their
 // defaults. A panel shown again replays its opening animation.
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +47,10 @@
 #include "engine/anim/AnimatorController.h"
 
 namespace eng {
+
+// Which clock an animator runs on.
+enum class AnimatorUpdateMode { Normal, UnscaledTime };
+const std::array<std::string_view, 2>& enumNames(AnimatorUpdateMode);
 
 struct AnimatorStateInfo {
   std::string name;  // "" without a controller
@@ -72,6 +89,8 @@ class Animator : public Component {
   // 0 pauses. Negative speeds are refused (logged, held at 0): no clip of
   // the game plays backwards.
   void setSpeed(float speed);
+  AnimatorUpdateMode updateMode() const { return updateMode_; }
+  void setUpdateMode(AnimatorUpdateMode mode);
 
   // Component hooks.
   void awake() override;
@@ -80,7 +99,16 @@ class Animator : public Component {
 
  private:
   friend class AnimationSystem;
+  // A child path the controller animates, and the object found there.
+  struct Binding {
+    std::string_view path;  // into the controller, which the animator holds
+    ObjectRef object;
+    bool lookedUp = false;  // found, or missing until a state using it is entered
+  };
   void advance(float dt);
+  void bind();
+  // Forgets the misses of the bindings `state` uses, so entering it looks again.
+  void retryMissing(int state);
   void restart();
   // Enters a state at time 0; `pose` applies its tracks at 0 now.
   void enter(int state, bool pose);
@@ -88,7 +116,7 @@ class Animator : public Component {
   void fireEvents(const AnimState& state, double from, double to);
   void callEvent(const AnimEvent& event);
   void takeTransition();
-  Object* target(int stateIndex, int trackIndex, const AnimTrack& track);
+  Object* target(int stateIndex, int trackIndex);
   // The parameter `name` of the given type, or nullptr after a warning.
   int parameter(std::string_view name, AnimParameter::Type type, const char* use) const;
   std::string who() const;
@@ -96,12 +124,19 @@ class Animator : public Component {
 
   std::shared_ptr<const AnimatorController> controller_;
   float speed_ = 1;
+  AnimatorUpdateMode updateMode_ = AnimatorUpdateMode::Normal;
   std::vector<char> values_;  // per parameter: a bool's value, or a trigger being set
   int state_ = -1;
   double time_ = 0;     // seconds of clip time in the state, not wrapped
   bool fresh_ = true;   // no frame has run in this state yet
   int pending_ = -1;    // state asked for by play()
-  std::vector<std::vector<ObjectRef>> targets_;  // per state, per track
+  // What an animator keeps per track of a state.
+  struct TrackSlot {
+    int binding = -1;           // index in bindings_, -1 for the animator's own object
+    std::uint32_t segment = 0;  // the keys last sampled (see AnimTrack::sample)
+  };
+  std::vector<Binding> bindings_;               // per distinct child path
+  std::vector<std::vector<TrackSlot>> tracks_;  // per state, per track
   std::vector<std::string> warned_;
 };
 

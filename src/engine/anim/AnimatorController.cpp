@@ -280,13 +280,25 @@ class ControllerReader {
 
 }  // namespace
 
-Vec3 AnimTrack::sample(double time) const {
+Vec3 AnimTrack::sample(double time, std::uint32_t* segment) const {
   if (time <= keys.front().time) return keys.front().value;
   if (time >= keys.back().time) return keys.back().value;
-  // First key after `time`; the one before it starts the segment.
-  auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                               [](double t, const AnimKey& k) { return t < k.time; });
-  auto prev = next - 1;
+  // The segment starts at the last key at or before `time` and ends at the
+  // first key after it (the search below gives the same as the hint).
+  auto starts = [&](std::size_t i) { return i + 1 < keys.size() && keys[i].time <= time && time < keys[i + 1].time; };
+  std::size_t at = segment ? *segment : keys.size();
+  if (!starts(at)) {
+    if (starts(at + 1)) {
+      ++at;
+    } else {
+      auto next = std::upper_bound(keys.begin(), keys.end(), time,
+                                   [](double t, const AnimKey& k) { return t < k.time; });
+      at = static_cast<std::size_t>(next - keys.begin()) - 1;
+    }
+  }
+  if (segment) *segment = static_cast<std::uint32_t>(at);
+  auto prev = keys.begin() + static_cast<std::ptrdiff_t>(at);
+  auto next = prev + 1;
   if (property == AnimProperty::Active) return prev->value;
   const float f = static_cast<float>((time - prev->time) / (next->time - prev->time));
   return Lerp(prev->value, next->value, f);

@@ -60,6 +60,7 @@
 // Every entry is checked when the file is read; a bad one is refused with
 // a DataError naming the file and the entry, e.g.
 //   Animations/Rig.json: states[2].clip.tracks[0]: unknown property "rotation"
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,7 +99,10 @@ struct AnimTrack {
   AnimProperty property = AnimProperty::LocalPosition;
   std::vector<AnimKey> keys;  // never empty, in time order
   // The value at a clip time (held before the first key and after the last).
-  Vec3 sample(double time) const;
+  // `segment`, when given, is where the last sample of this track was found:
+  // a clip that plays forward finds its keys without a search, and the
+  // index is updated for the next frame.
+  Vec3 sample(double time, std::uint32_t* segment = nullptr) const;
 };
 
 struct AnimEvent {

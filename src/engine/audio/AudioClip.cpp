@@ -8,6 +8,7 @@
 
 #include "engine/Resources.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/MixerLibrary.h"
 
 namespace eng {
 namespace {
@@ -70,12 +71,13 @@ WavHeader readWavHeader(std::string_view b, const std::string& file) {
 
 AudioClip::AudioClip(std::string name, double lengthSeconds) : name_(std::move(name)), length_(lengthSeconds) {}
 
+// A clip holds samples only when a device was opened, so the mixer is loaded.
 AudioClip::~AudioClip() {
-  if (chunk_) Mix_FreeChunk(chunk_);
+  if (chunk_) MixerLibrary::loaded()->freeChunk(chunk_);
 }
 
 void AudioClip::attachChunk(Mix_Chunk* chunk, std::shared_ptr<void> device) {
-  if (chunk_) Mix_FreeChunk(chunk_);
+  if (chunk_) MixerLibrary::loaded()->freeChunk(chunk_);
   chunk_ = chunk;
   device_ = std::move(device);
 }
@@ -90,7 +92,7 @@ std::shared_ptr<const AudioClip> loadAudioClip(Resources& resources, const std::
   auto clip = std::make_shared<AudioClip>(path, h.seconds());
   if (audio.hasDevice()) {
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    Mix_Chunk* chunk = rw ? MixerLibrary::loaded()->loadWavRw(rw, 1) : nullptr;
     if (!chunk) throw DataError(file + ": the mixer cannot decode it: " + Mix_GetError());
     clip->attachChunk(chunk, audio.device());
   }

@@ -12,6 +12,7 @@
 #include "engine/Time.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/MixerLibrary.h"
 
 namespace eng {
 namespace {
@@ -28,16 +29,26 @@ constexpr int kRate = 44100;
 constexpr int kOutputChannels = 2;
 constexpr int kBufferFrames = 1024;
 
+// SDL's audio side, started once per audio system. Quitting it waits for
+// SDL's device-watching thread, which wakes only every tenth of a second, so
+// it is quit when the game ends rather than on the way to the first frame
+// when no device could be opened.
+struct AudioSubsystem {
+  AudioSubsystem() = default;
+  AudioSubsystem(const AudioSubsystem&) = delete;
+  AudioSubsystem& operator=(const AudioSubsystem&) = delete;
+  ~AudioSubsystem() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+};
+
 // The open mixer. Clips holding decoded samples share it, so the device
 // closes only after the last chunk is freed.
 struct MixerSession {
-  MixerSession() = default;
+  MixerSession(const MixerLibrary& mix, std::shared_ptr<AudioSubsystem> sdl) : mix(mix), sdl(std::move(sdl)) {}
   MixerSession(const MixerSession&) = delete;
   MixerSession& operator=(const MixerSession&) = delete;
-  ~MixerSession() {
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+  ~MixerSession() { mix.closeAudio(); }
+  const MixerLibrary& mix;
+  std::shared_ptr<AudioSubsystem> sdl;  // quit after the mixer closes
 };
 
 int mixerVolume(float v) { return static_cast<int>(std::lround(AudioSystem::clampVolume(v) * MIX_MAX_VOLUME)); }
@@ -52,13 +63,22 @@ AudioSystem::AudioSystem(bool openDevice) {
     log::warning(std::string("audio: no sound device (") + SDL_GetError() + "); playing silently");
     return;
   }
-  if (Mix_OpenAudio(kRate, AUDIO_S16SYS, kOutputChannels, kBufferFrames) != 0) {
-    log::warning(std::string("audio: the mixer cannot open the device (") + Mix_GetError() + "); playing silently");
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  auto sdl = std::make_shared<AudioSubsystem>();
+  std::string why;
+  const MixerLibrary* mix = MixerLibrary::get(&why);
+  if (!mix) {
+    log::warning("audio: the mixer cannot be loaded (" + why + "); playing silently");
+    subsystem_ = std::move(sdl);
     return;
   }
-  Mix_AllocateChannels(kChannels);
-  device_ = std::make_shared<MixerSession>();
+  if (mix->openAudio(kRate, AUDIO_S16SYS, kOutputChannels, kBufferFrames) != 0) {
+    log::warning(std::string("audio: the mixer cannot open the device (") + Mix_GetError() + "); playing silently");
+    subsystem_ = std::move(sdl);
+    return;
+  }
+  mix_ = mix;
+  mix->allocateChannels(kChannels);
+  device_ = std::make_shared<MixerSession>(*mix, std::move(sdl));
   log::info(std::string("audio: device open (") + SDL_GetCurrentAudioDriver() + ")");
 }
 
@@ -76,13 +96,13 @@ void AudioSystem::setPaused(bool paused) {
   if (paused) {
     pausedAt_ = now();
     paused_ = true;
-    if (device_) Mix_Pause(-1);
+    if (device_) mix_->pause(-1);
     return;
   }
   pausedTotal_ += now() - pausedAt_;
   paused_ = false;
   if (!device_) return;
-  Mix_Resume(-1);
+  mix_->resume(-1);
   // Sounds asked for under the pause start now, from their beginning: on
   // the sound clock no time has passed for them.
   for (auto& [id, v] : voices_) {
@@ -114,7 +134,7 @@ AudioSystem::VoiceId AudioSystem::start(std::shared_ptr<const AudioClip> clip, f
 }
 
 void AudioSystem::sound(VoiceId id, Voice& v) {
-  const int ch = Mix_GroupAvailable(-1);
+  const int ch = mix_->groupAvailable(-1);
   if (ch < 0 || ch >= kChannels) {
     if (log::enabled(LogLevel::Debug))
       log::debug("audio: all " + std::to_string(kChannels) + " channels busy; " + v.clip->name() + " is not heard");
@@ -126,8 +146,8 @@ void AudioSystem::sound(VoiceId id, Voice& v) {
     if (auto it = voices_.find(old); it != voices_.end()) it->second.channel = -1;
   }
   // Volume first, so the first samples already play at it.
-  Mix_Volume(ch, mixerVolume(v.volume));
-  if (Mix_PlayChannel(ch, v.clip->chunk(), v.loop ? -1 : 0) < 0) {
+  mix_->volume(ch, mixerVolume(v.volume));
+  if (mix_->playChannel(ch, v.clip->chunk(), v.loop ? -1 : 0) < 0) {
     if (log::enabled(LogLevel::Debug)) log::debug("audio: " + v.clip->name() + " not started: " + Mix_GetError());
     channelOwner_[static_cast<std::size_t>(ch)] = 0;
     return;
@@ -138,7 +158,7 @@ void AudioSystem::sound(VoiceId id, Voice& v) {
 
 void AudioSystem::release(Voice& v, VoiceId id) {
   if (v.channel >= 0 && channelOwner_[static_cast<std::size_t>(v.channel)] == id) {
-    Mix_HaltChannel(v.channel);
+    mix_->haltChannel(v.channel);
     channelOwner_[static_cast<std::size_t>(v.channel)] = 0;
   }
   v.channel = -1;
@@ -172,7 +192,8 @@ void AudioSystem::setVolume(VoiceId id, float volume) {
   if (it == voices_.end()) return;
   Voice& v = it->second;
   v.volume = clampVolume(volume);
-  if (v.channel >= 0 && channelOwner_[static_cast<std::size_t>(v.channel)] == id) Mix_Volume(v.channel, mixerVolume(v.volume));
+  if (v.channel >= 0 && channelOwner_[static_cast<std::size_t>(v.channel)] == id)
+    mix_->volume(v.channel, mixerVolume(v.volume));
 }
 
 void AudioSystem::record(PlayRecord r) {

@@ -21,6 +21,7 @@
 namespace eng {
 
 struct AudioClip;
+struct MixerLibrary;
 struct Time;
 
 // One sound started by a source.
@@ -40,8 +41,9 @@ class AudioSystem {
   // Plays kept in history(), the oldest dropped first.
   static constexpr std::size_t kHistoryLength = 256;
 
-  // `openDevice` opens the default output (44100 Hz, 16-bit, stereo). If the
-  // device cannot be opened a warning is logged and the system stays silent.
+  // `openDevice` opens the default output (44100 Hz, 16-bit, stereo), loading
+  // SDL_mixer for it. If the device cannot be opened (or the mixer cannot be
+  // loaded) a warning is logged and the system stays silent.
   explicit AudioSystem(bool openDevice);
   ~AudioSystem();
   AudioSystem(const AudioSystem&) = delete;
@@ -101,6 +103,8 @@ class AudioSystem {
   void dropEnded();
 
   std::shared_ptr<void> device_;
+  const MixerLibrary* mix_ = nullptr;  // set with device_
+  std::shared_ptr<void> subsystem_;  // SDL's audio side kept up after a failed open
   const Time* time_ = nullptr;
   bool paused_ = false;
   double pausedAt_ = 0;     // unscaled time the pause began

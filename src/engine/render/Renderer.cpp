@@ -1,8 +1,6 @@
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +11,8 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/FontLibrary.h"
+#include "engine/render/ImageLibrary.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/UISystem.h"
@@ -61,6 +61,7 @@ struct Renderer::Impl {
   SDL_Renderer* sdl = nullptr;
   SDL_Surface* offscreen = nullptr;  // the headless target (owned)
   bool fullScreen = false;
+  bool shown = false;  // a frame reached the window
 
   // One batch of untextured triangles, handed to SDL in one call; the buffers
   // keep their capacity from frame to frame.
@@ -79,7 +80,7 @@ struct Renderer::Impl {
   std::uint64_t epoch = 1;  // bumped whenever a TextTexture is freed
   std::uint64_t frame = 0;
 
-  bool ttfStarted = false;
+  const FontLibrary* ttf = nullptr;  // loaded and started with the first font
   std::map<std::pair<int, bool>, TTF_Font*> fonts;
   std::filesystem::path fontFiles[2];  // regular, bold
 
@@ -104,9 +105,12 @@ struct Renderer::Impl {
   TTF_Font* font(const std::filesystem::path& assets, int size, bool bold) {
     auto key = std::make_pair(size, bold);
     if (auto it = fonts.find(key); it != fonts.end()) return it->second;
-    if (!ttfStarted) {
-      if (TTF_Init() != 0) throw std::runtime_error(std::string("cannot start the font renderer: ") + TTF_GetError());
-      ttfStarted = true;
+    if (!ttf) {
+      std::string why;
+      const FontLibrary* lib = FontLibrary::get(&why);
+      if (!lib) throw std::runtime_error("cannot start the font renderer: " + why);
+      if (lib->init() != 0) throw std::runtime_error(std::string("cannot start the font renderer: ") + TTF_GetError());
+      ttf = lib;
     }
     std::filesystem::path& file = fontFiles[bold ? 1 : 0];
     if (file.empty()) {
@@ -124,15 +128,16 @@ struct Renderer::Impl {
         throw std::runtime_error(std::string("font ") + name + " not found (looked in " + looked +
                                  "); install the fonts-dejavu-core package or put it in assets/Fonts");
     }
-    TTF_Font* f = TTF_OpenFont(file.string().c_str(), size);
+    TTF_Font* f = ttf->openFont(file.string().c_str(), size);
     if (!f) throw std::runtime_error("cannot open font " + file.string() + ": " + TTF_GetError());
     fonts[key] = f;
     return f;
   }
 
   ~Impl() {
-    for (auto& [_, f] : fonts) TTF_CloseFont(f);
-    if (ttfStarted) TTF_Quit();
+    if (!ttf) return;
+    for (auto& [_, f] : fonts) ttf->closeFont(f);
+    ttf->quit();
   }
 };
 
@@ -214,7 +219,14 @@ Letterbox Renderer::letterbox() const {
 
 void Renderer::render() {
   drawFrame();
-  if (impl_->window) SDL_RenderPresent(impl_->sdl);
+  if (!impl_->window) return;
+  SDL_RenderPresent(impl_->sdl);
+  // How long the player waited for a picture: tools/bench_startup.sh looks
+  // for this line.
+  if (!impl_->shown) {
+    impl_->shown = true;
+    log::info("first frame shown");
+  }
 }
 
 void Renderer::drawFrame() {
@@ -351,8 +363,14 @@ bool Renderer::saveScreenshot(const std::filesystem::path& file) {
     log::error("screenshot " + file.string() + " not written: " + SDL_GetError());
     return false;
   }
-  const bool ok = IMG_SavePNG(s, file.string().c_str()) == 0;
-  if (!ok) log::error("screenshot " + file.string() + " not written: " + IMG_GetError());
+  std::string why;
+  const ImageLibrary* png = ImageLibrary::get(&why);
+  bool ok = false;
+  if (png) {
+    ok = png->savePng(s, file.string().c_str()) == 0;
+    if (!ok) why = IMG_GetError();
+  }
+  if (!ok) log::error("screenshot " + file.string() + " not written: " + why);
   SDL_FreeSurface(s);
   return ok;
 }
@@ -419,12 +437,12 @@ void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle
     TextTexture& entry = im.texts[key];
     if (!entry.texture) {
       TTF_Font* font = im.font(engine_.resources().root(), style.size, style.bold);
-      TTF_SetFontWrappedAlign(font, style.align == TextAlign::Left     ? TTF_WRAPPED_ALIGN_LEFT
+      im.ttf->setFontWrappedAlign(font, style.align == TextAlign::Left     ? TTF_WRAPPED_ALIGN_LEFT
                                     : style.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                       : TTF_WRAPPED_ALIGN_CENTER);
       // Drawn white; the label's colour is applied as a modulation.
-      SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                      static_cast<Uint32>(wrap));
+      SDL_Surface* s = im.ttf->renderUtf8BlendedWrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                        static_cast<Uint32>(wrap));
       if (!s) {
         im.texts.erase(key);
         log::error("text \"" + text + "\" could not be drawn: " + TTF_GetError());

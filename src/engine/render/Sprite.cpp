@@ -1,7 +1,6 @@
 #include "engine/render/Sprite.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cmath>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <optional>
 
 #include "engine/Resources.h"
+#include "engine/render/ImageLibrary.h"
 
 namespace eng {
 namespace {
@@ -184,8 +184,10 @@ std::shared_ptr<const Sprite> parseSprite(const std::string& text, const std::st
     } catch (const DataError& e) {
       ctx.fail(e.what());
     }
-    SDL_Surface* surface = IMG_Load(png.string().c_str());
-    if (!surface) ctx.fail("cannot read " + sprite->imagePath + ".png: " + IMG_GetError());
+    std::string why;
+    const ImageLibrary* img = ImageLibrary::get(&why);
+    SDL_Surface* surface = img ? img->load(png.string().c_str()) : nullptr;
+    if (!surface) ctx.fail("cannot read " + sprite->imagePath + ".png: " + (img ? IMG_GetError() : why));
     sprite->image = std::shared_ptr<SDL_Surface>(surface, SDL_FreeSurface);
     Vec2 half = size ? *size * 0.5f
                      : Vec2{static_cast<float>(surface->w), static_cast<float>(surface->h)} *

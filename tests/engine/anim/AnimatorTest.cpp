@@ -336,6 +336,36 @@ TEST_F(AnimatorTest, TracksMoveTheAnimatorAndItsChildrenByPath) {
   EXPECT_NEAR(lone->object().localScale().x, 1.2f, 1e-5f);
 }
 
+TEST_F(AnimatorTest, TargetsAreHeldByHandleAndLookedUpAgainWhenAStateIsEntered) {
+  Animator* a = runner();
+  Object& self = a->object();
+  Object* body = self.findPath("Body");
+  a->play("Jump1");
+  frames(1, 0.15);
+  ASSERT_NEAR(body->localPosition().y, 0.4f, 1e-5f);
+
+  body->setName("Torso");
+  frames(1, 0.15);
+  EXPECT_NEAR(body->localPosition().y, 0.8f, 1e-5f) << "found once, then held by its handle, not its name";
+
+  engine->scene().destroy(body);
+  frames(1, 0.05);  // removed at the end of this frame
+  Object* fresh = engine->scene().createObject("Body", &self);
+  engine->scene().createObject("Wing", fresh);
+  fresh->setLocalPosition({0, 5, 0});
+  frames(1, 0.05);
+  EXPECT_EQ(state(a), "Jump1");
+  EXPECT_EQ(fresh->localPosition().y, 5.0f) << "a lost target waits for the next state entry";
+
+  logged.clear();
+  a->setTrigger("Fly");  // the jump starts over
+  frames(1, 0.1);
+  EXPECT_EQ(fresh->localPosition().y, 0.0f) << "entering the state finds the new Body";
+  frames(1, 0.15);
+  EXPECT_NEAR(fresh->localPosition().y, 0.4f, 1e-5f);
+  EXPECT_TRUE(logged.empty());
+}
+
 TEST_F(AnimatorTest, EventsCallTheOperationOnEveryComponentThatHasIt) {
   Animator* a = runner();
   auto* first = engine->scene().addComponent<Receiver>(a->object());
@@ -404,6 +434,62 @@ TEST_F(AnimatorTest, AnimatorFromATemplate) {
   a->play("Jump1");
   frames(3);
   EXPECT_EQ(state(a), "Run");
+}
+
+// An animator keeps where each track last found its keys; whatever the
+// order of the times (forward, a loop wrapping round, a jump of equal key
+// times), the value is the one a search from scratch gives.
+TEST(AnimTrackTest, SamplingFromTheLastSegmentMatchesASearch) {
+  eng::AnimTrack track;
+  track.property = eng::AnimProperty::LocalPositionY;
+  for (auto [t, v] : {std::pair{0.0, 0.0f}, {0.2, 1.0f}, {0.3, 3.0f}, {0.3, -1.0f}, {0.5, 0.0f}, {0.9, 2.0f}})
+    track.keys.push_back({t, {v, 0, 0}});
+  std::uint32_t segment = 0;
+  for (double t : {0.0, 0.05, 0.1, 0.2, 0.25, 0.3, 0.31, 0.45, 0.7, 0.95, 0.1, 0.29, 0.3, 0.6, 0.0, 0.89})
+    EXPECT_EQ(track.sample(t, &segment).x, track.sample(t).x) << "at " << t;
+}
+
+// The help panel freezes the game with a time scale of 0; its own opening
+// animation runs on real time.
+TEST_F(AnimatorTest, UnscaledTimeAnimatesUnderAFrozenGame) {
+  dir.write("Animations/Panel.json", R"({"states": [{"name": "Show", "clip": {"length": 0.5,
+      "tracks": [{"target": "", "property": "localScale.x", "keys": [[0, 0], [0.5, 1]]}],
+      "events": [{"time": 0.5, "function": "Ping"}]}}]})");
+  struct Case {
+    const char* mode;  // the "updateMode" written in the data, nullptr for none
+    float timeScale;
+    float scale;  // localScale.x after 0.3 s of real time
+  };
+  const Case cases[] = {
+      {nullptr, 1, 0.6f},      {nullptr, 0, 0.0f},         {"Normal", 0.5f, 0.3f},
+      {"UnscaledTime", 0, 0.6f}, {"UnscaledTime", 0.5f, 0.6f},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode ? c.mode : "default") + " at time scale " + std::to_string(c.timeScale));
+    Json animator = {{"type", "Animator"}, {"controller", "Animations/Panel"}};
+    if (c.mode) animator["updateMode"] = c.mode;
+    const std::string path = "Prefabs/Panel" + std::to_string(n++);
+    dir.write(path + ".json", Json{{"name", "Panel"}, {"components", {animator, {{"type", "Receiver"}}}}}.dump());
+    Object* o = engine->scene().instantiate(*engine->resources().get<eng::ObjectDef>(path));
+    engine->time().timeScale = c.timeScale;
+    frames(3);
+    EXPECT_NEAR(o->localScale().x, c.scale, 1e-5f);
+    frames(2);
+    EXPECT_EQ(o->getComponent<Receiver>()->calls.size(), c.scale == 0.6f ? 1u : 0u) << "events run on the same clock";
+    engine->scene().destroy(o);
+    frames(1);
+  }
+
+  dir.write("Prefabs/Typo.json", R"({"name": "Panel", "components": [
+      {"type": "Animator", "controller": "Animations/Panel", "updateMode": "Unscaled"}]})");
+  try {
+    engine->resources().get<eng::ObjectDef>("Prefabs/Typo");
+    ADD_FAILURE() << "template accepted";
+  } catch (const eng::DataError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("Prefabs/Typo"));
+    EXPECT_THAT(e.what(), HasSubstr("updateMode"));
+  }
 }
 
 // --- Refused files. ---

@@ -1,0 +1,74 @@
+// The yardstick for the game's start: the least an SDL2 program does before
+// a player sees anything - a window, a renderer and the audio device, one
+// presented frame - and then it exits. Built with the same flags and the
+// same window and renderer choices as the game's own window.
+//
+// `--draw` also draws one coloured triangle and one texture into that frame:
+// a graphics driver that draws in software compiles its shaders on the
+// first thing drawn (a cleared frame needs none), which any program that
+// shows a picture pays in time and memory.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+  const bool draw = argc > 1 && std::strcmp(argv[1], "--draw") == 0;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "bare_window: no video: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 495, 880,
+                                        SDL_WINDOW_RESIZABLE);
+  if (!window) {
+    std::fprintf(stderr, "bare_window: no window: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer) {
+    std::fprintf(stderr, "bare_window: no renderer: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_RenderSetLogicalSize(renderer, 720, 1280);
+
+  // The game's output format: 44.1 kHz, 16-bit stereo, 1024-frame buffers.
+  // A machine without a sound device pays for the probe and goes on, as the
+  // game does.
+  SDL_AudioDeviceID audio = 0;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    SDL_AudioSpec have{};
+    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  }
+
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+  }
+  SDL_SetRenderDrawColor(renderer, 30, 30, 60, 255);
+  SDL_RenderClear(renderer);
+  if (draw) {
+    const SDL_Vertex triangle[3] = {
+        {{100, 100}, {255, 200, 0, 255}, {0, 0}}, {{600, 100}, {0, 200, 255, 255}, {0, 0}},
+        {{360, 600}, {200, 0, 255, 255}, {0, 0}}};
+    SDL_RenderGeometry(renderer, nullptr, triangle, 3, nullptr, 0);
+    if (SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 64, 64)) {
+      SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+      const SDL_Rect at{300, 800, 64, 64};
+      SDL_RenderCopy(renderer, t, nullptr, &at);
+    }
+  }
+  SDL_RenderPresent(renderer);
+  std::fputs("first frame shown\n", stderr);
+
+  if (audio) SDL_CloseAudioDevice(audio);
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return 0;
+}
