@@ -3,6 +3,7 @@
 // level start does and when, the help panel, and the way back to the map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -191,8 +192,15 @@ TEST(LevelStart, HelpPanelFreezesTheGameUntilDismissedThenTapsHideArrows) {
   PlayerController* runner = PlayerController::_instance.get();
   ASSERT_NE(runner, nullptr);
   const eng::Vec3 frozenAt = runner->object().position();
-  test::frames(*e, 30);
+  // The panel's own hand keeps tapping on real time.
+  Object& hand = test::object(*e, "/HelpCanvas/HelpPanel/Card/Hand");
+  std::vector<float> scales;
+  for (int i = 0; i < 30; ++i) {
+    test::frames(*e, 1);
+    scales.push_back(hand.localScale().x);
+  }
   EXPECT_EQ(runner->object().position().y, frozenAt.y) << "no game time passes behind the panel";
+  EXPECT_LT(*std::min_element(scales.begin(), scales.end()), 0.95f) << "the hand presses down";
   // The dismiss button works while time stands still.
   ASSERT_TRUE(test::press(*e, "/HelpCanvas/HelpPanel/Card/GotIt"));
   EXPECT_FALSE(lm.HelpPanel->activeSelf());
