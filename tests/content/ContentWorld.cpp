@@ -1,12 +1,14 @@
 #include "content/ContentWorld.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "core/GameTypes.h"
 #include "core/SceneContract.h"
 #include "engine/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "flow/DevLevelBootstrap.h"
+#include "levels/LevelLoader.h"
 #include "player/PlayerController.h"
 #include "support/TestEngine.h"
 
@@ -18,6 +20,20 @@ std::unique_ptr<eng::Engine> makeContentEngine(std::uint64_t seed) {
   // The game scene's start-up aid, until it joins the game's registration.
   if (!e->types().find("DevLevelBootstrap")) e->types().add<DevLevelBootstrap>("DevLevelBootstrap");
   return e;
+}
+
+std::vector<eng::Object*> buildAllLevels(eng::Engine& e) {
+  e.newEmptyScene();
+  eng::Object* o = e.scene().createObject("LevelLoader");
+  LevelLoader* loader = e.scene().addComponent<LevelLoader>(*o);
+  std::vector<eng::Object*> roots;
+  for (int level = 1; e.resources().text(names::levelDataPath(names::levelString(level))); ++level) {
+    loader->InitiateLevel(names::levelString(level));
+    eng::Object* root = e.scene().find(names::levelString(level));
+    if (!root) throw std::runtime_error("no root object for " + names::levelString(level));
+    roots.push_back(root);
+  }
+  return roots;
 }
 
 namespace {
@@ -47,7 +63,7 @@ eng::Vec2 headingOfTag(const std::string& tag) {
 
 }  // namespace
 
-PlayResult playGame(eng::Engine& e, TapPlan plan, double seconds) {
+PlayResult playGame(eng::Engine& e, TapPlan plan, double seconds, const std::function<bool(eng::Engine&)>& until) {
   const int number = e.layers().find(names::kLayerNumber);
   const int jumpLayer = e.layers().find(names::kLayerJump);
   PlayResult r;
@@ -86,6 +102,7 @@ PlayResult playGame(eng::Engine& e, TapPlan plan, double seconds) {
       }
     }
     e.frame(1.0 / 60);
+    if (until && until(e)) return r;
   }
   return r;
 }
