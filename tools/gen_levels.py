@@ -65,6 +65,10 @@ Why the rules are what they are (the runner's own numbers):
 Usage:
     tools/gen_levels.py              # writes into <repo>/assets
     tools/gen_levels.py --out DIR    # writes into DIR
+    tools/gen_levels.py --print N    # prints level N's moves
+    tools/gen_levels.py --plot docs/levels.png --report FILE
+                                     # the curve, with the tap windows from
+                                     # FILE (tapway --validate-levels > FILE)
 """
 
 import argparse
@@ -1070,9 +1074,10 @@ def build(out):
         write_json(os.path.join(out, rel), files[rel])
 
     markers = []
+    estimates = {name: b.seconds for name, _, b in PLANNED}
     for lay, o in zip(layouts, origins):
-        # Time at the starting speed; the markers change it a little.
-        seconds = lay.index / RUN_SPEED
+        # Time at the pace the markers give.
+        seconds = estimates.get(lay.name, lay.index / RUN_SPEED)
         print("gen_levels: %s at %r: %d path tiles, %d corners, %d jumps, %d diamonds, markers %s, ~%.0f s"
               % (lay.name, o, lay.path_tiles, lay.corners, lay.jumps, len(lay.diamonds),
                  ", ".join(lay.markers) or "none", seconds))
@@ -1083,14 +1088,112 @@ def build(out):
     print("gen_levels: %d files in %s" % (len(files), out))
 
 
+def read_report(path):
+    """Per level number: (seconds, narrowest window in frames or None), from
+    the output of `tapway --validate-levels`."""
+    import re
+    out = {}
+    line = re.compile(r"^Level(\d+): \w+, ([0-9.]+) s, .*narrowest (-|\d+)")
+    with open(path) as f:
+        for text in f:
+            m = line.match(text)
+            if m:
+                out[int(m.group(1))] = (float(m.group(2)), None if m.group(3) == "-" else int(m.group(3)))
+    return out
+
+
+def plot(png, report_path):
+    """The curve: per level its length, taps, jumps, diamonds, colour
+    markers and narrowest tap window (the last two measured by the game's
+    level validator, whose report this reads)."""
+    try:
+        import matplotlib
+    except ImportError:
+        raise LevelError("the plot needs matplotlib (python3-matplotlib, installed by tools/setup.sh)")
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    report = read_report(report_path)
+    numbers, tiles, taps, jumps, diamonds, markers, seconds, windows = [], [], [], [], [], [], [], []
+    for name, text, _ in PLANNED:
+        n = int(name[len("Level"):])
+        lay = lay_out(name, text)
+        numbers.append(n)
+        tiles.append(lay.path_tiles)
+        taps.append(lay.corners + lay.jumps)
+        jumps.append(lay.jumps)
+        diamonds.append(len(lay.diamonds))
+        markers.append(len(lay.markers))
+        sec, win = report.get(n, (None, None))
+        seconds.append(sec)
+        windows.append(win)
+    missing = [n for n, w in zip(numbers, windows) if w is None]
+    if missing:
+        raise LevelError("the report has no narrowest window for levels %s" % missing[:10])
+
+    plt.rcParams.update({"font.size": 8, "svg.hashsalt": "tapway"})
+    fig, axes = plt.subplots(4, 1, figsize=(11, 9), sharex=True)
+    short = ["turns", "jumps", "air", "markers", "rush", "crates", "mixed sequences"]
+    for i, (first, last, _, _, _) in enumerate(CHAPTERS):
+        for ax in axes:
+            ax.axvspan(first - 0.5, last + 0.5, color="#f2f2f2" if i % 2 == 0 else "#e4e9f2", lw=0)
+        axes[0].text((first + last) / 2, 1.02, short[i], transform=axes[0].get_xaxis_transform(),
+                     ha="center", va="bottom", fontsize=7)
+    ax = axes[0]
+    ax.plot(numbers, tiles, color="#3a6ea5", label="length (path tiles)")
+    ax.set_ylabel("tiles")
+    ax2 = ax.twinx()
+    ax2.plot(numbers, seconds, color="#c0504d", lw=0.8, label="play time (s, measured)")
+    ax2.set_ylabel("seconds")
+    for t in THRESHOLDS:
+        ax.axvline(t, color="#999999", lw=0.5, ls=":")
+    ax.legend(loc="upper left", frameon=False)
+    ax2.legend(loc="upper right", frameon=False)
+    ax = axes[1]
+    ax.plot(numbers, taps, color="#3a6ea5", label="taps")
+    ax.plot(numbers, diamonds, color="#9bbb59", label="diamonds")
+    ax.set_ylabel("per level")
+    ax.legend(loc="upper left", frameon=False)
+    ax = axes[2]
+    ax.bar(numbers, jumps, color="#8064a2", width=0.8, label="jumps")
+    ax.plot(numbers, markers, "o", color="#f79646", ms=3, label="colour markers")
+    ax.set_ylabel("per level")
+    ax.legend(loc="upper left", frameon=False)
+    ax = axes[3]
+    ax.step(numbers, windows, where="mid", color="#c0504d", label="narrowest tap window")
+    ax.axhline(6, color="#c0504d", lw=0.6, ls="--", label="floor: 6 frames (100 ms)")
+    ax.set_ylim(0, max(windows) + 4)
+    ax.set_ylabel("frames at 60 Hz")
+    ax.set_xlabel("level (dotted lines: a new character)")
+    ax.legend(loc="lower left", frameon=False)
+    ax.set_xlim(0.5, numbers[-1] + 0.5)
+    fig.tight_layout()
+    fig.savefig(png, dpi=90, metadata={"Software": None})
+    print("gen_levels: plot of %d levels in %s" % (len(numbers), png))
+
+
 def main(argv):
     repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description="Build Tapway's levels, templates and animations.")
     parser.add_argument("--out", default=os.path.join(repo, "assets"),
                         help="assets folder to write into (default: assets in the repo)")
+    parser.add_argument("--print", type=int, metavar="N", help="print level N's moves and stop")
+    parser.add_argument("--plot", metavar="PNG",
+                        help="draw the curve into PNG instead of building; needs --report")
+    parser.add_argument("--report", metavar="FILE",
+                        help="the output of tapway --validate-levels (tap windows and play times)")
     args = parser.parse_args(argv)
     try:
-        build(args.out)
+        if args.print:
+            name, text, b = PLANNED[args.print - 1]
+            print("# %s: %s, motif %s" % (name, b.title, b.motif))
+            print(text, end="")
+        elif args.plot:
+            if not args.report:
+                parser.error("--plot needs --report")
+            plot(args.plot, args.report)
+        else:
+            build(args.out)
     except LevelError as err:
         raise SystemExit("gen_levels: %s" % err)
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the game needs to build, run and test (and
-# python3 for tools/gen_assets.sh, which regenerates the committed assets).
+# python3 for tools/gen_assets.sh, which regenerates the committed assets,
+# with matplotlib for the plot of the level curve).
 # Safe to run again: packages already present are left alone and apt is not
 # touched at all when nothing is missing.
 set -euo pipefail
@@ -11,7 +12,7 @@ packages=(
   libbox2d-dev libsqlite3-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core
-  python3
+  python3 python3-matplotlib
 )
 
 missing=()
