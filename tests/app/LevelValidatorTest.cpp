@@ -232,8 +232,9 @@ TEST(LevelValidatorTest, WindowsMayNarrowOnlyGentlyFromLevelToLevel) {
 }
 
 // The game's levels through the program itself. Every level in the
-// optimised build; under the sanitizers, where a run is many times slower,
-// the first levels and the last two (the stop marker) only.
+// optimised build (about 20 s); under the sanitizers, where all of them
+// take close to 4 minutes (the window searches fork the run thousands of
+// times), the first three levels and the last two (the stop marker) only.
 TEST(LevelValidatorTest, EveryLevelOfTheGamePasses) {
 #if defined(__SANITIZE_ADDRESS__)
   const std::vector<std::vector<std::string>> runs = {{"--levels", "1-3"}, {"--levels", "144-145"}};

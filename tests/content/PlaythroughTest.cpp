@@ -133,6 +133,28 @@ INSTANTIATE_TEST_SUITE_P(
                       PlanCase{"EarlyTurnsLateJumps", {Timing::Early, Timing::Late, true}}),
     [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
 
+// The way a person plays: from level 1 on, every level running into the
+// next, at the pace each finish leaves, to the stop marker after the last;
+// and every diamond banked on the way.
+TEST(LevelPlaythrough, FromLevelOneToTheStopMarkerInOneRun) {
+  const int count = levelCount();
+  int diamonds = 0;
+  {
+    auto e = test::makeContentEngine();
+    for (Object* root : test::buildAllLevels(*e))
+      diamonds += static_cast<int>(root->findChild(n::kChildDiamond)->childCount());
+  }
+  auto e = test::makeContentEngine(11);
+  e->loadSceneNow(std::string(n::kSceneGame));
+  const PlayResult r = test::playGame(*e, {Timing::Middle, Timing::Middle, true}, 145 * 90.0);
+  EXPECT_TRUE(r.runnerGone);
+  EXPECT_EQ(e->store().getInt(keys::ValuePlayLevel), count) << "ended at " << r.last.x << ", " << r.last.y;
+  Object* stop = e->scene().findWithTag(n::kTagStop);
+  ASSERT_NE(stop, nullptr);
+  EXPECT_LT(distance(r.last, stop->position()), 1.0f);
+  EXPECT_EQ(e->store().getInt(keys::DiamondTotal), diamonds);
+}
+
 // Where the runner ends when it is not steered past a level 1 hazard: the
 // first object named "Dead" after the first path piece that `after` picks.
 struct DeathCase {
