@@ -1074,12 +1074,13 @@ def build(out):
         write_json(os.path.join(out, rel), files[rel])
 
     markers = []
-    estimates = {name: b.seconds for name, _, b in PLANNED}
+    builders = {name: b for name, _, b in PLANNED}
     for lay, o in zip(layouts, origins):
         # Time at the pace the markers give.
-        seconds = estimates.get(lay.name, lay.index / RUN_SPEED)
-        print("gen_levels: %s at %r: %d path tiles, %d corners, %d jumps, %d diamonds, markers %s, ~%.0f s"
-              % (lay.name, o, lay.path_tiles, lay.corners, lay.jumps, len(lay.diamonds),
+        b = builders.get(lay.name)
+        seconds = b.seconds if b else lay.index / RUN_SPEED
+        print("gen_levels: %s at %r, %s: %d path tiles, %d corners, %d jumps, %d diamonds, markers %s, ~%.0f s"
+              % (lay.name, o, b.motif if b else "-", lay.path_tiles, lay.corners, lay.jumps, len(lay.diamonds),
                  ", ".join(lay.markers) or "none", seconds))
         markers += lay.markers
     missing = [m for m in MARKER_NAMES if m not in markers]

@@ -163,7 +163,8 @@ int validateLevels(const AppOptions& o, const fs::path& assets, std::ostream& ou
   v.jobs = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
   try {
     const auto reports = LevelValidator(v).validateAll(out);
-    const bool ok = !reports.empty() && std::all_of(reports.begin(), reports.end(), [](const LevelReport& r) { return r.ok(); });
+    const bool ok = !reports.empty() &&
+                    std::all_of(reports.begin(), reports.end(), [](const LevelReport& r) { return r.ok(); });
     return ok ? 0 : 1;
   } catch (const std::exception& e) {
     err << "tapway: " << e.what() << "\n";

@@ -45,8 +45,8 @@ struct LevelValidatorOptions {
 struct TapRecord {
   int frame = 0;  // frames since the level was loaded, when the bot tapped
   bool jump = false;
-  float x = 0, y = 0;  // the block
-  int window = -1;     // frames in which this tap works; -1 when unknown
+  float x = 0, y = 0;       // the block
+  int window = -1;          // frames in which this tap works; -1 when unknown
   int early = 0, late = 0;  // the window's ends, in frames from the bot's tap
 };
 
@@ -57,10 +57,10 @@ struct LevelReport {
   int diamonds = 0;
   int collected = 0;
   std::vector<TapRecord> taps;
-  int narrowest = -1;    // frames; -1 with no taps
+  int narrowest = -1;  // frames; -1 with no taps
   int narrowestTap = -1;
-  int closest = -1;      // frames between two taps in a row; -1 with fewer than two
-  int closestTap = -1;   // the first of the pair
+  int closest = -1;     // frames between two taps in a row; -1 with fewer than two
+  int closestTap = -1;  // the first of the pair
   std::vector<std::string> problems;
 
   int jumps() const;
@@ -69,7 +69,7 @@ struct LevelReport {
 
 class LevelValidator {
  public:
-  static constexpr int kMinWindow = 6;     // 100 ms at 60 Hz
+  static constexpr int kMinWindow = 6;  // 100 ms at 60 Hz
   static constexpr int kMinGap = 10;
   static constexpr int kMaxNarrowing = 3;  // frames, against the ten levels before
   static constexpr int kSteadyLevels = 10;

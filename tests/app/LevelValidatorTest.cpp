@@ -39,9 +39,9 @@ std::string piece(const std::string& block, float x, float y, int rotation = 0, 
 }
 
 std::string levelString(int number) {
-  return piece("LevelString", 4, 8, 0,
-               R"("components": [{"type": "LevelString", "levelName": "Level", "number": )" + std::to_string(number) +
-                   "}]");
+  return piece(
+      "LevelString", 4, 8, 0,
+      R"("components": [{"type": "LevelString", "levelName": "Level", "number": )" + std::to_string(number) + "}]");
 }
 
 // Level 1: four tiles up, a corner to the right, four tiles right, a corner
@@ -50,12 +50,12 @@ std::string levelString(int number) {
 FixtureLevel goodFirstLevel() {
   FixtureLevel l;
   l.origin = {0, 0};
-  l.pieces = {piece("Start", 0, 0),        piece("Ground", 0, 1),      piece("Ground", 0, 2),
-              piece("Ground", 0, 3),       piece("ArrowRight", 0, 4),  piece("Saw", 0, 5),
-              piece("Ground", 1, 4, 270),  piece("Ground", 2, 4, 270), piece("Ground", 3, 4, 270),
-              piece("ArrowUp", 4, 4),      piece("Saw", 5, 4, 270),    piece("Ground", 4, 5),
-              piece("Ground", 4, 6),       piece("Ground", 4, 7),      levelString(2),
-              piece("Ground", 4, 8),       piece("Ground", 4, 9),      piece("Finish", 4, 10)};
+  l.pieces = {piece("Start", 0, 0),       piece("Ground", 0, 1),      piece("Ground", 0, 2),
+              piece("Ground", 0, 3),      piece("ArrowRight", 0, 4),  piece("Saw", 0, 5),
+              piece("Ground", 1, 4, 270), piece("Ground", 2, 4, 270), piece("Ground", 3, 4, 270),
+              piece("ArrowUp", 4, 4),     piece("Saw", 5, 4, 270),    piece("Ground", 4, 5),
+              piece("Ground", 4, 6),      piece("Ground", 4, 7),      levelString(2),
+              piece("Ground", 4, 8),      piece("Ground", 4, 9),      piece("Finish", 4, 10)};
   l.diamonds = {{0, 2}};
   return l;
 }
@@ -81,14 +81,14 @@ class FixtureAssets {
       fs::create_symlink(entry.path(), dir_.path() / name);
     }
     fs::create_directories(dir_.path() / "Prefabs");
-    for (const char* sub : {"Blocks", "Character"}) fs::create_symlink(real / "Prefabs" / sub, dir_.path() / "Prefabs" / sub);
+    for (const char* sub : {"Blocks", "Character"})
+      fs::create_symlink(real / "Prefabs" / sub, dir_.path() / "Prefabs" / sub);
     for (std::size_t i = 0; i < levels.size(); ++i) {
       const FixtureLevel& l = levels[i];
       const std::string name = "Level" + std::to_string(i + 1);
       std::string path, diamonds;
       for (const std::string& p : l.pieces) path += (path.empty() ? "" : ", ") + p;
-      for (const auto& [x, y] : l.diamonds)
-        diamonds += (diamonds.empty() ? "" : ", ") + piece("Diamond", x, y);
+      for (const auto& [x, y] : l.diamonds) diamonds += (diamonds.empty() ? "" : ", ") + piece("Diamond", x, y);
       dir_.write("Prefabs/" + name + ".json",
                  R"({"name": ")" + name + R"(", "tag": "Level", "children": [{"name": "Path", "children": [)" + path +
                      R"(]}, {"name": "Diamond", "children": [)" + diamonds + "]}]}");
@@ -158,11 +158,15 @@ TEST(LevelValidatorTest, RejectsEachBrokenLevel) {
   };
   const std::vector<Case> cases = {
       {"unfinishable: the corner's arrow points off the path",
-       [&](FixtureLevel& l) { replace(l, piece("ArrowRight", 0, 4), piece("ArrowLeft", 0, 4)); }, "left the level", false},
+       [&](FixtureLevel& l) { replace(l, piece("ArrowRight", 0, 4), piece("ArrowLeft", 0, 4)); }, "left the level",
+       false},
       {"a saw in the lane and nothing to tap for",
        [&](FixtureLevel& l) { replace(l, piece("ArrowRight", 0, 4), piece("Ground", 0, 4)); },
        "nothing ahead to tap for", false},
-      {"an unreachable diamond beside the path", [](FixtureLevel& l) { l.diamonds.push_back({2, 2}); },
+      {"an unreachable diamond beside the path",
+       [](FixtureLevel& l) {
+         l.diamonds.push_back({2, 2});
+       },
        "collected 1 of 2 diamonds", true},
       // A hazard just below the lane after the corner: only a turn in the
       // last few frames before the arrow keeps the runner clear of it.
@@ -174,8 +178,8 @@ TEST(LevelValidatorTest, RejectsEachBrokenLevel) {
        "below 6", true},
       {"no level string", [&](FixtureLevel& l) { replace(l, levelString(2), piece("Ground", 4, 8)); },
        "no level string built Level2", false},
-      {"a level string that builds the wrong level", [&](FixtureLevel& l) { replace(l, levelString(2), levelString(1)); },
-       "builds Level1", false},
+      {"a level string that builds the wrong level",
+       [&](FixtureLevel& l) { replace(l, levelString(2), levelString(1)); }, "builds Level1", false},
       {"Pink before Violet",
        [](FixtureLevel& l) {
          l.pieces.push_back(piece("MarkerPink", 0, 1));

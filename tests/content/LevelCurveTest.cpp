@@ -23,9 +23,9 @@ namespace n = names;
 using eng::Object;
 
 struct LevelFacts {
-  int tiles = 0;  // tiles to run on: ground (markers and crates stand on it), arrows, pads
-  int taps = 0;   // arrows and jump pads
-  std::set<std::string> has;  // the elements it holds
+  int tiles = 0;                     // tiles to run on: ground (markers and crates stand on it), arrows, pads
+  int taps = 0;                      // arrows and jump pads
+  std::set<std::string> has;         // the elements it holds
   std::vector<std::string> markers;  // colour markers in path order
 };
 
