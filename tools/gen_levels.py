@@ -35,6 +35,9 @@ start block heading up. Each move lays tiles at the cursor and moves it on:
   levelstring NAME N     a ground tile with the trigger that builds level
                          NAME + N ("levelstring Level 2" builds Level2)
   finish                 the finish (named "VeDich"); only on an up heading
+  unlock                 a ground tile with the "UnLock" trigger where a newly
+                         available character is swapped in; only after the
+                         finish
   stop                   a ground tile with the stop marker
 
 Why the rules are what they are (the runner's own numbers):
@@ -62,6 +65,10 @@ Why the rules are what they are (the runner's own numbers):
 Usage:
     tools/gen_levels.py              # writes into <repo>/assets
     tools/gen_levels.py --out DIR    # writes into DIR
+    tools/gen_levels.py --print N    # prints level N's moves
+    tools/gen_levels.py --plot docs/levels.png --report FILE
+                                     # the curve, with the tap windows from
+                                     # FILE (tapway --validate-levels > FILE)
 """
 
 import argparse
@@ -110,132 +117,389 @@ MIN_BEFORE_JUMP = 2        # straight tiles between a corner and a jump pad
 MIN_AFTER_GAP = 3          # tiles after a pit before the next tap is needed
 NEAR_IN_PATH = 4           # cells this close along the path may touch
 
+class LevelError(ValueError):
+    pass
+
+
 # ---------------------------------------------------------------------------
 # The levels.
 # ---------------------------------------------------------------------------
+#
+# The 145 levels are written down as a curve in chapters (below): each
+# chapter brings in one new element and gives it room to be learnt, and each
+# level of a chapter is built from one motif, the shape a player remembers it
+# by. The builder turns a level's chapter, motif and place on the curve into
+# moves of the language above, so every level is readable as text
+# (tools/gen_levels.py --print N shows one).
+#
+# How long a level is comes from the character thresholds: a new character
+# becomes available on reaching levels 2, 5, 10, 15, 17, 20, 23, 25, 27, 30
+# and then every 5 levels up to 70, and the play time between two thresholds
+# grows gently (80 s, then 4 s more each time), so a level in a stretch of 2
+# between thresholds is long and one in a stretch of 5 short. Past level 70
+# the levels grow from 30 s to 60 s. Times are estimated at the speeds the
+# colour markers give (the pacing tables of the colour scheme, PACE below).
 
-# Level 1 teaches one thing at a time: a long run-up, a first corner each
-# way, a jump with a long lead, a crate, the view turning with the runner
-# (CamSam), a second jump, and taps that zoom (Green). Blue only recolours
-# this early in the game.
-LEVEL1 = """
-start
-up ..d...
-marker Blue
-up 3
-arrow left
-left .d.d
-arrow up
-up ..d....
-jump
-gap d
-up 5
-hard
-up 3
-arrow right
-right .d.d.
-arrow up
-up ...d..
-marker CamSam           # from here the view turns with the runner
-up 3
-arrow left
-left ..d.
-arrow up
-up ....
-jump
-gap d
-up 4
-marker Green            # taps now zoom in and out
-up 2
-arrow right
-right .d.
-arrow up
-up ..d.
-levelstring Level 2     # builds level 2 beyond the finish
-up 2
-finish
-"""
+LAST_LEVEL = 145
+THRESHOLDS = [2, 5, 10, 15, 17, 20, 23, 25, 27, 30, 35, 40, 45, 50, 55, 60, 65, 70]
+# The first eight thresholds swap the new character in during the level: an
+# "UnLock" tile right after the finish, so the announcement (leaving the
+# finish) comes first and the swap (leaving the "UnLock" tile) after it,
+# while the highest level reached still equals the threshold.
+SWAP_LEVELS = THRESHOLDS[:8]
 
-# Level 2 starts right where level 1's finish ends and runs tighter: short
-# side stretches, a staircase, four jumps, the view turning the wrong way
-# (Orange, BlueBlur), a calmer stretch (BlueBlur slows the runner), a burst
-# of speed (Pink), and the purple rush (Violet) once the last jump is
-# behind.
-LEVEL2 = """
-start
-up 4
-marker PinkBlur         # the view turns with the runner
-up 2
-arrow right
-right d.
-arrow up
-up .d.
-jump
-gap d
-up 4
-arrow left
-left ..
-arrow up
-up .d
-marker Orange           # the view now turns the other way
-up 2
-arrow right
-right d..
-arrow up
-up ..d
-arrow left
-left .d
-arrow up
-up ...
-jump
-gap d
-up 3
-hard
-up 2
-marker BlueBlur         # calmer pace
-up 2
-arrow right
-right ..
-arrow up
-up d.
-arrow right
-right .d.
-arrow up
-up ..
-jump
-gap d
-up 3
-marker Pink             # faster
-up 2
-arrow left
-left .d
-arrow up
-up .d.
-jump
-gap d
-up 4
-marker Violet           # the rush: no jumps after this
-up 2
-arrow right
-right d.
-arrow up
-up ..d.
-finish
-up 3
-stop
-up
-"""
+# Chapters: (first level, last level, title, motifs in turn, what is in play).
+#   turns    arrows (always)          jumps   jump pads over a saw pit
+#   air      diamonds over the pits   markers colour markers (view turns,
+#   violet   the purple rush, and Pink's slow-down after it     close-up)
+#   hard     crates                   mixed   several motifs in one level
+CHAPTERS = [
+    (1, 5, "Turns", ["steps", "zigzag", "stairs", "snake", "switchback"], set()),
+    (6, 10, "Jumps over the pit", ["hop", "ladder", "zigzag", "stairs", "comb"], {"jumps"}),
+    (11, 15, "Diamonds in the air", ["rain", "ladder", "snake", "comb", "hop"], {"jumps", "air"}),
+    (16, 30, "Colour markers: the view turns and the close-up",
+     ["steps", "zigzag", "comb", "stairs", "rain", "snake", "hop", "ladder", "switchback"],
+     {"jumps", "air", "markers"}),
+    (31, 45, "The purple rush", ["rush", "zigzag", "comb", "stairs", "rain"], {"jumps", "air", "markers", "violet"}),
+    (46, 60, "Crates", ["crates", "ladder", "snake", "comb", "switchback"],
+     {"jumps", "air", "markers", "violet", "hard"}),
+    (61, LAST_LEVEL, "Mixed sequences",
+     ["mixed", "stairs", "rush", "comb", "crates", "zigzag", "rain", "switchback", "hop", "snake", "ladder"],
+     {"jumps", "air", "markers", "violet", "hard", "mixed"}),
+]
 
-LEVELS = [("Level1", LEVEL1), ("Level2", LEVEL2)]
+# The order in which the colour markers come in (level: marker). From each
+# level on the marker is one of those a level may open with. The first ones
+# are those the pacing tables keep slowest at their levels (PinkBlur runs
+# at 2.5 up to level 19, Green at 2.7 up to level 23), so the pace, and with
+# it the tap windows, tightens a step at a time.
+MARKER_DEBUTS = {16: "PinkBlur", 18: "Green", 20: "CamSam", 22: "Orange", 24: "BlueBlur", 26: "Blue",
+                 31: "Violet", 35: "Pink"}
+
+# What each marker arms for the taps after it: the forward view turn, the
+# reverse one, or the close-up ("Blue" only recolours in the first three
+# levels).
+FORWARD = {"Pink", "Violet", "CamSam", "PinkBlur"}
+REVERSE = {"Orange", "BlueBlur", "Blue"}
+
+# Pacing: marker -> rows (first level index, last index or None, speed).
+PACE = {
+    "Green": [(2, 2, 2.5), (9, 22, 2.7), (23, None, 3.1)],
+    "Orange": [(3, 3, 2.2), (10, 16, 2.5), (17, None, 3.0)],
+    "CamSam": [(11, 15, 2.6), (16, None, 3.0)],
+    "PinkBlur": [(4, 4, 2.2), (12, 18, 2.5), (19, None, 3.0)],
+    "BlueBlur": [(1, 1, 2.0), (7, 7, 2.2), (14, 20, 2.5), (21, None, 3.0)],
+    "Blue": [(8, 21, 2.3), (22, None, 3.0)],
+}
+
+
+def paced_speed(marker, index):
+    for first, last, speed in PACE.get(marker, []):
+        if index >= first and (last is None or index <= last):
+            return speed
+    return None
+
+
+def chapter_of(n):
+    for c in CHAPTERS:
+        if c[0] <= n <= c[1]:
+            return c
+    raise LevelError("level %d is in no chapter" % n)
+
+
+def target_seconds(n):
+    """Play time of level n (see above)."""
+    prev = 0
+    for j, t in enumerate(THRESHOLDS):
+        if n <= t:
+            return (80.0 + 4 * j) / (t - prev)
+        prev = t
+    return 30.0 + 30.0 * (n - THRESHOLDS[-1] - 1) / (LAST_LEVEL - THRESHOLDS[-1] - 1)
+
+
+class LevelBuilder:
+    """Writes one level's moves, keeping the rules of the move language: a
+    corner that turns back the way the last one came keeps two tiles of
+    straight after it (so the corridors keep a tile apart), and the path
+    steers back toward the middle of the world when it has drifted."""
+
+    def __init__(self, n, world_x):
+        self.n = n
+        self.index = n - 1
+        chapter = chapter_of(n)
+        self.first, self.chapter_last, self.title, motifs, self.things = chapter
+        self.motif = motifs[(n - self.first) % len(motifs)]
+        self.moves = []
+        self.x = world_x
+        self.last_side = None
+        self.tiles = 0
+        self.seconds = 0.0
+        self.speed = 2.2          # the runner's own speed when it spawns
+        self.rush = False         # after a Violet marker: no jumps, no Pink before it
+        self.armed = set()        # view turns armed by taps since the last jump
+        self.turning = None       # what the last marker arms: FORWARD, REVERSE or None
+        self.markers = []
+        self.step = 0
+        self.jumps_laid = 0
+        self.dry_bars = 0
+        # Where on the curve: 0 at level 1, 1 at the last. The first two
+        # levels of a chapter stay a notch easier, so its new element has
+        # room to be learnt.
+        p = (n - 1) / (LAST_LEVEL - 1)
+        relief = 1 if n - self.first < 2 and n > 5 else 0
+        self.straight = max(1, round(4 - 3.2 * p ** 0.6) + relief)   # tiles between corners
+        self.side = max(1, round(3 - 2.4 * p ** 0.7) + relief)       # tiles of a side corridor
+        self.diamond_every = max(2, round(6 - 4 * p))
+
+    # -- bookkeeping --------------------------------------------------------
+    def add(self, move, tiles=0):
+        self.moves.append(move)
+        self.tiles += tiles
+        for _ in range(tiles):
+            self.seconds += 1.0 / self.speed
+            if self.rush:
+                # The rush eases the speed toward 3.2 (about 20 s to close 63 %).
+                self.speed += (3.2 - self.speed) * 0.05 / self.speed
+
+    def pattern(self, count, diamonds=True):
+        out = []
+        for i in range(count):
+            self.step += 1
+            out.append("d" if diamonds and self.step % self.diamond_every == 0 else ".")
+        return "".join(out)
+
+    def up(self, count, diamonds=True):
+        if count > 0:
+            self.add("up " + self.pattern(count, diamonds), count)
+
+    def away_side(self):
+        """The side that brings the path back toward x = 0."""
+        if self.x > 2:
+            return "left"
+        if self.x < -2:
+            return "right"
+        return "right" if self.last_side == "left" else "left"
+
+    def tap(self):
+        if self.turning:
+            self.armed.add(self.turning)
+
+    def corner(self, side, width, after, jump_on_side=False):
+        if side == self.last_side:
+            after = max(1, after)
+        else:
+            after = max(2, after)
+        self.add("arrow " + side, 1)
+        self.tap()
+        if jump_on_side:
+            self.add("%s %s" % (side, self.pattern(2, False)), 2)
+            self.jump_pad(side)
+            self.add("%s %s" % (side, self.pattern(3)), 3)
+            width = 2 + 2 + 3
+        else:
+            self.add("%s %s" % (side, self.pattern(width)), width)
+        self.add("arrow up", 1)
+        self.tap()
+        self.up(after)
+        self.x += (width + 1) * (1 if side == "right" else -1)
+        self.last_side = side
+
+    def jump_pad(self, heading="up"):
+        """A pad, the pit and the landing (the pit's diamond from the "air"
+        chapter on). The pad needs two straight tiles after a corner: every
+        corner here ends in at least that many."""
+        self.add("jump", 1)
+        self.jumps_laid += 1
+        self.add("gap d" if "air" in self.things else "gap", 1)
+        self.armed.clear()  # a jump lowers both view turns
+        if heading == "up":
+            self.up(3)
+
+    def jump(self):
+        if "jumps" not in self.things or self.rush:
+            self.up(2)
+            return
+        if self.moves and not self.moves[-1].startswith("up"):
+            self.up(2)
+        self.jump_pad()
+
+    def marker(self, name):
+        turning = "fwd" if name in FORWARD else "rev" if name in REVERSE and not (
+            name == "Blue" and self.index < 3) else None
+        # The other view turn still armed would swing the view the long way
+        # round: a jump first lowers it.
+        if turning and self.armed - {turning}:
+            self.jump()
+            if self.armed - {turning}:
+                raise LevelError("Level%d: no jump to part the view turns before %s" % (self.n, name))
+        if name == "Pink" and "violet" in self.things and not self.rush and self.n >= 31:
+            raise LevelError("Level%d: Pink before the rush would keep it from speeding up" % self.n)
+        self.add("marker " + name, 1)
+        self.markers.append(name)
+        self.turning = turning
+        if name == "Violet":
+            self.rush = True
+            self.speed = 2.2
+        elif name == "Pink":
+            self.speed = 2.6
+        else:
+            s = paced_speed(name, self.index)
+            if s:
+                self.speed = s
+
+    def hard(self):
+        self.add("hard", 1)
+
+    # -- motifs -------------------------------------------------------------
+    def bar(self):
+        """One bar of the level's motif; the builder repeats bars until the
+        level is long enough."""
+        m = self.motif
+        jumps_before = self.jumps_laid
+        if m == "mixed":
+            m = ["zigzag", "comb", "stairs", "rain", "crates", "hop", "switchback"][self.bars % 7]
+        s, w = self.straight, self.side
+        if m == "steps":            # long straights, one corner at a time
+            self.corner(self.away_side(), w + 1, s + 2)
+        elif m == "zigzag":         # left, right, left: even corners
+            self.corner(self.away_side(), w, s)
+        elif m == "stairs":         # three steps to one side, then back
+            side = self.away_side()
+            for _ in range(3):
+                self.corner(side, max(1, w - 1), max(1, s - 1))
+            self.up(1)
+        elif m == "snake":          # wide sweeps across
+            self.corner(self.away_side(), w + 3, 2)
+        elif m == "switchback":     # the tightest turns back and forth: two
+            # tiles across, as one would let a saw past the corner come
+            # within reach of a runner that turned early
+            self.corner(self.away_side(), 2, 2)
+        elif m == "hop":            # a corner, a jump
+            self.corner(self.away_side(), w, max(2, s))
+            self.jump()
+        elif m == "ladder":         # jump after jump on a straight
+            self.jump()
+            self.jump()
+            self.corner(self.away_side(), w, max(2, s))
+        elif m == "comb":           # a jump on a side corridor
+            if "jumps" in self.things and not self.rush:
+                self.corner(self.away_side(), 0, max(2, s), jump_on_side=True)
+            else:
+                self.corner(self.away_side(), w, s)
+        elif m == "rain":           # diamonds on the ground and in the air
+            self.up(2)
+            self.jump()
+            self.corner(self.away_side(), w + 1, max(2, s))
+        elif m == "rush":           # short corners at a rising pace
+            self.corner(self.away_side(), w, max(2, s - 1))
+            self.corner(self.away_side(), w, max(2, s - 1))
+        elif m == "crates":         # crates to run through between corners
+            if "hard" in self.things:
+                self.up(1)
+                self.hard()
+                self.up(1)
+            self.corner(self.away_side(), w, max(2, s))
+        else:
+            raise LevelError("Level%d: unknown motif %r" % (self.n, m))
+        self.bars += 1
+        # Past the motifs' own jumps, the later chapters keep one jump in
+        # every few bars.
+        if "mixed" in self.things or "hard" in self.things:
+            if self.jumps_laid == jumps_before:
+                self.dry_bars += 1
+                if self.dry_bars >= 3:
+                    self.jump()
+                    self.dry_bars = 0
+            else:
+                self.dry_bars = 0
+
+    # -- the whole level ----------------------------------------------------
+    def markers_for_level(self):
+        """The marker a level opens with (it sets the level's pace) and the
+        ones that switch the scheme later in the level."""
+        if "markers" not in self.things:
+            return None, []
+        known = [m for lvl, m in sorted(MARKER_DEBUTS.items()) if lvl <= self.n]
+        new = MARKER_DEBUTS.get(self.n) or MARKER_DEBUTS.get(self.n - 1)
+        plain = [m for m in known if m not in ("Violet", "Pink")]
+        opener = new if new in plain else plain[(self.n * 5) % len(plain)]
+        later = []
+        if self.n >= 19:
+            later.append(plain[(self.n * 3 + 1) % len(plain)])
+        if self.n >= 40:
+            later.append(plain[(self.n * 7 + 2) % len(plain)])
+        if "violet" in self.things and (self.n in (31, 32) or self.motif == "rush" or self.n % 3 == 0):
+            later.append("Violet")
+            if "Pink" in known and self.n % 2 == 1:
+                later.append("Pink")
+        later = [m for i, m in enumerate(later) if m != opener and m not in later[:i]]
+        return opener, later
+
+    def build(self):
+        self.bars = 0
+        budget = target_seconds(self.n)
+        self.add("start", 1)
+        self.up(3, diamonds=False)
+        opener, later = self.markers_for_level()
+        if opener:
+            self.marker(opener)
+        self.up(2)
+        # Room for the end: the level string, the finish and what follows it.
+        end_seconds = 7 / 2.6
+        slots = len(later)
+        done_markers = 0
+        while True:
+            left = budget - end_seconds - self.seconds
+            if left <= 0 and self.bars >= 2:
+                break
+            # Later markers are spread over the level; the rush and the
+            # slow-down after it come last.
+            if done_markers < slots and self.seconds >= (budget - end_seconds) * (done_markers + 1) / (slots + 1):
+                self.marker(later[done_markers])
+                self.up(1)
+                done_markers += 1
+            self.bar()
+            if self.bars > 400:
+                raise LevelError("Level%d does not reach its length" % self.n)
+        while done_markers < slots:
+            self.marker(later[done_markers])
+            self.up(1)
+            done_markers += 1
+            self.corner(self.away_side(), self.side, max(2, self.straight))
+        self.up(2)
+        if self.n < LAST_LEVEL:
+            self.add("levelstring Level %d" % (self.n + 1), 1)
+        self.up(3, diamonds=False)
+        self.add("finish", 1)
+        if self.n in SWAP_LEVELS:
+            self.add("unlock", 1)
+            self.add("up 1", 1)
+        if self.n == LAST_LEVEL:
+            self.add("up 3", 3)
+            self.add("stop", 1)
+            self.add("up 1", 1)
+        return "\n".join(self.moves) + "\n"
+
+
+def plan_levels():
+    """(name, move text, builder) of every level, chained from x = 0."""
+    out = []
+    x = 0
+    for n in range(1, LAST_LEVEL + 1):
+        b = LevelBuilder(n, x)
+        text = b.build()
+        out.append(("Level%d" % n, text, b))
+        x = b.x
+    return out
+
+
+PLANNED = plan_levels()
+LEVELS = [(name, text) for name, text, _ in PLANNED]
 
 
 # ---------------------------------------------------------------------------
 # Laying out a level.
 # ---------------------------------------------------------------------------
-
-class LevelError(ValueError):
-    pass
-
 
 def parse_moves(text):
     """(line number, words) for each move of a level text."""
@@ -269,6 +533,7 @@ class Layout:
         self.path_tiles = 0
         self.finish = None
         self.level_strings = []
+        self.unlocks = []
         self.stop = None
 
     def fail(self, where, message):
@@ -323,8 +588,8 @@ def lay_out(name, text):
         if lay.stop is not None:
             if verb not in HEADINGS:
                 lay.fail(where, "only ground may follow the stop marker")
-        elif lay.finish is not None and verb not in HEADINGS and verb != "stop":
-            lay.fail(where, "only ground and the stop marker may follow the finish")
+        elif lay.finish is not None and verb not in HEADINGS and verb not in ("stop", "unlock"):
+            lay.fail(where, "only ground, an unlock tile and the stop marker may follow the finish")
 
         if verb == "start":
             if i != 0:
@@ -424,6 +689,12 @@ def lay_out(name, text):
             lay.place("Finish", lay.cursor)
             lay.path_tiles += 1
             lay.advance()
+        elif verb == "unlock":
+            if lay.finish is None:
+                lay.fail(where, "the unlock tile belongs after the finish")
+            lay.unlocks.append(lay.cursor)
+            lay.place("UnLock", lay.cursor)
+            lay.ground(where)
         elif verb == "stop":
             if lay.finish is None:
                 lay.fail(where, "the stop marker belongs after the finish")
@@ -502,6 +773,10 @@ def block_templates():
                  "components": [sprite_renderer("Crate", ORDER["marker"]), box_collider([0.7, 0.7])]}
     t["Stop"] = {"name": "Stop", "tag": "Stop", "layer": "Marker",
                  "components": [sprite_renderer("Stop", ORDER["marker"]), box_collider([0.7, 0.7])]}
+    # Where a newly available character is swapped in. Thin along the lane,
+    # so the runner leaves it well before it meets the next start block.
+    t["UnLock"] = {"name": "UnLock", "tag": "UnLock", "layer": "Marker",
+                   "components": [box_collider([2.4, 0.4])]}
     # Invisible; wide across the lane so an off-centre runner passes it too.
     t["LevelString"] = {"name": "LevelString", "layer": "Marker",
                         "components": [box_collider([2.4, 0.4]),
@@ -758,11 +1033,12 @@ def runner_template():
 def build(out):
     layouts = [lay_out(name, text) for name, text in LEVELS]
 
-    # Each level starts on the tile after the previous level's finish.
+    # Each level starts on the tile after the previous level's last one (its
+    # finish, or the unlock tiles past it).
     origins = [(0, 0)]
     for prev in layouts[:-1]:
         o = origins[-1]
-        origins.append((o[0] + prev.finish[0], o[1] + prev.finish[1] + 1))
+        origins.append((o[0] + prev.cursor[0], o[1] + prev.cursor[1]))
 
     world = {}
     base = 0
@@ -798,11 +1074,13 @@ def build(out):
         write_json(os.path.join(out, rel), files[rel])
 
     markers = []
+    builders = {name: b for name, _, b in PLANNED}
     for lay, o in zip(layouts, origins):
-        # Time at the starting speed; the markers change it a little.
-        seconds = lay.index / RUN_SPEED
-        print("gen_levels: %s at %r: %d path tiles, %d corners, %d jumps, %d diamonds, markers %s, ~%.0f s"
-              % (lay.name, o, lay.path_tiles, lay.corners, lay.jumps, len(lay.diamonds),
+        # Time at the pace the markers give.
+        b = builders.get(lay.name)
+        seconds = b.seconds if b else lay.index / RUN_SPEED
+        print("gen_levels: %s at %r, %s: %d path tiles, %d corners, %d jumps, %d diamonds, markers %s, ~%.0f s"
+              % (lay.name, o, b.motif if b else "-", lay.path_tiles, lay.corners, lay.jumps, len(lay.diamonds),
                  ", ".join(lay.markers) or "none", seconds))
         markers += lay.markers
     missing = [m for m in MARKER_NAMES if m not in markers]
@@ -811,14 +1089,112 @@ def build(out):
     print("gen_levels: %d files in %s" % (len(files), out))
 
 
+def read_report(path):
+    """Per level number: (seconds, narrowest window in frames or None), from
+    the output of `tapway --validate-levels`."""
+    import re
+    out = {}
+    line = re.compile(r"^Level(\d+): \w+, ([0-9.]+) s, .*narrowest (-|\d+)")
+    with open(path) as f:
+        for text in f:
+            m = line.match(text)
+            if m:
+                out[int(m.group(1))] = (float(m.group(2)), None if m.group(3) == "-" else int(m.group(3)))
+    return out
+
+
+def plot(png, report_path):
+    """The curve: per level its length, taps, jumps, diamonds, colour
+    markers and narrowest tap window (the last two measured by the game's
+    level validator, whose report this reads)."""
+    try:
+        import matplotlib
+    except ImportError:
+        raise LevelError("the plot needs matplotlib (python3-matplotlib, installed by tools/setup.sh)")
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    report = read_report(report_path)
+    numbers, tiles, taps, jumps, diamonds, markers, seconds, windows = [], [], [], [], [], [], [], []
+    for name, text, _ in PLANNED:
+        n = int(name[len("Level"):])
+        lay = lay_out(name, text)
+        numbers.append(n)
+        tiles.append(lay.path_tiles)
+        taps.append(lay.corners + lay.jumps)
+        jumps.append(lay.jumps)
+        diamonds.append(len(lay.diamonds))
+        markers.append(len(lay.markers))
+        sec, win = report.get(n, (None, None))
+        seconds.append(sec)
+        windows.append(win)
+    missing = [n for n, w in zip(numbers, windows) if w is None]
+    if missing:
+        raise LevelError("the report has no narrowest window for levels %s" % missing[:10])
+
+    plt.rcParams.update({"font.size": 8, "svg.hashsalt": "tapway"})
+    fig, axes = plt.subplots(4, 1, figsize=(11, 9), sharex=True)
+    short = ["turns", "jumps", "air", "markers", "rush", "crates", "mixed sequences"]
+    for i, (first, last, _, _, _) in enumerate(CHAPTERS):
+        for ax in axes:
+            ax.axvspan(first - 0.5, last + 0.5, color="#f2f2f2" if i % 2 == 0 else "#e4e9f2", lw=0)
+        axes[0].text((first + last) / 2, 1.02, short[i], transform=axes[0].get_xaxis_transform(),
+                     ha="center", va="bottom", fontsize=7)
+    ax = axes[0]
+    ax.plot(numbers, tiles, color="#3a6ea5", label="length (path tiles)")
+    ax.set_ylabel("tiles")
+    ax2 = ax.twinx()
+    ax2.plot(numbers, seconds, color="#c0504d", lw=0.8, label="play time (s, measured)")
+    ax2.set_ylabel("seconds")
+    for t in THRESHOLDS:
+        ax.axvline(t, color="#999999", lw=0.5, ls=":")
+    ax.legend(loc="upper left", frameon=False)
+    ax2.legend(loc="upper right", frameon=False)
+    ax = axes[1]
+    ax.plot(numbers, taps, color="#3a6ea5", label="taps")
+    ax.plot(numbers, diamonds, color="#9bbb59", label="diamonds")
+    ax.set_ylabel("per level")
+    ax.legend(loc="upper left", frameon=False)
+    ax = axes[2]
+    ax.bar(numbers, jumps, color="#8064a2", width=0.8, label="jumps")
+    ax.plot(numbers, markers, "o", color="#f79646", ms=3, label="colour markers")
+    ax.set_ylabel("per level")
+    ax.legend(loc="upper left", frameon=False)
+    ax = axes[3]
+    ax.step(numbers, windows, where="mid", color="#c0504d", label="narrowest tap window")
+    ax.axhline(6, color="#c0504d", lw=0.6, ls="--", label="floor: 6 frames (100 ms)")
+    ax.set_ylim(0, max(windows) + 4)
+    ax.set_ylabel("frames at 60 Hz")
+    ax.set_xlabel("level (dotted lines: a new character)")
+    ax.legend(loc="lower left", frameon=False)
+    ax.set_xlim(0.5, numbers[-1] + 0.5)
+    fig.tight_layout()
+    fig.savefig(png, dpi=90, metadata={"Software": None})
+    print("gen_levels: plot of %d levels in %s" % (len(numbers), png))
+
+
 def main(argv):
     repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description="Build Tapway's levels, templates and animations.")
     parser.add_argument("--out", default=os.path.join(repo, "assets"),
                         help="assets folder to write into (default: assets in the repo)")
+    parser.add_argument("--print", type=int, metavar="N", help="print level N's moves and stop")
+    parser.add_argument("--plot", metavar="PNG",
+                        help="draw the curve into PNG instead of building; needs --report")
+    parser.add_argument("--report", metavar="FILE",
+                        help="the output of tapway --validate-levels (tap windows and play times)")
     args = parser.parse_args(argv)
     try:
-        build(args.out)
+        if args.print:
+            name, text, b = PLANNED[args.print - 1]
+            print("# %s: %s, motif %s" % (name, b.title, b.motif))
+            print(text, end="")
+        elif args.plot:
+            if not args.report:
+                parser.error("--plot needs --report")
+            plot(args.plot, args.report)
+        else:
+            build(args.out)
     except LevelError as err:
         raise SystemExit("gen_levels: %s" % err)
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package the game needs to build, run and test (and
-# python3 for tools/gen_assets.sh, which regenerates the committed assets;
-# clang with its libFuzzer runtime for the fuzz targets under fuzz/; xvfb,
-# the virtual display tools/bench_startup.sh times the start in).
+# python3 for tools/gen_assets.sh, which regenerates the committed assets,
+# with matplotlib for the plot of the level curve; clang with its libFuzzer
+# runtime for the fuzz targets under fuzz/; xvfb, the virtual display
+# tools/bench_startup.sh times the start in).
 # Safe to run again: packages already present are left alone and apt is not
 # touched at all when nothing is missing.
 set -euo pipefail
@@ -13,7 +14,7 @@ packages=(
   libbox2d-dev libsqlite3-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core
-  python3
+  python3 python3-matplotlib
   clang-16 libclang-rt-16-dev llvm-16
   xvfb
 )

@@ -4,11 +4,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 #include <iostream>
 #include <memory>
 #include <optional>
 
+#include "app/LevelValidator.h"
 #include "app/ScenarioRunner.h"
 #include "app/Shutdown.h"
 #include "app/Window.h"
@@ -151,6 +154,28 @@ int runSession(eng::Engine& engine, Window* window, const AppOptions& o, const s
   return 0;
 }
 
+int validateLevels(const AppOptions& o, const fs::path& assets, std::ostream& out, std::ostream& err) {
+  // The game's own log lines would drown the report; --verbose lists every
+  // tap instead.
+  eng::log::setLevel(eng::LogLevel::Error);
+  LevelValidatorOptions v;
+  v.assets = assets;
+  v.seed = o.seed;
+  v.first = o.levelsFirst;
+  v.last = o.levelsLast;
+  v.listTaps = o.verbose;
+  v.jobs = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+  try {
+    const auto reports = LevelValidator(v).validateAll(out);
+    const bool ok = !reports.empty() &&
+                    std::all_of(reports.begin(), reports.end(), [](const LevelReport& r) { return r.ok(); });
+    return ok ? 0 : 1;
+  } catch (const std::exception& e) {
+    err << "tapway: " << e.what() << "\n";
+    return 1;
+  }
+}
+
 }  // namespace
 
 int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, std::ostream& err) {
@@ -158,6 +183,7 @@ int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, s
   int status = 0;
   auto assets = chooseAssets(o, exeDir, err, status);
   if (!assets) return status;
+  if (o.validateLevels) return validateLevels(o, *assets, out, err);
 
   // The whole scenario is checked before a window opens or a frame runs.
   std::optional<Scenario> scenario;

@@ -71,6 +71,24 @@ const std::map<std::string, OptionSpec, std::less<>>& optionTable() {
                        o.verbose = true;
                        return std::string();
                      }}},
+      {"--validate-levels", {false, [](AppOptions& o, const std::string&) {
+                               o.validateLevels = true;
+                               return std::string();
+                             }}},
+      {"--levels", {true, [](AppOptions& o, const std::string& v) {
+                      // N or FIRST-LAST, level numbers from 1.
+                      const auto dash = v.find('-');
+                      int first = 0, last = 0;
+                      const bool ok = dash == std::string::npos
+                                          ? parseNumber(v, first) && (last = first) > 0
+                                          : parseNumber(v.substr(0, dash), first) &&
+                                                parseNumber(v.substr(dash + 1), last);
+                      if (!ok || first < 1 || last < first)
+                        return "--levels needs N or FIRST-LAST (levels from 1), not \"" + v + "\"";
+                      o.levelsFirst = first;
+                      o.levelsLast = last;
+                      return std::string();
+                    }}},
   };
   return table;
 }
@@ -135,6 +153,9 @@ std::string usageText() {
          "  --script FILE    run a scenario (see README.md)\n"
          "  --autoplay       let the game play itself\n"
          "  --verbose        diagnostic log lines on stderr\n"
+         "  --validate-levels  play every level headless with the bot, check it and\n"
+         "                   print its tap windows; exit 1 when a level breaks a rule\n"
+         "  --levels N|A-B   the levels --validate-levels plays (default: all)\n"
          "  --help           this text\n"
          "  --version        the program's version\n";
 }

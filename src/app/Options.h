@@ -20,6 +20,12 @@ struct AppOptions {
   std::optional<std::int64_t> frames;
   bool autoplay = false;
   bool verbose = false;
+  // --validate-levels: play every level headless with the bot and check it
+  // (LevelValidator.h) instead of running the game; --levels limits it to
+  // levels levelsFirst to levelsLast (0: to the last level).
+  bool validateLevels = false;
+  int levelsFirst = 1;
+  int levelsLast = 0;
 };
 
 // What the command line asks for.

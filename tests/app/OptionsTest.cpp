@@ -53,6 +53,18 @@ TEST(OptionsTest, GoodCommandLines) {
       {{"--scene", "--weird"}, [](const AppOptions& o) { EXPECT_EQ(o.scene, "--weird"); }},
       // The last of a repeated option wins.
       {{"--seed", "3", "--seed", "4"}, [](const AppOptions& o) { EXPECT_EQ(o.seed, 4u); }},
+      {{"--validate-levels", "--levels", "3-17"},
+       [](const AppOptions& o) {
+         EXPECT_TRUE(o.validateLevels);
+         EXPECT_EQ(o.levelsFirst, 3);
+         EXPECT_EQ(o.levelsLast, 17);
+       }},
+      {{"--levels=9"},
+       [](const AppOptions& o) {
+         EXPECT_FALSE(o.validateLevels);
+         EXPECT_EQ(o.levelsFirst, 9);
+         EXPECT_EQ(o.levelsLast, 9);
+       }},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -95,6 +107,10 @@ TEST(OptionsTest, BadCommandLinesNameTheArgument) {
       {{"--scene", ""}, "--scene needs a scene name"},
       {{"--data-dir="}, "--data-dir needs a folder"},
       {{"--script="}, "--script needs a file"},
+      {{"--levels", "5-3"}, "--levels needs N or FIRST-LAST (levels from 1), not \"5-3\""},
+      {{"--levels", "0"}, "--levels needs N or FIRST-LAST"},
+      {{"--levels", "2-"}, "--levels needs N or FIRST-LAST"},
+      {{"--validate-levels=yes"}, "--validate-levels takes no value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front());

@@ -1,11 +1,13 @@
 #include "content/ContentWorld.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "core/GameTypes.h"
 #include "core/SceneContract.h"
 #include "engine/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "levels/LevelLoader.h"
 #include "player/PlayerController.h"
 #include "support/TestEngine.h"
 
@@ -15,6 +17,20 @@ std::unique_ptr<eng::Engine> makeContentEngine(std::uint64_t seed) {
   auto e = makeEngine(assetsDir(), seed);
   registerGameTypes(e->types());
   return e;
+}
+
+std::vector<eng::Object*> buildAllLevels(eng::Engine& e) {
+  e.newEmptyScene();
+  eng::Object* o = e.scene().createObject("LevelLoader");
+  LevelLoader* loader = e.scene().addComponent<LevelLoader>(*o);
+  std::vector<eng::Object*> roots;
+  for (int level = 1; e.resources().text(names::levelDataPath(names::levelString(level))); ++level) {
+    loader->InitiateLevel(names::levelString(level));
+    eng::Object* root = e.scene().find(names::levelString(level));
+    if (!root) throw std::runtime_error("no root object for " + names::levelString(level));
+    roots.push_back(root);
+  }
+  return roots;
 }
 
 namespace {
@@ -44,7 +60,7 @@ eng::Vec2 headingOfTag(const std::string& tag) {
 
 }  // namespace
 
-PlayResult playGame(eng::Engine& e, TapPlan plan, double seconds) {
+PlayResult playGame(eng::Engine& e, TapPlan plan, double seconds, const std::function<bool(eng::Engine&)>& until) {
   const int number = e.layers().find(names::kLayerNumber);
   const int jumpLayer = e.layers().find(names::kLayerJump);
   PlayResult r;
@@ -83,6 +99,7 @@ PlayResult playGame(eng::Engine& e, TapPlan plan, double seconds) {
       }
     }
     e.frame(1.0 / 60);
+    if (until && until(e)) return r;
   }
   return r;
 }

@@ -3,8 +3,10 @@
 // every component type the scenes and templates name registered, and a bot
 // that plays the levels by the runner's own look-ahead.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/Math.h"
@@ -12,6 +14,11 @@
 namespace tapway::test {
 
 std::unique_ptr<eng::Engine> makeContentEngine(std::uint64_t seed = 1);
+
+// Builds every level that has data (Level1, Level2, ... until one is
+// missing) into an empty scene of `e`, as the level loader does; returns
+// their roots in level order.
+std::vector<eng::Object*> buildAllLevels(eng::Engine& e);
 
 // When a tap comes while the block the runner must tap for is in its ahead
 // cast: as soon as it is seen, a little before the runner reaches it, or on
@@ -33,9 +40,11 @@ struct PlayResult {
 };
 
 // Plays the "Game" scene (already loaded in `e`) with `plan` until the
-// runner is gone or `seconds` of 60 Hz frames have passed. The bot only
-// taps when an arrow pointing away from its heading, or a jump pad, is under
-// the runner's ahead cast, so a tap never lands on plain ground.
-PlayResult playGame(eng::Engine& e, TapPlan plan, double seconds = 150);
+// runner is gone, `until` holds (checked after every frame) or `seconds` of
+// 60 Hz frames have passed. The bot only taps when an arrow pointing away
+// from its heading, or a jump pad, is under the runner's ahead cast, so a
+// tap never lands on plain ground.
+PlayResult playGame(eng::Engine& e, TapPlan plan, double seconds = 150,
+                    const std::function<bool(eng::Engine&)>& until = {});
 
 }  // namespace tapway::test

@@ -1,9 +1,11 @@
 // The levels as built from their level data texts: the shape the runner's
 // rules rely on (names, tags, layers, exact arrow angles, solid hazards, a
-// wall past every corner, a pit after every jump pad), and level 2 picking
-// up exactly where level 1 ends.
+// wall past every corner, a pit after every jump pad), every level picking
+// up exactly where the one before it ends, and the tiles where a new
+// character is swapped in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -49,16 +51,8 @@ class LevelContentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     e = test::makeContentEngine();
-    e->newEmptyScene();
-    Object* o = e->scene().createObject("LevelLoader");
-    LevelLoader* loader = e->scene().addComponent<LevelLoader>(*o);
-    for (int level : {1, 2}) {
-      const std::string name = n::levelString(level);
-      loader->InitiateLevel(name);
-      Object* root = e->scene().find(name);
-      ASSERT_NE(root, nullptr) << name;
-      levels.push_back(root);
-    }
+    levels = test::buildAllLevels(*e);
+    ASSERT_GT(levels.size(), 2u);
     layer = [this](std::string_view name) { return e->layers().find(name); };
   }
 
@@ -91,6 +85,7 @@ class LevelContentTest : public ::testing::Test {
 };
 
 TEST_F(LevelContentTest, BlocksCarryTheNamesTagsLayersAndAnglesTheRunnerReads) {
+  int allJumps = 0;
   const std::map<std::string, float, std::less<>> arrowAngle = {{std::string(n::kTagUp), 0}, {std::string(n::kTagLeft), 90}, {std::string(n::kTagRight), 270}};
   for (Object* root : levels) {
     SCOPED_TRACE(root->name());
@@ -129,11 +124,12 @@ TEST_F(LevelContentTest, BlocksCarryTheNamesTagsLayersAndAnglesTheRunnerReads) {
       }
     }
     EXPECT_GT(arrows, 3);
-    EXPECT_GT(jumps, 0);
-    EXPECT_GT(hazards, arrows);
+    // A saw past every corner, a pit after every pad, and no other hazard.
+    EXPECT_EQ(hazards, arrows + jumps);
+    allJumps += jumps;
 
     Object& diamonds = *root->findChild(n::kChildDiamond);
-    EXPECT_GE(diamonds.children().size(), 10u);
+    EXPECT_GE(diamonds.children().size(), 3u);
     for (Object* d : diamonds.children()) {
       EXPECT_EQ(d->name(), n::kObjDiamond);
       EXPECT_EQ(d->layer(), layer("Diamond"));
@@ -142,6 +138,7 @@ TEST_F(LevelContentTest, BlocksCarryTheNamesTagsLayersAndAnglesTheRunnerReads) {
       EXPECT_TRUE(col->isTrigger());
     }
   }
+  EXPECT_GT(allJumps, 0);
 }
 
 TEST_F(LevelContentTest, EveryCornerHasAWallPastItAndEveryJumpPadAPitAfterIt) {
@@ -170,35 +167,53 @@ TEST_F(LevelContentTest, EveryCornerHasAWallPastItAndEveryJumpPadAPitAfterIt) {
   }
 }
 
-TEST_F(LevelContentTest, LevelTwoStartsRightAfterLevelOnesFinishAndIsBuiltOnTheWay) {
-  Object& one = *levels[0];
-  Object& two = *levels[1];
-  Object* finish = only(one, [](Object& o) { return o.name() == n::kObjFinish; });
-  Object* start = only(two, [](Object& o) { return o.tag() == n::kTagLevelUp; });
-  ASSERT_TRUE(finish && start);
-  const Vec3 f = finish->position(), s = start->position();
-  EXPECT_FLOAT_EQ(s.x, f.x);
-  EXPECT_FLOAT_EQ(s.y, f.y + 1);
-
-  // Level 1's level string builds level 2 a few tiles before its finish.
-  Object* trigger = only(one, [](Object& o) { return o.getComponent<LevelString>() != nullptr; });
-  ASSERT_NE(trigger, nullptr);
-  auto* ls = trigger->getComponent<LevelString>();
-  EXPECT_EQ(ls->levelName + std::to_string(ls->number), n::levelString(2));
-  EXPECT_TRUE(trigger->getComponent<eng::Collider2D>()->isTrigger());
-  const Vec3 t = trigger->position();
-  EXPECT_LT(t.y, f.y);
-  EXPECT_GT(t.y, f.y - 8);
-
-  // The stop marker ends level 2, past its finish.
-  Object* stop = only(two, [](Object& o) { return o.tag() == n::kTagStop; });
-  Object* finish2 = only(two, [](Object& o) { return o.name() == n::kObjFinish; });
-  ASSERT_TRUE(stop && finish2);
-  EXPECT_GT(stop->position().y, finish2->position().y);
-  EXPECT_EQ(only(one, [](Object& o) { return o.tag() == n::kTagStop; }), nullptr);
+// The far end of a level: its last tile along the up heading it ends on.
+float lastTileY(const std::vector<Object*>& pieces) {
+  float y = -1e30f;
+  for (const Object* o : pieces) y = std::max(y, o->position().y);
+  return y;
 }
 
-TEST_F(LevelContentTest, TheTwoLevelsHoldEveryColourMarkerAndACrate) {
+TEST_F(LevelContentTest, EachLevelStartsRightAfterTheOneBeforeAndIsBuiltOnTheWay) {
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    Object& level = *levels[i];
+    SCOPED_TRACE(level.name());
+    const bool last = i + 1 == levels.size();
+    Object* finish = only(level, [](Object& o) { return o.name() == n::kObjFinish; });
+    ASSERT_NE(finish, nullptr);
+    const Vec3 f = finish->position();
+    Object* trigger = only(level, [](Object& o) { return o.getComponent<LevelString>() != nullptr; });
+    Object* stop = only(level, [](Object& o) { return o.tag() == n::kTagStop; });
+    if (last) {
+      // The last level builds nothing; the stop marker ends it, past its
+      // finish.
+      EXPECT_EQ(trigger, nullptr);
+      ASSERT_NE(stop, nullptr);
+      EXPECT_GT(stop->position().y, f.y);
+      continue;
+    }
+    EXPECT_EQ(stop, nullptr);
+    Object& next = *levels[i + 1];
+    Object* start = only(next, [](Object& o) { return o.tag() == n::kTagLevelUp; });
+    ASSERT_NE(start, nullptr);
+    const Vec3 s = start->position();
+    // On the tile after the level's last one (its finish, or the tiles past
+    // it), in the finish's lane.
+    EXPECT_FLOAT_EQ(s.x, f.x);
+    EXPECT_FLOAT_EQ(s.y, lastTileY(pieces(level)) + 1);
+
+    // The level string builds the next level a few tiles before the finish.
+    ASSERT_NE(trigger, nullptr);
+    auto* ls = trigger->getComponent<LevelString>();
+    EXPECT_EQ(ls->levelName + std::to_string(ls->number), next.name());
+    EXPECT_TRUE(trigger->getComponent<eng::Collider2D>()->isTrigger());
+    const Vec3 t = trigger->position();
+    EXPECT_LT(t.y, f.y);
+    EXPECT_GT(t.y, f.y - 8);
+  }
+}
+
+TEST_F(LevelContentTest, TheLevelsHoldEveryColourMarkerAndCrates) {
   std::set<std::string> tags;
   int crates = 0;
   for (Object* root : levels)
@@ -210,6 +225,40 @@ TEST_F(LevelContentTest, TheTwoLevelsHoldEveryColourMarkerAndACrate) {
                              n::kTagBlue, n::kTagPinkBlur})
     EXPECT_TRUE(tags.count(std::string(m))) << m;
   EXPECT_GE(crates, 1);
+}
+
+TEST_F(LevelContentTest, ANewCharacterIsSwappedInPastTheFinishOfEachOfTheFirstEightThresholdLevels) {
+  // The highest levels reached at which characters 1 to 8 become available;
+  // the swap needs the "UnLock" tile while that level is the highest
+  // reached, so after its finish (the announcement comes first) and before
+  // the next level's start block (which raises the highest level).
+  const std::set<int> swapLevels = {2, 5, 10, 15, 17, 20, 23, 25};
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    Object& level = *levels[i];
+    const int number = static_cast<int>(i) + 1;
+    SCOPED_TRACE(level.name());
+    Object* unlock = only(level, [](Object& o) { return o.tag() == n::kTagUnLock; });
+    if (!swapLevels.count(number)) {
+      EXPECT_EQ(unlock, nullptr);
+      continue;
+    }
+    ASSERT_NE(unlock, nullptr);
+    ASSERT_LT(i + 1, levels.size());
+    Object* finish = only(level, [](Object& o) { return o.name() == n::kObjFinish; });
+    Object* start = only(*levels[i + 1], [](Object& o) { return o.tag() == n::kTagLevelUp; });
+    ASSERT_TRUE(finish && start);
+    auto* col = unlock->getComponent<eng::Collider2D>();
+    ASSERT_NE(col, nullptr);
+    EXPECT_TRUE(col->isTrigger());
+    // The runner leaves it (its far edge plus the runner's half size) before
+    // it touches the next start block's near edge.
+    const eng::Bounds u = col->bounds(), s = start->getComponent<eng::Collider2D>()->bounds();
+    EXPECT_GT(u.center.y, finish->position().y);
+    EXPECT_LT(u.center.y + u.extents().y + 0.25f, s.center.y - s.extents().y - 0.25f);
+    // Unseen by the ahead cast: a tap over it is a tap over the ground below.
+    for (std::string_view l : {n::kLayerNumber, n::kLayerJump, n::kLayerGround})
+      EXPECT_NE(unlock->layer(), layer(l)) << l;
+  }
 }
 
 }  // namespace

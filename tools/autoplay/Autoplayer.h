@@ -17,6 +17,9 @@ class Autoplayer {
   bool shouldTap(eng::Engine& engine);
   // Forgets the last block tapped (a new runner, a new scene).
   void reset() { lastTapped_ = {}; }
+  // Counts `block` as tapped, as if the bot had tapped it (a tap made for
+  // it by someone else).
+  void remember(eng::Object* block) { lastTapped_ = block; }
   // While on, taps for the player before each frame it is asked about.
   bool enabled = false;
   void beforeFrame(eng::Engine& engine);

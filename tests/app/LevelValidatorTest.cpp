@@ -1,0 +1,290 @@
+// The level validator: small hand-made levels, each broken in one way, that
+// it must reject (and the same level unbroken, which it must pass), the
+// rule that windows narrow gently, and the game's own levels validated by
+// the program's --validate-levels in CI.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/ChildProcess.h"
+#include "app/LevelValidator.h"
+#include "support/TestEngine.h"
+
+namespace tapway {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A level of the fixture, as the level tool would write it: pieces of the
+// path relative to the level's start block, and its diamonds.
+struct FixtureLevel {
+  std::vector<std::string> pieces;  // JSON objects
+  std::vector<std::pair<float, float>> diamonds;
+  std::pair<int, int> origin;  // world position of the start block
+};
+
+std::string piece(const std::string& block, float x, float y, int rotation = 0, const std::string& extra = "") {
+  std::ostringstream s;
+  s << R"({"template": "Prefabs/Blocks/)" << block << R"(", "position": [)" << x << ", " << y << "]";
+  if (rotation) s << R"(, "rotation": )" << rotation;
+  if (!extra.empty()) s << ", " << extra;
+  s << "}";
+  return s.str();
+}
+
+std::string levelString(int number) {
+  return piece(
+      "LevelString", 4, 8, 0,
+      R"("components": [{"type": "LevelString", "levelName": "Level", "number": )" + std::to_string(number) + "}]");
+}
+
+// Level 1: four tiles up, a corner to the right, four tiles right, a corner
+// up, the level string that builds level 2, the finish. One diamond on the
+// way.
+FixtureLevel goodFirstLevel() {
+  FixtureLevel l;
+  l.origin = {0, 0};
+  l.pieces = {piece("Start", 0, 0),       piece("Ground", 0, 1),      piece("Ground", 0, 2),
+              piece("Ground", 0, 3),      piece("ArrowRight", 0, 4),  piece("Saw", 0, 5),
+              piece("Ground", 1, 4, 270), piece("Ground", 2, 4, 270), piece("Ground", 3, 4, 270),
+              piece("ArrowUp", 4, 4),     piece("Saw", 5, 4, 270),    piece("Ground", 4, 5),
+              piece("Ground", 4, 6),      piece("Ground", 4, 7),      levelString(2),
+              piece("Ground", 4, 8),      piece("Ground", 4, 9),      piece("Finish", 4, 10)};
+  l.diamonds = {{0, 2}};
+  return l;
+}
+
+// Level 2, the last: straight on to its finish and the stop marker.
+FixtureLevel lastLevel() {
+  FixtureLevel l;
+  l.origin = {4, 11};
+  l.pieces = {piece("Start", 0, 0),  piece("Ground", 0, 1), piece("Ground", 0, 2), piece("Ground", 0, 3),
+              piece("Finish", 0, 4), piece("Ground", 0, 5), piece("Ground", 0, 6), piece("Ground", 0, 7),
+              piece("Stop", 0, 8),   piece("Ground", 0, 8), piece("Ground", 0, 9)};
+  return l;
+}
+
+// The game's assets with the levels replaced by the fixture's.
+class FixtureAssets {
+ public:
+  explicit FixtureAssets(const std::vector<FixtureLevel>& levels) : dir_("tapway-levels") {
+    const fs::path real = test::assetsDir();
+    for (const auto& entry : fs::directory_iterator(real)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "Prefabs" || name == "Levels") continue;
+      fs::create_symlink(entry.path(), dir_.path() / name);
+    }
+    fs::create_directories(dir_.path() / "Prefabs");
+    for (const char* sub : {"Blocks", "Character"})
+      fs::create_symlink(real / "Prefabs" / sub, dir_.path() / "Prefabs" / sub);
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      const FixtureLevel& l = levels[i];
+      const std::string name = "Level" + std::to_string(i + 1);
+      std::string path, diamonds;
+      for (const std::string& p : l.pieces) path += (path.empty() ? "" : ", ") + p;
+      for (const auto& [x, y] : l.diamonds) diamonds += (diamonds.empty() ? "" : ", ") + piece("Diamond", x, y);
+      dir_.write("Prefabs/" + name + ".json",
+                 R"({"name": ")" + name + R"(", "tag": "Level", "children": [{"name": "Path", "children": [)" + path +
+                     R"(]}, {"name": "Diamond", "children": [)" + diamonds + "]}]}");
+      dir_.write("Levels/Level1/" + name + ".json",
+                 R"({"Name": ")" + name + R"(", "ObjectsToSpawn": [{"PrefabType": ")" + name + R"(", "PosX": )" +
+                     std::to_string(l.origin.first) + R"(, "PosY": )" + std::to_string(l.origin.second) +
+                     R"(, "PosZ": 0}]})");
+    }
+  }
+  const fs::path& path() const { return dir_.path(); }
+
+ private:
+  test::TempDir dir_;
+};
+
+LevelReport validateFixture(const std::vector<FixtureLevel>& levels, int level) {
+  FixtureAssets assets(levels);
+  LevelValidatorOptions o;
+  o.assets = assets.path();
+  o.jobs = 4;
+  return LevelValidator(o).validate(level);
+}
+
+std::string problemsOf(const LevelReport& r) {
+  std::string s;
+  for (const std::string& p : r.problems) s += p + "\n";
+  return s;
+}
+
+TEST(LevelValidatorTest, PassesTheUnbrokenLevelsAndMeasuresTheirTaps) {
+  const std::vector<FixtureLevel> levels = {goodFirstLevel(), lastLevel()};
+  const LevelReport first = validateFixture(levels, 1);
+  EXPECT_TRUE(first.ok()) << problemsOf(first);
+  EXPECT_TRUE(first.finished);
+  EXPECT_EQ(first.collected, 1);
+  EXPECT_EQ(first.diamonds, 1);
+  ASSERT_EQ(first.taps.size(), 2u);
+  for (const TapRecord& t : first.taps) {
+    EXPECT_FALSE(t.jump);
+    // The ahead cast sees an arrow bar for 0.7 units: some 19 frames at
+    // 2.2 units per second, a little less for the frame the hit record lags.
+    EXPECT_GE(t.window, LevelValidator::kMinWindow);
+    EXPECT_LE(t.window, 20);
+    EXPECT_LE(t.early, 0);
+    EXPECT_GE(t.late, 0);
+  }
+  // Four tiles between the corners at 2.2 units per second.
+  EXPECT_NEAR(first.closest, 4 / 2.2 * 60, 8);
+  EXPECT_EQ(first.narrowest, std::min(first.taps[0].window, first.taps[1].window));
+
+  const LevelReport last = validateFixture(levels, 2);
+  EXPECT_TRUE(last.ok()) << problemsOf(last);
+  EXPECT_TRUE(last.finished) << "the stop marker ends the last level";
+  EXPECT_TRUE(last.taps.empty());
+}
+
+TEST(LevelValidatorTest, RejectsEachBrokenLevel) {
+  struct Case {
+    const char* name;
+    std::function<void(FixtureLevel&)> breakIt;
+    const char* problem;  // part of the problem it must report
+    bool finishes;        // whether the run still gets through
+  };
+  auto replace = [](FixtureLevel& l, const std::string& from, const std::string& to) {
+    for (std::string& p : l.pieces)
+      if (p == from) p = to;
+  };
+  const std::vector<Case> cases = {
+      {"unfinishable: the corner's arrow points off the path",
+       [&](FixtureLevel& l) { replace(l, piece("ArrowRight", 0, 4), piece("ArrowLeft", 0, 4)); }, "left the level",
+       false},
+      {"a saw in the lane and nothing to tap for",
+       [&](FixtureLevel& l) { replace(l, piece("ArrowRight", 0, 4), piece("Ground", 0, 4)); },
+       "nothing ahead to tap for", false},
+      {"an unreachable diamond beside the path",
+       [](FixtureLevel& l) {
+         l.diamonds.push_back({2, 2});
+       },
+       "collected 1 of 2 diamonds", true},
+      // A hazard just below the lane after the corner: only a turn in the
+      // last few frames before the arrow keeps the runner clear of it.
+      {"a window too narrow",
+       [](FixtureLevel& l) {
+         l.pieces.push_back(R"({"name": "Dead", "layer": "Hazard", "position": [2, 3.25], "components": )"
+                            R"([{"type": "BoxCollider2D", "size": [2.4, 0.5], "isTrigger": false}]})");
+       },
+       "below 6", true},
+      {"no level string", [&](FixtureLevel& l) { replace(l, levelString(2), piece("Ground", 4, 8)); },
+       "no level string built Level2", false},
+      {"a level string that builds the wrong level",
+       [&](FixtureLevel& l) { replace(l, levelString(2), levelString(1)); }, "builds Level1", false},
+      {"Pink before Violet",
+       [](FixtureLevel& l) {
+         l.pieces.push_back(piece("MarkerPink", 0, 1));
+         l.pieces.push_back(piece("MarkerViolet", 4, 6));
+       },
+       "purple rush runs under the finish's slow-down", true},
+      {"a reverse turn armed while the forward one still is",
+       [](FixtureLevel& l) {
+         l.pieces.push_back(piece("MarkerCamSam", 0, 1));
+         l.pieces.push_back(piece("MarkerOrange", 2, 4));
+       },
+       "both view turns are armed", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureLevel broken = goodFirstLevel();
+    c.breakIt(broken);
+    const LevelReport r = validateFixture({broken, lastLevel()}, 1);
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(problemsOf(r).find(c.problem), std::string::npos) << problemsOf(r);
+    EXPECT_EQ(r.finished, c.finishes) << problemsOf(r);
+  }
+}
+
+TEST(LevelValidatorTest, WindowsMayNarrowOnlyGentlyFromLevelToLevel) {
+  struct Case {
+    std::vector<int> narrowest;  // per level, from level 1; -1: no taps
+    std::vector<int> failing;    // levels that break the rule
+  };
+  const std::vector<Case> cases = {
+      {{17, 17, 16, 15, 14, 14, 13, 12, 12}, {}},
+      {{17, 17, 13}, {3}},
+      {{17, 14, 11, 8}, {}},  // a step of three each time is still gentle
+      {{17, 9, 12}, {2}},
+      // The ten levels before count, not just the one before, and no more.
+      {{10, 20, 20, 20, 6}, {5}},
+      {{10, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 15}, {12}},
+      {{-1, 17, -1, 12}, {4}},
+  };
+  for (const Case& c : cases) {
+    std::vector<LevelReport> reports;
+    for (std::size_t i = 0; i < c.narrowest.size(); ++i) {
+      LevelReport r;
+      r.level = static_cast<int>(i) + 1;
+      r.narrowest = c.narrowest[i];
+      reports.push_back(r);
+    }
+    LevelValidator::checkNarrowing(reports);
+    std::vector<int> failing;
+    for (const LevelReport& r : reports)
+      if (!r.ok()) failing.push_back(r.level);
+    EXPECT_EQ(failing, c.failing) << ::testing::PrintToString(c.narrowest);
+  }
+}
+
+// The game's levels through the program itself. Every level in the
+// optimised build (about 20 s); under the sanitizers, where all of them
+// take close to 4 minutes (the window searches fork the run thousands of
+// times), the first three levels and the last two (the stop marker) only.
+TEST(LevelValidatorTest, EveryLevelOfTheGamePasses) {
+#if defined(__SANITIZE_ADDRESS__)
+  const std::vector<std::vector<std::string>> runs = {{"--levels", "1-3"}, {"--levels", "144-145"}};
+#else
+  const std::vector<std::vector<std::string>> runs = {{}};
+#endif
+  for (const auto& levels : runs) {
+    std::vector<std::string> args = {"--validate-levels", "--assets", test::assetsDir().string()};
+    args.insert(args.end(), levels.begin(), levels.end());
+    test::Child child(args);
+    const test::ChildResult r = child.finish(std::chrono::seconds(100));
+    ASSERT_TRUE(r.exited) << "timed out: " << r.timedOut;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(" failed; narrowest window"), std::string::npos) << r.out;
+    if (!levels.empty()) continue;
+
+    // Every level reported, and the characters' thresholds at a steady
+    // rhythm: the play time from one threshold to the next changes by at
+    // most a quarter from one stretch to the next.
+    std::vector<double> seconds = {0};
+    const std::regex line(R"(^Level(\d+): ok, ([0-9.]+) s,)");
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);) {
+      std::smatch m;
+      if (std::regex_search(l, m, line) && std::stoi(m[1]) == static_cast<int>(seconds.size()))
+        seconds.push_back(std::stod(m[2]));
+    }
+    ASSERT_GT(seconds.size(), 71u) << r.out;
+    EXPECT_NE(r.out.find(std::to_string(seconds.size() - 1) + " levels: " + std::to_string(seconds.size() - 1) +
+                         " ok, 0 failed"),
+              std::string::npos);
+    const std::vector<int> thresholds = {2, 5, 10, 15, 17, 20, 23, 25, 27, 30, 35, 40, 45, 50, 55, 60, 65, 70};
+    double before = 0;
+    int from = 1;
+    for (int t : thresholds) {
+      double stretch = 0;
+      for (int level = from; level <= t; ++level) stretch += seconds[static_cast<std::size_t>(level)];
+      if (before > 0) {
+        EXPECT_GT(stretch, before * 0.75) << "levels " << from << " to " << t;
+        EXPECT_LT(stretch, before * 1.25) << "levels " << from << " to " << t;
+      }
+      before = stretch;
+      from = t + 1;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tapway
