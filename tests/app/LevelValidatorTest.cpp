@@ -83,6 +83,9 @@ class FixtureAssets {
     fs::create_directories(dir_.path() / "Prefabs");
     for (const char* sub : {"Blocks", "Character"})
       fs::create_symlink(real / "Prefabs" / sub, dir_.path() / "Prefabs" / sub);
+    // The game scene's own templates (the flag, the death marker).
+    for (const char* t : {"Flag.json", "XDead.json"})
+      fs::create_symlink(real / "Prefabs" / t, dir_.path() / "Prefabs" / t);
     for (std::size_t i = 0; i < levels.size(); ++i) {
       const FixtureLevel& l = levels[i];
       const std::string name = "Level" + std::to_string(i + 1);
