@@ -26,7 +26,9 @@ std::string fileUrl(const std::filesystem::path& file);
 class Share {
  public:
   virtual ~Share() = default;
-  // False when nothing took the file (no handler on the system).
+  // False when the file could not be handed on. On the desktop that means
+  // the system's opener could not be started; what the opener then does with
+  // the file is its own business, as a share sheet's choice is.
   virtual bool share(const ShareRequest& request) = 0;
 };
 
