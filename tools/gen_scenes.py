@@ -419,6 +419,9 @@ def play_canvas(level1_diamonds):
     ])
 
 
+BUTTONS = "/GameOverCanvas/GameOverPanel/Card/Buttons"
+
+
 def game_over_canvas():
     def slot(i, name, btn):
         return node("Slot%d" % i, [rt()], [btn] if btn else None)
@@ -437,7 +440,14 @@ def game_over_canvas():
                                     [call("/UIManager", "UIManager", "SelectCharacter")], bg="UiCircle",
                                     color=ACCENT2, icon="IconCharacter", active=False)),
         slot(3, "Snail", None),
-        slot(4, "Share", None),
+        # Share sits above the card's top-left corner, across from the zoom
+        # button; the slot carries the component the button calls, which
+        # hides the button itself while the picture is taken.
+        node("Slot4", [rt(), {"type": "ShareScreenShoot", "buttonShare": BUTTONS + "/Slot4/Share",
+                              "mensaje": "My run in Tapway: one tap, every turn."}], [
+            button("Share", rt(pos=(-280, 430), size=(110, 110)),
+                   [call(BUTTONS + "/Slot4", "ShareScreenShoot", "ButtonShare")], bg="UiCircle", color=ACCENT3,
+                   icon="IconShare")]),
         slot(5, "Rate", button("Rate", rt(pos=(150, row2), size=(120, 120)),
                                [call("/GameManager", "GameManager", "RateUs")], bg="UiCircle", color=ACCENT2,
                                icon="IconStar")),

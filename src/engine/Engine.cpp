@@ -148,7 +148,7 @@ void Engine::frame(double unscaledSeconds) {
   scene_->runDelayedDestroys(time_.time);
 
   // 8-9. Render, end-of-frame waits.
-  if (renderEveryFrame_) renderer_->render();
+  if (renderEveryFrame_ || renderer_->frameWanted()) renderer_->render();
   scheduler_.resumeEndOfFrame();
 
   // 10-11. Removal, scene change.

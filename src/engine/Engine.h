@@ -15,7 +15,7 @@
 //   7. Timed tasks whose waits are over resume (in start order), then
 //      delayed destroys that are due are queued.
 //   8. Render (every frame with a window; headless only when a frame is
-//      captured).
+//      captured or kept for reading back, Renderer::keepNextFrame).
 //   9. End-of-frame waits resume.
 //  10. Destroyed objects are removed (their tasks end, their contacts end).
 //  11. A requested scene load happens.
@@ -37,6 +37,7 @@
 #include "engine/Time.h"
 #include "engine/TypeRegistry.h"
 #include "platform/Links.h"
+#include "platform/Share.h"
 
 namespace eng {
 
@@ -85,6 +86,10 @@ class Engine {
   // Outside links: recorded only, until the app hands over the desktop's.
   platform::Links& links() { return *links_; }
   void setLinks(std::unique_ptr<platform::Links> links) { links_ = std::move(links); }
+  // Handing a file to another app: recorded only, until the app hands over
+  // the desktop's.
+  platform::Share& share() { return *share_; }
+  void setShare(std::unique_ptr<platform::Share> share) { share_ = std::move(share); }
 
   // The game asks the program to end (the back key on the title screen);
   // the frame loop stops after this frame, as when the window is closed.
@@ -133,6 +138,7 @@ class Engine {
   Display* display_ = nullptr;
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<platform::Links> links_ = std::make_unique<platform::RecordedLinks>();
+  std::unique_ptr<platform::Share> share_ = std::make_unique<platform::RecordedShare>();
   bool quitRequested_ = false;
   double carried_ = 0;  // fixed-step leftover
   bool inFrame_ = false;

@@ -219,6 +219,10 @@ Letterbox Renderer::letterbox() const {
 
 void Renderer::render() {
   drawFrame();
+  if (frameWanted_) {
+    frameWanted_ = false;
+    kept_ = readBack();
+  }
   if (!impl_->window) return;
   SDL_RenderPresent(impl_->sdl);
   // How long the player waited for a picture: tools/bench_startup.sh looks
@@ -329,6 +333,12 @@ void Renderer::drawWorld(Camera& camera) {
 
 FrameImage Renderer::captureFrame() {
   drawFrame();
+  FrameImage img = readBack();
+  if (impl_->window) SDL_RenderPresent(impl_->sdl);
+  return img;
+}
+
+FrameImage Renderer::readBack() {
   Impl& im = *impl_;
   FrameImage img;
   int w = kLogicalWidth, h = kLogicalHeight;
@@ -348,7 +358,6 @@ FrameImage Renderer::captureFrame() {
     // a screen has no transparency.
     for (std::size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;
   }
-  if (im.window) SDL_RenderPresent(im.sdl);
   return img;
 }
 
@@ -357,22 +366,35 @@ bool Renderer::saveScreenshot(const std::filesystem::path& file) {
   if (img.empty()) return false;
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.pixels.data(), img.width, img.height, 32, img.width * 4,
-                                                      SDL_PIXELFORMAT_RGBA32);
-  if (!s) {
-    log::error("screenshot " + file.string() + " not written: " + SDL_GetError());
-    return false;
-  }
   std::string why;
-  const ImageLibrary* png = ImageLibrary::get(&why);
-  bool ok = false;
-  if (png) {
-    ok = png->savePng(s, file.string().c_str()) == 0;
-    if (!ok) why = IMG_GetError();
+  if (writePng(img, file, &why)) return true;
+  log::error("screenshot " + file.string() + " not written: " + why);
+  return false;
+}
+
+bool writePng(const FrameImage& image, const std::filesystem::path& file, std::string* why) {
+  auto fail = [&](std::string reason) {
+    if (why) *why = std::move(reason);
+    return false;
+  };
+  if (image.empty()) return fail("no picture");
+  const ImageLibrary* png = ImageLibrary::get(why);
+  if (!png) return false;
+  SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 24, SDL_PIXELFORMAT_RGB24);
+  if (!rgb) return fail(SDL_GetError());
+  const std::uint8_t* src = image.pixels.data();
+  for (int y = 0; y < image.height; ++y) {
+    std::uint8_t* dst = static_cast<std::uint8_t*>(rgb->pixels) + static_cast<std::ptrdiff_t>(y) * rgb->pitch;
+    for (int x = 0; x < image.width; ++x, src += 4, dst += 3) {
+      dst[0] = src[0];
+      dst[1] = src[1];
+      dst[2] = src[2];
+    }
   }
-  if (!ok) log::error("screenshot " + file.string() + " not written: " + why);
-  SDL_FreeSurface(s);
-  return ok;
+  const bool ok = png->savePng(rgb, file.string().c_str()) == 0;
+  SDL_FreeSurface(rgb);
+  if (!ok) return fail(IMG_GetError());
+  return true;
 }
 
 // --- Drawing ---------------------------------------------------------------

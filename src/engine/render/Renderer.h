@@ -104,6 +104,14 @@ class Renderer {
   // Draws a frame and writes it as a PNG (folders are made as needed).
   // False, with the reason logged, when it could not be written.
   bool saveScreenshot(const std::filesystem::path& file);
+  // Keeps the next frame the engine draws: it is read back after it is drawn
+  // and before it is shown (what a window has shown cannot be read back).
+  // Headless, the engine draws that frame for it. frameWanted() stays true
+  // until the frame is drawn; takeKeptFrame() hands it over once (empty when
+  // reading it back failed).
+  void keepNextFrame() { frameWanted_ = true; }
+  bool frameWanted() const { return frameWanted_; }
+  FrameImage takeKeptFrame() { return std::move(kept_); }
 
   struct Stats {
     std::uint64_t frames = 0;        // frames drawn
@@ -135,6 +143,7 @@ class Renderer {
  private:
   struct Impl;
   void ensureTarget();
+  FrameImage readBack();
   void releaseTarget();
   void drawFrame();
   void drawWorld(Camera& camera);
@@ -146,6 +155,14 @@ class Renderer {
   std::vector<Camera*> cameras_;
   std::uint64_t nextSerial_ = 1;
   Stats stats_;
+  bool frameWanted_ = false;
+  FrameImage kept_;
 };
+
+// Writes `image` as a PNG of 8-bit red, green and blue (a screen has no
+// transparency; alpha is dropped). Touches nothing but the image and the
+// file, so it may run off the main thread. False, with the reason in `why`,
+// when it could not be written.
+bool writePng(const FrameImage& image, const std::filesystem::path& file, std::string* why);
 
 }  // namespace eng
