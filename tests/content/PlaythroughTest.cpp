@@ -118,7 +118,9 @@ TEST_P(FinishesWithAnyTiming, ThroughTwoLevelsOntoTheNextAndIntoTheStopMarkerAtT
       EXPECT_EQ(p.maxLevel, start.levelIndex + 3) << "the runner never reached the next level's start block";
     }
     EXPECT_GT(p.result.turnTaps, 5);
-    if (start.levelIndex + 2 >= jumpsFrom) EXPECT_GT(p.result.jumpTaps, 0);
+    if (start.levelIndex + 2 >= jumpsFrom) {
+      EXPECT_GT(p.result.jumpTaps, 0);
+    }
   }
 }
 
