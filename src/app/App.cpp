@@ -265,7 +265,10 @@ int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, s
 
   try {
     if (engineFailed) std::rethrow_exception(engineFailed);
-    if (window) engine->setLinks(std::make_unique<platform::DesktopLinks>());
+    if (window) {
+      engine->setLinks(std::make_unique<platform::DesktopLinks>());
+      engine->setAds(platform::houseAdServices());
+    }
     WindowAttachment attachment(*engine, window.get());
     return runSession(*engine, window.get(), o, scenario, out, err);
   } catch (const std::exception& e) {

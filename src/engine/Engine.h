@@ -10,7 +10,8 @@
 //      fixedUpdate hook, then Box2D advances, then trigger begin/end events
 //      are delivered (collected during the step, dispatched after it).
 //   4. First activations (start) of components created since.
-//   5. Frame updates (update hooks).
+//   5. Frame updates (update hooks), then work posted to mainThread() from
+//      other threads (ad events).
 //   6. Animation controllers advance and fire their animation events.
 //   7. Timed tasks whose waits are over resume (in start order), then
 //      delayed destroys that are due are queued.
@@ -36,6 +37,7 @@
 #include "engine/Task.h"
 #include "engine/Time.h"
 #include "engine/TypeRegistry.h"
+#include "platform/Ads.h"
 #include "platform/Links.h"
 
 namespace eng {
@@ -85,6 +87,12 @@ class Engine {
   // Outside links: recorded only, until the app hands over the desktop's.
   platform::Links& links() { return *links_; }
   void setLinks(std::unique_ptr<platform::Links> links) { links_ = std::move(links); }
+  // Ad services: scripted until the app hands over the desktop's house ads.
+  platform::AdServices& ads() { return ads_; }
+  void setAds(platform::AdServices ads) { ads_ = std::move(ads); }
+  // Work posted from other threads (ad events), run once per frame on this
+  // one, after the frame updates.
+  platform::MainThreadQueue& mainThread() { return mainThread_; }
 
   // The game asks the program to end (the back key on the title screen);
   // the frame loop stops after this frame, as when the window is closed.
@@ -131,6 +139,10 @@ class Engine {
   std::unique_ptr<UISystem> ui_;
   std::unique_ptr<HeadlessDisplay> headlessDisplay_;
   Display* display_ = nullptr;
+  // Before the scene: ad objects held by components go first.
+  // The queue outlives the services whose threads post to it.
+  platform::MainThreadQueue mainThread_;
+  platform::AdServices ads_ = platform::scriptedAdServices();
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<platform::Links> links_ = std::make_unique<platform::RecordedLinks>();
   bool quitRequested_ = false;
