@@ -8,6 +8,10 @@ namespace platform {
 class AdsScripted::Banner : public AdBanner {
  public:
   Banner(AdsScripted& ads, BannerSize size, BannerPosition position) : ads_(ads), size_(size), position_(position) {}
+  ~Banner() override {
+    std::lock_guard lock(ads_.mutex_);
+    if (mine_) ads_.screen_.banner = false;
+  }
   std::string kind() const { return std::string(toString(size_)) + " " + toString(position_); }
   void load() override { ads_.record("banner load " + kind()); }
   void show() override {
@@ -16,22 +20,25 @@ class AdsScripted::Banner : public AdBanner {
     ads_.screen_.banner = true;
     ads_.screen_.bannerSize = size_;
     ads_.screen_.bannerPosition = position_;
+    mine_ = true;
   }
   void hide() override {
     ads_.record("banner hide");
     std::lock_guard lock(ads_.mutex_);
-    ads_.screen_.banner = false;
+    if (mine_) ads_.screen_.banner = false;
   }
   void destroy() override {
     ads_.record("banner destroy");
     std::lock_guard lock(ads_.mutex_);
-    ads_.screen_.banner = false;
+    if (mine_) ads_.screen_.banner = false;
+    mine_ = false;
   }
 
  private:
   AdsScripted& ads_;
   BannerSize size_;
   BannerPosition position_;
+  bool mine_ = false;  // the strip on screen is this banner's
 };
 
 class AdsScripted::Interstitial : public AdInterstitial {
@@ -47,8 +54,7 @@ class AdsScripted::Interstitial : public AdInterstitial {
     if (!loaded_) return false;
     loaded_ = false;  // an interstitial is shown once per load
     ads_.record("interstitial show", true);
-    std::lock_guard lock(ads_.mutex_);
-    ads_.screen_.full = AdScreen::FullScreen::Interstitial;
+    ads_.putFullScreen(AdScreen::FullScreen::Interstitial);
     return true;
   }
 
@@ -76,10 +82,7 @@ bool AdsScripted::Rewarded::show() {
   if (!loaded_) return false;
   loaded_ = false;
   ads_.record("rewarded show", true);
-  {
-    std::lock_guard lock(ads_.mutex_);
-    ads_.screen_.full = AdScreen::FullScreen::Rewarded;
-  }
+  ads_.putFullScreen(AdScreen::FullScreen::Rewarded);
   if (const auto ev = events(); ev.opening) ev.opening();
   return true;
 }
@@ -123,6 +126,11 @@ void AdsScripted::record(std::string call, bool shown) {
   std::lock_guard lock(mutex_);
   if (shown) shown_.push_back(call);
   calls_.push_back(std::move(call));
+}
+
+void AdsScripted::putFullScreen(AdScreen::FullScreen full) {
+  std::lock_guard lock(mutex_);
+  if (script_.holdFullScreen) screen_.full = full;
 }
 
 void AdsScripted::finishRewardedOnThread() {
@@ -177,6 +185,7 @@ void AdsScripted::show(const std::string& placement, std::function<void(ShowResu
     return;
   }
   record("video show " + (placement.empty() ? std::string("default") : placement), true);
+  putFullScreen(AdScreen::FullScreen::Video);
   if (result) result(s.videoResult);
 }
 

@@ -18,6 +18,9 @@ class AdsScripted : public AdSdk, public VideoAdService {
     std::string failure;        // non-empty: every load fails with this message
     bool videoReady = false;    // the video-ad service's placements are ready
     VideoAdService::ShowResult videoResult = VideoAdService::ShowResult::Finished;
+    // A full-screen ad stays on screen until closed; otherwise it is over as
+    // soon as it is shown (nobody is there to close it in a headless run).
+    bool holdFullScreen = false;
   };
 
   AdsScripted() = default;
@@ -67,6 +70,7 @@ class AdsScripted : public AdSdk, public VideoAdService {
   };
 
   void record(std::string call, bool shown = false);
+  void putFullScreen(AdScreen::FullScreen full);
 
   mutable std::mutex mutex_;
   Script script_;

@@ -242,6 +242,12 @@ void AdsManager::CloseHouseAd() { sdk_->closeFullScreen(); }
 
 void AdsManager::update() { drawOverlay(); }
 
+void AdsManager::onDestroy() {
+  // A scene change under a full-screen ad must not leave the game stopped.
+  if (heldTimeScale_ >= 0) engine().time().timeScale = heldTimeScale_;
+  heldTimeScale_ = -1;
+}
+
 void AdsManager::drawOverlay() {
   if (!sdk_ || instance.get() != this) return;
   using Full = platform::AdScreen::FullScreen;
@@ -254,6 +260,16 @@ void AdsManager::drawOverlay() {
   setShown(houseRewarded, s.full == Full::Rewarded);
   // The rewarded video is watched to its end: no close button on it.
   setShown(houseClose, s.full == Full::Interstitial || s.full == Full::Video);
+  // A full-screen ad holds the game, as a phone does while the ad's own
+  // screen is in front: a runner restarting behind the card would die unseen.
+  float& scale = engine().time().timeScale;
+  if (s.full != Full::None && heldTimeScale_ < 0) {
+    heldTimeScale_ = scale;
+    scale = 0;
+  } else if (s.full == Full::None && heldTimeScale_ >= 0) {
+    scale = heldTimeScale_;
+    heldTimeScale_ = -1;
+  }
   if (eng::Text* t = houseCountdown.get())
     if (s.full == Full::Rewarded) t->setText(std::to_string(static_cast<int>(std::ceil(s.countdown))));
 }

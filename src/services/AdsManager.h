@@ -59,6 +59,7 @@ class AdsManager : public eng::Component {
   AdsManager();
   void start() override;
   void update() override;
+  void onDestroy() override;
 
   void Showbanner();
   void RequestSmallBanner();
@@ -92,6 +93,9 @@ class AdsManager : public eng::Component {
 
   std::shared_ptr<platform::AdSdk> sdk_;
   std::shared_ptr<platform::VideoAdService> video_;
+  // The game's time scale before a full-screen ad stopped it; negative while
+  // no ad holds the game.
+  float heldTimeScale_ = -1;
 };
 
 }  // namespace tapway

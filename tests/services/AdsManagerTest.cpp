@@ -134,6 +134,7 @@ TEST_F(Ads, BannerWhileALevelIsPlayedHiddenOnTheMap) {
 }
 
 TEST_F(Ads, InterstitialOnEveryReturnToTheMainMenuAndEverySecondToTheLevelMenu) {
+  ads->setScript({.holdFullScreen = true});
   launch();
   MenuScripts& menus = *MenuScripts::_instance;
   struct Step {
@@ -148,13 +149,18 @@ TEST_F(Ads, InterstitialOnEveryReturnToTheMainMenuAndEverySecondToTheLevelMenu) 
     (menus.*s.move)();
     test::frames(*e, 1);
     EXPECT_EQ(ads->count("interstitial show"), s.shownAfter) << "step " << i;
-    if (s.shownAfter > 0 && i == 0) EXPECT_TRUE(overlayShown("/AdsCanvas/Interstitial"));
+    if (i == 0) {
+      EXPECT_TRUE(overlayShown("/AdsCanvas/Interstitial"));
+      EXPECT_TRUE(overlayShown("/AdsCanvas/Close"));
+      EXPECT_EQ(e->time().timeScale, 0.0f) << "the card holds the game";
+    }
     live().CloseHouseAd();
     ++i;
   }
   test::frames(*e, 1);
   EXPECT_FALSE(overlayShown("/AdsCanvas/Interstitial"));
   EXPECT_FALSE(overlayShown("/AdsCanvas/Close"));
+  EXPECT_EQ(e->time().timeScale, 1.0f);
 }
 
 TEST_F(Ads, EverySecondPlayAgainAsksForTheRetryAdAlternatingInterstitialAndVideo) {
@@ -197,6 +203,7 @@ TEST_F(Ads, SecondRetryAdWithNothingReadyRequestsAnInterstitialAndStillResets) {
 }
 
 TEST_F(Ads, RewardedEventFromTheSdkThreadIsHandledOnceOnTheMainThread) {
+  ads->setScript({.holdFullScreen = true});
   launch();
   int grants = 0;
   std::thread::id grantedOn;
