@@ -140,7 +140,8 @@ void AdsHouse::run() {
     auto next = std::min_element(jobs_.begin(), jobs_.end(),
                                  [](const Job& a, const Job& b) { return a.due < b.due; });
     if (next->due > Clock::now()) {
-      wake_.wait_until(lock, next->due);
+      const Clock::time_point due = next->due;  // a job posted meanwhile may move the list
+      wake_.wait_until(lock, due);
       continue;
     }
     std::function<void()> work = std::move(next->work);

@@ -36,7 +36,6 @@ namespace {
 bool initDone = false;  // the 3 s wait has run and the services are up
 eng::Ref<AdsManager> starter;  // the controller whose 3 s wait is running
 std::function<void()> rewardHandler;
-int rewardsHandled = 0;
 
 void setShown(const eng::ObjectRef& ref, bool shown) {
   if (eng::Object* o = ref.get())
@@ -52,7 +51,6 @@ AdsManager::AdsManager()
       VideoAdId(TAPWAY_AD_VIDEO_GAME_ID) {}
 
 void AdsManager::setRewardHandler(std::function<void()> handler) { rewardHandler = std::move(handler); }
-int AdsManager::rewardsDelivered() { return rewardsHandled; }
 
 void AdsManager::resetRun() {
   instance = nullptr;
@@ -62,7 +60,6 @@ void AdsManager::resetRun() {
   initDone = false;
   starter = nullptr;
   rewardHandler = {};
-  rewardsHandled = 0;
 }
 
 void AdsManager::start() {
@@ -121,7 +118,6 @@ void AdsManager::subscribeRewarded() {
   ev.started = [onMain] { onMain([] { eng::log::info("HandleRewardBasedVideoStarted event received"); }); };
   ev.rewarded = [onMain] {
     onMain([] {
-      ++rewardsHandled;
       if (rewardHandler)
         rewardHandler();
       else

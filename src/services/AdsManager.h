@@ -79,8 +79,6 @@ class AdsManager : public eng::Component {
   // Whoever hands out the reward (the snail shop) takes the rewarded event
   // here; it runs on the main thread, once per event.
   static void setRewardHandler(std::function<void()> handler);
-  // Rewarded events handed over to the main thread in this run.
-  static int rewardsDelivered();
   // A new run for the statics (tests that start several in one process).
   static void resetRun();
 
