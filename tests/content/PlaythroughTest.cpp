@@ -137,6 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
 // next, at the pace each finish leaves, to the stop marker after the last;
 // and every diamond banked on the way.
 TEST(LevelPlaythrough, FromLevelOneToTheStopMarkerInOneRun) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Half a million frames: about 2 s optimised, minutes under the
+  // sanitizers on a loaded machine. The two-level runs above cover the same
+  // code paths there.
+  GTEST_SKIP() << "the optimised build plays all 145 levels in one run";
+#endif
   const int count = levelCount();
   int diamonds = 0;
   {
