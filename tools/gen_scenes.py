@@ -644,10 +644,10 @@ def ads_objects():
 
     def card(name, title, line, extra=()):
         return node(name, [fill(), image(color=DIM)], [
-            panel_card("Card", (600, 760), [
-                node("Logo", [rt(pos=(0, 220), size=(460, 200)), image("UiTitle", raycast=False)]),
-                node("Title", [rt(pos=(0, 40), size=(540, 80)), text(title, 48, INK)]),
-                node("Line", [rt(pos=(0, -50), size=(540, 80)), text(line, 30, INK, bold=False)]),
+            panel_card("Card", (600, 640), [
+                node("Logo", [rt(pos=(0, 170), size=(460, 200)), image("UiTitle", raycast=False)]),
+                node("Title", [rt(pos=(0, -10), size=(540, 80)), text(title, 48, INK)]),
+                node("Line", [rt(pos=(0, -90), size=(540, 80)), text(line, 30, INK, bold=False)]),
             ] + list(extra)),
         ], active=False)
 
@@ -666,10 +666,10 @@ def ads_objects():
             node("Logo", [rt(pos=(0, 60), size=(360, 160)), image("UiTitle", raycast=False)]),
             node("Line", [rt(pos=(0, -110), size=(420, 60)), text("One tap. Every turn.", 30, WHITE)]),
         ], active=False),
-        card("Interstitial", "Tapway", "Every level, one tap at a time."),
-        card("Video", "Tapway", "Thanks for watching."),
+        card("Interstitial", "145 levels", "Every level, one tap at a time."),
+        card("Video", "One more run?", "Thanks for watching."),
         card("Rewarded", "Your reward is coming", "Watch to the end.", [
-            node("Countdown", [rt(pos=(0, -200), size=(200, 140)), text("3", 96, ACCENT)]),
+            node("Countdown", [rt(pos=(0, -210), size=(200, 130)), text("3", 96, ACCENT)]),
         ]),
         button("Close", rt(anchor=(1, 1), pos=(-80, -80), size=(96, 96)),
                [call("/AdsManager", "AdsManager", "CloseHouseAd")], color=ACCENT, icon="IconClose",

@@ -239,9 +239,12 @@ void AdsManager::CloseHouseAd() { sdk_->closeFullScreen(); }
 void AdsManager::update() { drawOverlay(); }
 
 void AdsManager::onDestroy() {
-  // A scene change under a full-screen ad must not leave the game stopped.
-  if (heldTimeScale_ >= 0) engine().time().timeScale = heldTimeScale_;
+  // A scene change under a full-screen ad (the back key) must not leave the
+  // game stopped, nor the card up with no overlay left to close it.
+  if (heldTimeScale_ < 0) return;
+  engine().time().timeScale = heldTimeScale_;
   heldTimeScale_ = -1;
+  if (sdk_) sdk_->closeFullScreen();
 }
 
 void AdsManager::drawOverlay() {

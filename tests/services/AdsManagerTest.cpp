@@ -163,6 +163,18 @@ TEST_F(Ads, InterstitialOnEveryReturnToTheMainMenuAndEverySecondToTheLevelMenu) 
   EXPECT_EQ(e->time().timeScale, 1.0f);
 }
 
+TEST_F(Ads, LeavingTheSceneUnderAFullScreenAdGivesTheGameItsTimeBack) {
+  ads->setScript({.holdFullScreen = true});
+  launch();
+  MenuScripts::_instance->BackToMenu();
+  test::frames(*e, 1);
+  ASSERT_EQ(e->time().timeScale, 0.0f);
+  e->loadSceneNow(std::string(names::kSceneMenu));
+  test::frames(*e, 1);
+  EXPECT_EQ(e->time().timeScale, 1.0f);
+  EXPECT_EQ(ads->screen().full, platform::AdScreen::FullScreen::None);
+}
+
 TEST_F(Ads, EverySecondPlayAgainAsksForTheRetryAdAlternatingInterstitialAndVideo) {
   ads->setScript({.videoReady = true});
   launch();
