@@ -636,7 +636,56 @@ def game_scene(name, level1_diamonds):
         game_over_canvas(),
         level_complete_canvas(),
         help_canvas(),
-    ]}
+    ] + ads_objects()}
+
+
+def ads_objects():
+    """The advertising controller and the house-ad overlay it draws on the
+    desktop: a banner strip for each banner kind at its place, the
+    full-screen cards and their close button, above everything else. Taps
+    go through the strips to the game; the cards take them."""
+    def strip(name, rect, big=False):
+        return node(name, [rect, image("UiPanel", ACCENT3, raycast=False, aspect=False)], [
+            node("Logo", [rt(anchor=(0, 0.5), pos=(90, 0), size=(150, 66 if not big else 110)),
+                          image("UiTitle", raycast=False)]),
+            node("Line", [rect_transform([0, 0], [1, 1], [0.5, 0.5], [80, 0], [-200, 0]),
+                          text("One tap. Every turn.", 30 if not big else 34, WHITE)]),
+        ], active=False)
+
+    def card(name, title, line, extra=()):
+        return node(name, [fill(), image(color=DIM)], [
+            panel_card("Card", (600, 640), [
+                node("Logo", [rt(pos=(0, 170), size=(460, 200)), image("UiTitle", raycast=False)]),
+                node("Title", [rt(pos=(0, -10), size=(540, 80)), text(title, 48, INK)]),
+                node("Line", [rt(pos=(0, -90), size=(540, 80)), text(line, 30, INK, bold=False)]),
+            ] + list(extra)),
+        ], active=False)
+
+    controller = {"name": "AdsManager", "components": [
+        {"type": "AdsManager",
+         "houseBanner": "/AdsCanvas/Banner", "houseSmartBanner": "/AdsCanvas/SmartBanner",
+         "houseMediumBanner": "/AdsCanvas/MediumBanner", "houseInterstitial": "/AdsCanvas/Interstitial",
+         "houseVideo": "/AdsCanvas/Video", "houseRewarded": "/AdsCanvas/Rewarded",
+         "houseCountdown": "/AdsCanvas/Rewarded/Card/Countdown", "houseClose": "/AdsCanvas/Close"}]}
+    overlay = node("AdsCanvas", [{"type": "Canvas", "sortingOrder": 50}], [
+        # Standard, smart full-width and medium-rectangle banners.
+        strip("Banner", rt(anchor=(0.5, 0), pivot=(0.5, 0), pos=(0, 0), size=(640, 100))),
+        strip("SmartBanner", rect_transform([0, 0], [1, 0], [0.5, 0], [0, 0], [0, 110])),
+        node("MediumBanner", [rt(anchor=(1, 0), pivot=(1, 0), pos=(0, 0), size=(450, 375)),
+                              image("UiPanel", ACCENT3, raycast=False, aspect=False)], [
+            node("Logo", [rt(pos=(0, 60), size=(360, 160)), image("UiTitle", raycast=False)]),
+            node("Line", [rt(pos=(0, -110), size=(420, 60)), text("One tap. Every turn.", 30, WHITE)]),
+        ], active=False),
+        card("Interstitial", "145 levels", "Every level, one tap at a time."),
+        card("Video", "One more run?", "Thanks for watching."),
+        card("Rewarded", "Your reward is coming", "Watch to the end.", [
+            node("Countdown", [rt(pos=(0, -210), size=(200, 130)), text("3", 96, ACCENT)]),
+        ]),
+        button("Close", rt(anchor=(1, 1), pos=(-80, -80), size=(96, 96)),
+               [call("/AdsManager", "AdsManager", "CloseHouseAd")], color=ACCENT, icon="IconClose",
+               active=False),
+    ])
+    return [controller, overlay]
 
 
 def title_scene():

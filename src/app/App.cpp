@@ -268,6 +268,7 @@ int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, s
     if (window) {
       engine->setLinks(std::make_unique<platform::DesktopLinks>());
       engine->setShare(std::make_unique<platform::DesktopShare>());
+      engine->setAds(platform::houseAdServices());
     }
     WindowAttachment attachment(*engine, window.get());
     return runSession(*engine, window.get(), o, scenario, out, err);

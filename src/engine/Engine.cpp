@@ -141,6 +141,7 @@ void Engine::frame(double unscaledSeconds) {
   // 4-6. First activations, frame updates, animation.
   scene_->runStarts();
   scene_->runUpdates();
+  mainThread_.drain();
   animation_->advance(static_cast<float>(scaled));
 
   // 7. Timed tasks, then delayed destroys.

@@ -10,7 +10,8 @@
 //      fixedUpdate hook, then Box2D advances, then trigger begin/end events
 //      are delivered (collected during the step, dispatched after it).
 //   4. First activations (start) of components created since.
-//   5. Frame updates (update hooks).
+//   5. Frame updates (update hooks), then work posted to mainThread() from
+//      other threads (ad events).
 //   6. Animation controllers advance and fire their animation events.
 //   7. Timed tasks whose waits are over resume (in start order), then
 //      delayed destroys that are due are queued.
@@ -36,6 +37,7 @@
 #include "engine/Task.h"
 #include "engine/Time.h"
 #include "engine/TypeRegistry.h"
+#include "platform/Ads.h"
 #include "platform/Links.h"
 #include "platform/Share.h"
 
@@ -90,6 +92,12 @@ class Engine {
   // the desktop's.
   platform::Share& share() { return *share_; }
   void setShare(std::unique_ptr<platform::Share> share) { share_ = std::move(share); }
+  // Ad services: scripted until the app hands over the desktop's house ads.
+  platform::AdServices& ads() { return ads_; }
+  void setAds(platform::AdServices ads) { ads_ = std::move(ads); }
+  // Work posted from other threads (ad events), run once per frame on this
+  // one, after the frame updates.
+  platform::MainThreadQueue& mainThread() { return mainThread_; }
 
   // The game asks the program to end (the back key on the title screen);
   // the frame loop stops after this frame, as when the window is closed.
@@ -136,6 +144,10 @@ class Engine {
   std::unique_ptr<UISystem> ui_;
   std::unique_ptr<HeadlessDisplay> headlessDisplay_;
   Display* display_ = nullptr;
+  // Before the scene: ad objects held by components go first.
+  // The queue outlives the services whose threads post to it.
+  platform::MainThreadQueue mainThread_;
+  platform::AdServices ads_ = platform::scriptedAdServices();
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<platform::Links> links_ = std::make_unique<platform::RecordedLinks>();
   std::unique_ptr<platform::Share> share_ = std::make_unique<platform::RecordedShare>();

@@ -9,6 +9,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"
+#include "services/AdsManager.h"
 
 namespace tapway {
 
@@ -37,8 +38,7 @@ void MenuScripts::BackToMenu() {
   _animMenu->setBool(names::kMenuBoolBack, true);
   _animMenu->setBool(names::kMenuBoolLevel, false);
   startTask(setActive(MenuLevel, kHideDelay));
-  // Leaving the level menu is where an interstitial advert is asked for,
-  // once adverts are in the game.
+  if (AdsManager* ads = AdsManager::instance.get()) ads->ShowInterstitial();
 }
 
 void MenuScripts::NextToOptions() {
@@ -62,8 +62,7 @@ void MenuScripts::BackToLevelPanel() {
   OpitionsMenu->setActive(false);
   _animMenu->setBool(names::kMenuBoolLevel, true);
   if (count == 2) {
-    // Every second return to the level menu is where an interstitial advert
-    // is asked for, once adverts are in the game.
+    if (AdsManager* ads = AdsManager::instance.get()) ads->ShowInterstitial();
     count = 0;
   }
   eng::log::debug("this is back to menu");

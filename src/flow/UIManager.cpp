@@ -22,6 +22,7 @@
 #include "levels/LevelManager.h"
 #include "player/PlayerController.h"
 #include "player/ScoreManager.h"
+#include "services/AdsManager.h"
 #include "services/SoundManager.h"
 
 namespace tapway {
@@ -201,9 +202,11 @@ eng::Task UIManager::ShowGameOver() {
 void UIManager::PlayerAgain() {
   setShown(loading, true);
   invoke(std::string(names::kOpReset), 0.95f);
-  // Every second panel is followed by a full-screen advertisement request;
-  // the count is kept here so the advertising can take it up.
-  if (CountBigBannerShow >= 2) CountBigBannerShow = 0;
+  // Every second panel is followed by a full-screen advertisement request.
+  if (CountBigBannerShow >= 2) {
+    CountBigBannerShow = 0;
+    if (AdsManager* ads = AdsManager::instance.get()) ads->Winner();
+  }
 }
 
 void UIManager::Reset() {

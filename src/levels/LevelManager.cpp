@@ -19,6 +19,7 @@
 #include "levels/GameManager.h"
 #include "levels/LevelLoader.h"
 #include "player/PlayerController.h"
+#include "services/AdsManager.h"
 
 namespace tapway {
 
@@ -132,6 +133,9 @@ void LevelManager::Selectlevel(int levelIndex) {
   store.setInt(keys::ValuePlayLevel, levelIndex - 1);
   store.save();
   ui.startTask(ui.findObject());
+  eng::log::debug("Banner in SelectLevel");
+  // Within the first 3 s of a run there is no controller yet: no banner.
+  if (AdsManager* ads = AdsManager::instance.get()) ads->Showbanner();
 }
 
 void LevelManager::SelectlevelMax() {
@@ -148,6 +152,7 @@ void LevelManager::SelectlevelMax() {
   setShown(Canvas1, true);
   startTask(LoadMaxLevel(0));
   ui.startTask(ui.findObject());
+  if (AdsManager* ads = AdsManager::instance.get()) ads->Showbanner();
 }
 
 eng::Task LevelManager::ActiveHelpPanel() {
@@ -195,6 +200,8 @@ void LevelManager::LoadMapLevel() {
   store.setInt(keys::CheckFlag, 1);
   ScrollSnapRect& pages = *ScrollSnapRect::_instance;
   pages.Setpage();
+  eng::log::debug("Banner in Remove");
+  if (AdsManager* ads = AdsManager::instance.get()) ads->Hidebanner();
   UIManager& ui = *UIManager::_instance;
   ui.CountBigBannerShow = 0;
   if (Saving) {

@@ -1,0 +1,138 @@
+// The desktop's house ads and the hand-over of work to the main thread:
+// loads complete later on the service's own thread, what is on screen
+// follows shows, hides and the close button, and every item posted from
+// another thread runs exactly once, on the drain after it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/Ads.h"
+#include "platform/AdsHouse.h"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Full = AdScreen::FullScreen;
+
+template <class Pred>
+bool within(std::chrono::milliseconds limit, Pred done) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+TEST(MainThreadQueue, EveryItemFromManyThreadsRunsOnceOnTheDrainingThread) {
+  MainThreadQueue queue;
+  constexpr int kThreads = 4, kEach = 500;
+  std::vector<int> ran(kThreads * kEach, 0);  // touched only by the draining thread
+  const auto me = std::this_thread::get_id();
+  std::atomic<bool> offThread{false};
+  std::vector<std::thread> posters;
+  for (int t = 0; t < kThreads; ++t)
+    posters.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i)
+        queue.post([&, n = t * kEach + i] {
+          ++ran[n];
+          if (std::this_thread::get_id() != me) offThread = true;
+        });
+    });
+  std::size_t total = 0;
+  while (total < ran.size()) total += queue.drain();  // drains while they post
+  for (auto& p : posters) p.join();
+  EXPECT_EQ(queue.drain(), 0u);
+  EXPECT_FALSE(offThread);
+  EXPECT_TRUE(std::all_of(ran.begin(), ran.end(), [](int n) { return n == 1; }));
+}
+
+TEST(MainThreadQueue, WorkPostedWhileDrainingWaitsForTheNextDrain) {
+  MainThreadQueue queue;
+  int second = 0;
+  queue.post([&] { queue.post([&] { ++second; }); });
+  EXPECT_EQ(queue.drain(), 1u);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(queue.drain(), 1u);
+  EXPECT_EQ(second, 1);
+}
+
+TEST(AdsHouse, InterstitialLoadsLaterShowsOnceAndClosesWithItsButton) {
+  AdsHouse ads(30ms, 50ms);
+  auto card = ads.createInterstitial("unit");
+  EXPECT_FALSE(card->show()) << "nothing loaded, nothing shown";
+  card->load();
+  EXPECT_FALSE(card->isLoaded());
+  ASSERT_TRUE(within(2000ms, [&] { return card->isLoaded(); }));
+  EXPECT_TRUE(card->show());
+  EXPECT_EQ(ads.screen().full, Full::Interstitial);
+  EXPECT_FALSE(card->show()) << "one show per load";
+  ads.closeFullScreen();
+  EXPECT_EQ(ads.screen().full, Full::None);
+}
+
+TEST(AdsHouse, ALoadOutlivingItsInterstitialTouchesNothingFreed) {
+  AdsHouse ads(20ms, 50ms);
+  ads.createInterstitial("unit")->load();  // gone before its load completes
+  std::this_thread::sleep_for(60ms);
+  EXPECT_EQ(ads.screen().full, Full::None);
+}
+
+TEST(AdsHouse, BannerKindsAndPlacesAsAskedAndGoneWithTheirBanner) {
+  AdsHouse ads;
+  struct Case {
+    BannerSize size;
+    BannerPosition position;
+  };
+  for (Case c : {Case{BannerSize::Standard, BannerPosition::BottomCenter},
+                 Case{BannerSize::Smart, BannerPosition::BottomCenter},
+                 Case{BannerSize::MediumRectangle, BannerPosition::BottomRight}}) {
+    auto banner = ads.createBanner("unit", c.size, c.position);
+    EXPECT_FALSE(ads.screen().banner);
+    banner->show();
+    AdScreen s = ads.screen();
+    EXPECT_TRUE(s.banner);
+    EXPECT_EQ(s.bannerSize, c.size);
+    EXPECT_EQ(s.bannerPosition, c.position);
+    banner->hide();
+    EXPECT_FALSE(ads.screen().banner);
+    banner->show();
+  }  // each banner destroyed with its object
+  EXPECT_FALSE(ads.screen().banner);
+}
+
+TEST(AdsHouse, RewardedVideoCountsDownThenRewardsOnItsOwnThreadAndCannotBeClosedEarly) {
+  AdsHouse ads(10ms, 80ms);
+  std::atomic<int> rewarded{0}, closed{0};
+  std::atomic<bool> onCaller{false};
+  const auto me = std::this_thread::get_id();
+  RewardedVideoEvents ev;
+  ev.rewarded = [&] {
+    ++rewarded;
+    if (std::this_thread::get_id() == me) onCaller = true;
+  };
+  ev.closed = [&] { ++closed; };
+  AdRewardedVideo& video = ads.rewardedVideo();
+  video.subscribe(ev);
+  EXPECT_FALSE(video.show());
+  video.load("unit");
+  ASSERT_TRUE(within(2000ms, [&] { return video.isLoaded(); }));
+  ASSERT_TRUE(video.show());
+  AdScreen s = ads.screen();
+  EXPECT_EQ(s.full, Full::Rewarded);
+  EXPECT_GT(s.countdown, 0.0f);
+  ads.closeFullScreen();
+  EXPECT_EQ(ads.screen().full, Full::Rewarded) << "watched to the end";
+  ASSERT_TRUE(within(2000ms, [&] { return closed.load() == 1; }));
+  EXPECT_EQ(rewarded, 1);
+  EXPECT_FALSE(onCaller);
+  EXPECT_EQ(ads.screen().full, Full::None);
+}
+
+}  // namespace
+}  // namespace platform
