@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/GameTypes.h"
+#include "app/GameTypes.h"
 #include "core/Prefs.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "autoplay/Autoplayer.h"
-#include "core/GameTypes.h"
+#include "app/GameTypes.h"
 #include "core/Prefs.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "core/GameTypes.h"
+#include "app/GameTypes.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "levels/LevelData.h"

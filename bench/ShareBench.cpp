@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/GameTypes.h"
+#include "app/GameTypes.h"
 #include "core/Prefs.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/demo/DemoTypes.h"
-#include "core/GameTypes.h"
+#include "app/GameTypes.h"
 #include "engine/DataLoader.h"
 #include "engine/Engine.h"
 #include "engine/Handle.h"

@@ -16,7 +16,7 @@
 #include "app/Shutdown.h"
 #include "app/Window.h"
 #include "app/demo/DemoTypes.h"
-#include "core/GameTypes.h"
+#include "app/GameTypes.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/render/Renderer.h"

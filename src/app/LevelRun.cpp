@@ -5,7 +5,7 @@
 
 #include "camera/ChangeColorCamera.h"
 #include "camera/RotationCamera.h"
-#include "core/GameTypes.h"
+#include "app/GameTypes.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"

@@ -14,7 +14,7 @@
 #include "camera/ChangeColorCamera.h"
 #include "camera/FollowCamera.h"
 #include "camera/RotationCamera.h"
-#include "core/GameTypes.h"
+#include "app/GameTypes.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/anim/Animator.h"

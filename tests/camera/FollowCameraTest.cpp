@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "camera/FollowCamera.h"
-#include "core/GameTypes.h"
+#include "app/GameTypes.h"
 #include "engine/Engine.h"
 #include "engine/render/Camera.h"
 #include "support/TestEngine.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/GameTypes.h"
+#include "app/GameTypes.h"
 #include "core/SceneContract.h"
 #include "engine/Layers.h"
 #include "engine/physics/PhysicsWorld.h"

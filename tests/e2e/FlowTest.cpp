@@ -8,7 +8,7 @@
 #include <string>
 
 #include "autoplay/Autoplayer.h"
-#include "core/GameTypes.h"
+#include "app/GameTypes.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/GameTypes.h"
+#include "app/GameTypes.h"
 #include "engine/Engine.h"
 #include "engine/HeadlessDisplay.h"
 #include "flow/FullScreen.h"

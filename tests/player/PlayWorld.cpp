@@ -5,7 +5,7 @@
 #include "camera/ChangeColorCamera.h"
 #include "camera/FollowCamera.h"
 #include "camera/RotationCamera.h"
-#include "core/GameTypes.h"
+#include "app/GameTypes.h"
 #include "engine/DataLoader.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/GameTypes.h"
+#include "app/GameTypes.h"
 #include "core/Prefs.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"

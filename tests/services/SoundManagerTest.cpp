@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/GameTypes.h"
+#include "app/GameTypes.h"
 #include "core/Prefs.h"
 #include "engine/DataLoader.h"
 #include "engine/Engine.h"

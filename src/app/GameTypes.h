@@ -1,6 +1,9 @@
 #pragma once
-// Registration of the game's component types, one function per subsystem.
-// registerGameTypes calls them all; the app calls it once at start-up.
+// Registration of the game's component types under the names the scenes and
+// templates use, one function per subsystem (tests register only the
+// subsystems they need). registerGameTypes calls them all; the app calls it
+// once at start-up. The game itself never registers anything: registration
+// sits up here so that no game layer has to see the layers above it.
 namespace eng {
 class TypeRegistry;
 }

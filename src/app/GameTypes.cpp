@@ -1,0 +1,72 @@
+#include "app/GameTypes.h"
+
+#include "camera/ChangeColorCamera.h"
+#include "camera/FollowCamera.h"
+#include "camera/RotationCamera.h"
+#include "engine/TypeRegistry.h"
+#include "flow/DestroyFlag.h"
+#include "flow/FullScreen.h"
+#include "flow/MenuScripts.h"
+#include "flow/SceneRedirect.h"
+#include "flow/ScrollSnapRect.h"
+#include "flow/TitleScreen.h"
+#include "flow/UIManager.h"
+#include "levels/GameManager.h"
+#include "levels/LevelInfo.h"
+#include "levels/LevelLoader.h"
+#include "levels/LevelManager.h"
+#include "levels/LevelString.h"
+#include "player/PlayerController.h"
+#include "player/ScoreManager.h"
+#include "services/AdsManager.h"
+#include "services/ShareScreenShoot.h"
+#include "services/SoundDialogBox.h"
+#include "services/SoundManager.h"
+
+namespace tapway {
+
+void registerPlayerTypes(eng::TypeRegistry& registry) {
+  registry.add<PlayerController>("PlayerController");
+  registry.add<ScoreManager>("ScoreManager");
+}
+
+void registerServicesTypes(eng::TypeRegistry& registry) {
+  registry.add<SoundManager>("SoundManager");
+  registry.add<AdsManager>("AdsManager");
+  registry.add<SoundDialogBox>("SoundDialogBox");
+  registry.add<ShareScreenShoot>("ShareScreenShoot");
+}
+
+void registerCameraTypes(eng::TypeRegistry& registry) {
+  registry.add<RotationCamera>("RotationCamera");
+  registry.add<FollowCamera>("FollowCamera");
+  registry.add<ChangeColorCamera>("ChangeColorCamera");
+}
+
+void registerLevelsTypes(eng::TypeRegistry& registry) {
+  registry.add<GameManager>("GameManager");
+  registry.add<LevelInfo>("LevelInfo");
+  registry.add<LevelManager>("LevelManager");
+  registry.add<LevelLoader>("LevelLoader");
+  registry.add<LevelString>("LevelString");
+}
+
+void registerFlowTypes(eng::TypeRegistry& registry) {
+  registry.add<UIManager>("UIManager");
+  registry.add<DestroyFlag>("DestroyFlag");
+  registry.add<ScrollSnapRect>("ScrollSnapRect");
+  registry.add<MenuScripts>("MenuScripts");
+  registry.add<FullScreen>("FullScreen");
+  registry.add<SceneRedirect>("SceneRedirect");
+  registry.add<TitleScreen>("TitleScreen");
+}
+
+void registerGameTypes(eng::TypeRegistry& registry) {
+  registerPlayerTypes(registry);
+  registerServicesTypes(registry);
+  registerCameraTypes(registry);
+  registerLevelsTypes(registry);
+  registerFlowTypes(registry);
+}
+
+}  // namespace tapway
