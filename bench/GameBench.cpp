@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "autoplay/Autoplayer.h"
+#include "app/autoplay/Autoplayer.h"
 #include "app/GameTypes.h"
 #include "core/Prefs.h"
 #include "engine/Engine.h"

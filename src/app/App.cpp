@@ -1,6 +1,6 @@
 #include "app/App.h"
 
-#include "autoplay/Autoplayer.h"
+#include "app/autoplay/Autoplayer.h"
 
 #include <SDL.h>
 

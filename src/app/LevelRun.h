@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "autoplay/Autoplayer.h"
+#include "app/autoplay/Autoplayer.h"
 
 namespace eng {
 class Engine;

@@ -9,7 +9,7 @@
 #include "app/ObjectText.h"
 #include "app/ScenarioRunner.h"
 #include "app/StoreText.h"
-#include "autoplay/Autoplayer.h"
+#include "app/autoplay/Autoplayer.h"
 #include "core/Prefs.h"
 #include "core/VectorCodec.h"
 #include "engine/Engine.h"

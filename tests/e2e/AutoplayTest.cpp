@@ -6,7 +6,7 @@
 #include <functional>
 #include <sstream>
 
-#include "autoplay/Autoplayer.h"
+#include "app/autoplay/Autoplayer.h"
 #include "app/GameTypes.h"
 #include "core/Prefs.h"
 #include "engine/Engine.h"

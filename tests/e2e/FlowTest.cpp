@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "autoplay/Autoplayer.h"
+#include "app/autoplay/Autoplayer.h"
 #include "app/GameTypes.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
