@@ -73,14 +73,21 @@ class Component {
   template <class T>
   T* getComponent() const;
 
-  // Engine bookkeeping.
+  // Engine bookkeeping, kept by the scene; read only everywhere else.
   enum Hook : std::uint8_t { kUpdate = 1, kFixedUpdate = 2 };
-  std::uint8_t hooks_ = kUpdate | kFixedUpdate;  // cleared when the base hook runs
-  bool started_ = false;
-  bool removed_ = false;
+  // The per-frame hooks this type still has (a bit is cleared when the base
+  // hook runs: the type does not override it).
+  std::uint8_t hooks() const { return hooks_; }
+  // start() has run.
+  bool started() const { return started_; }
+  // Its object is being destroyed: no hook runs on it any more.
+  bool removed() const { return removed_; }
 
  private:
   friend class Scene;
+  std::uint8_t hooks_ = kUpdate | kFixedUpdate;
+  bool started_ = false;
+  bool removed_ = false;
   Object* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
 };

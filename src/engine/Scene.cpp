@@ -271,17 +271,17 @@ void runHookList(std::vector<Component*>& list, Component::Hook hook, const char
   bool compact = false;
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = list[i];
-    if (c->removed_ || !(c->hooks_ & hook)) {
+    if (c->removed() || !(c->hooks() & hook)) {
       compact = true;
       continue;
     }
-    if (!c->started_ || !c->object().activeInHierarchy()) continue;
+    if (!c->started() || !c->object().activeInHierarchy()) continue;
     Scene::guarded(what, c, [&] { call(c); });
-    if (!(c->hooks_ & hook)) compact = true;
+    if (!(c->hooks() & hook)) compact = true;
   }
   if (compact)
     list.erase(std::remove_if(list.begin(), list.end(),
-                              [hook](Component* c) { return c->removed_ || !(c->hooks_ & hook); }),
+                              [hook](Component* c) { return c->removed() || !(c->hooks() & hook); }),
                list.end());
 }
 }  // namespace

@@ -186,7 +186,7 @@ TEST_F(LifecycleTest, ObjectsWithoutHooksAreDroppedFromTheHookLists) {
   Object* o = engine->scene().createObject("q");
   auto* q = engine->scene().addComponent<Quiet>(*o);
   engine->frame(0.02);
-  EXPECT_EQ(q->hooks_, 0);
+  EXPECT_EQ(q->hooks(), 0);
 }
 
 TEST_F(LifecycleTest, HookErrorsAreLoggedAndEndOnlyThatCall) {

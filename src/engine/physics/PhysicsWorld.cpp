@@ -181,7 +181,7 @@ void PhysicsWorld::deliver(const Ref<Collider2D>& receiver, const Ref<Collider2D
     Collider2D* oth = other.get();
     if (!o || !oth || !o->activeInHierarchy() || i >= o->components().size()) return;
     Component* c = o->components()[i].get();
-    if (c->removed_) continue;
+    if (c->removed()) continue;
     if (begin)
       Scene::guarded("onTriggerEnter", c, [&] { c->onTriggerEnter(*oth); });
     else
