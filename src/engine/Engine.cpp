@@ -52,6 +52,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(op
   audio_ = std::make_unique<AudioSystem>(options_.audioDevice);
   animation_ = std::make_unique<AnimationSystem>(*this);
   ui_ = std::make_unique<UISystem>(*this);
+  renderer_->setOverlay(ui_.get());
   headlessDisplay_ = std::make_unique<HeadlessDisplay>();
   display_ = headlessDisplay_.get();
   resources_->setLoader<ObjectDef>(
@@ -70,6 +71,7 @@ Engine::~Engine() {
   if (scene_) scene_->clear();
   scheduler_.clear();
   scene_.reset();
+  renderer_->setOverlay(nullptr);
   ui_.reset();
   animation_.reset();
   audio_.reset();

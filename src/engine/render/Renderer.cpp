@@ -13,9 +13,9 @@
 #include "engine/render/Camera.h"
 #include "engine/render/FontLibrary.h"
 #include "engine/render/ImageLibrary.h"
+#include "engine/render/ScreenOverlay.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
-#include "engine/ui/UISystem.h"
 
 namespace eng {
 
@@ -257,7 +257,7 @@ void Renderer::drawFrame() {
     SDL_RenderClear(im.sdl);
   }
   if (camera) drawWorld(*camera);
-  engine_.ui().draw(*this);
+  if (overlay_) overlay_->drawOverlay(*this);
   flush();
 
   // Let go of text that has not been drawn for a while.

@@ -10,7 +10,7 @@
 //
 // A frame: clear to black (the letterbox bars), fill the logical screen with
 // the main camera's background colour, draw the sprites the camera sees in
-// sortingOrder (ties by creation), then every UI canvas on top. With a window
+// sortingOrder (ties by creation), then the overlay (the UI) on top. With a window
 // the engine draws a frame every frame; headless runs draw one only when a
 // frame is captured.
 #include <cstdint>
@@ -21,6 +21,7 @@
 
 #include "engine/Math.h"
 #include "engine/render/Geometry.h"
+#include "engine/render/ScreenPainter.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -30,6 +31,7 @@ namespace eng {
 class Engine;
 class Camera;
 class SpriteRenderer;
+class ScreenOverlay;
 struct Sprite;
 
 struct Rgba {
@@ -48,32 +50,7 @@ struct FrameImage {
   }
 };
 
-enum class TextAlign { Left, Center, Right };
-enum class TextVAlign { Top, Middle, Bottom };
-
-struct TextStyle {
-  int size = 14;  // logical pixels
-  bool bold = false;
-  TextAlign align = TextAlign::Center;
-  TextVAlign valign = TextVAlign::Middle;
-  bool operator==(const TextStyle&) const = default;
-};
-
-// A label's handle on its rendered text. The renderer keeps one texture per
-// (text, size, weight, wrap width, alignment) and re-renders only when one of
-// them changes; the colour is applied when drawing, so fading a label costs
-// nothing. A label keeps the slot so that an unchanged text is found without
-// even a lookup.
-struct TextTexture;
-struct TextSlot {
-  std::uint64_t epoch = 0;
-  TextTexture* entry = nullptr;
-  std::string text;
-  TextStyle style;
-  int wrap = 0;
-};
-
-class Renderer {
+class Renderer final : public ScreenPainter {
  public:
   explicit Renderer(Engine& engine);
   ~Renderer();
@@ -122,15 +99,15 @@ class Renderer {
   };
   const Stats& stats() const { return stats_; }
 
-  // --- Drawing, for the UI while a frame is drawn (logical pixels, origin
-  // top-left). ---
-  void fillRect(const Rect& rect, Color color);
-  // `toScreen` maps the sprite's own units to logical pixels; `tint`
-  // multiplies every colour.
-  void drawSprite(const Sprite& sprite, const Affine2& toScreen, Color tint);
-  // Draws `text` aligned in `rect`, wrapped at the rect's width. Throws when
-  // the font files cannot be found.
-  void drawText(TextSlot& slot, const std::string& text, const TextStyle& style, const Rect& rect, Color color);
+  // --- Drawing over the world, for the overlay while a frame is drawn
+  // (ScreenPainter.h). ---
+  // What is drawn over the world each frame (the engine sets the UI); none
+  // when null.
+  void setOverlay(ScreenOverlay* overlay) { overlay_ = overlay; }
+  void fillRect(const Rect& rect, Color color) override;
+  void drawSprite(const Sprite& sprite, const Affine2& toScreen, Color tint) override;
+  void drawText(TextSlot& slot, const std::string& text, const TextStyle& style, const Rect& rect,
+                Color color) override;
 
   // --- Bookkeeping of the components that draw (they call these). ---
   void addSprite(SpriteRenderer& s);
@@ -153,6 +130,7 @@ class Renderer {
   std::unique_ptr<Impl> impl_;
   std::vector<SpriteRenderer*> sprites_;
   std::vector<Camera*> cameras_;
+  ScreenOverlay* overlay_ = nullptr;
   std::uint64_t nextSerial_ = 1;
   Stats stats_;
   bool frameWanted_ = false;

@@ -16,7 +16,7 @@ void Image::describe(TypeBuilder<Image>& b) {
   b.field("preserveAspect", &Image::preserveAspect_);
 }
 
-void Image::draw(Renderer& r, const Rect& rect, Color tint) {
+void Image::draw(ScreenPainter& r, const Rect& rect, Color tint) {
   const Color c = tinted(color_, tint);
   if (!sprite_) {
     r.fillRect(rect, c);
@@ -56,7 +56,7 @@ void Text::describe(TypeBuilder<Text>& b) {
   b.field("bold", &Text::bold_);
 }
 
-void Text::draw(Renderer& r, const Rect& rect, Color tint) {
+void Text::draw(ScreenPainter& r, const Rect& rect, Color tint) {
   TextStyle style;
   style.size = fontSize_;
   style.bold = bold_;

@@ -21,7 +21,7 @@
 #include "engine/Math.h"
 #include "engine/TypeRegistry.h"
 #include "engine/render/Geometry.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/ScreenPainter.h"
 #include "engine/render/Sprite.h"
 
 namespace eng {
@@ -35,7 +35,7 @@ class Graphic : public Component {
   void setRaycastTarget(bool on) { raycastTarget_ = on; }
   // Draws into `rect` (logical pixels, origin top-left); `tint` multiplies
   // the colour (a button's disabled look).
-  virtual void draw(Renderer& renderer, const Rect& rect, Color tint) = 0;
+  virtual void draw(ScreenPainter& painter, const Rect& rect, Color tint) = 0;
 
  protected:
   Color color_;
@@ -47,7 +47,7 @@ class Image : public Graphic {
   static void describe(TypeBuilder<Image>& b);
   const std::shared_ptr<const Sprite>& sprite() const { return sprite_; }
   void setSprite(std::shared_ptr<const Sprite> s) { sprite_ = std::move(s); }
-  void draw(Renderer& renderer, const Rect& rect, Color tint) override;
+  void draw(ScreenPainter& painter, const Rect& rect, Color tint) override;
 
  private:
   std::shared_ptr<const Sprite> sprite_;
@@ -74,7 +74,7 @@ class Text : public Graphic {
   void setBold(bool on) { bold_ = on; }
   TextAnchor alignment() const { return alignment_; }
   void setAlignment(TextAnchor a) { alignment_ = a; }
-  void draw(Renderer& renderer, const Rect& rect, Color tint) override;
+  void draw(ScreenPainter& painter, const Rect& rect, Color tint) override;
 
  private:
   std::string text_;

@@ -4,7 +4,6 @@
 
 #include "engine/Engine.h"
 #include "engine/Input.h"
-#include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -143,7 +142,7 @@ Object* UISystem::hitTest(Vec2 screen) {
 
 // --- Drawing ---------------------------------------------------------------
 
-void UISystem::draw(Renderer& renderer) {
+void UISystem::drawOverlay(ScreenPainter& painter) {
   collect();
   Button* held = dragging_ ? nullptr : pressed_.get();
   for (const Node& n : nodes_) {
@@ -153,7 +152,7 @@ void UISystem::draw(Renderer& renderer) {
       else if (b == held) tint = kPressedTint;
     }
     for (const auto& c : n.object->components())
-      if (auto* g = dynamic_cast<Graphic*>(c.get())) g->draw(renderer, n.rect, tint);
+      if (auto* g = dynamic_cast<Graphic*>(c.get())) g->draw(painter, n.rect, tint);
   }
 }
 

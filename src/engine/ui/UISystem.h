@@ -21,18 +21,18 @@
 #include "engine/Handle.h"
 #include "engine/Math.h"
 #include "engine/render/Geometry.h"
+#include "engine/render/ScreenOverlay.h"
 
 namespace eng {
 
 class Engine;
 class Input;
 class Object;
-class Renderer;
 class Canvas;
 class Button;
 struct LayoutRect;
 
-class UISystem {
+class UISystem final : public ScreenOverlay {
  public:
   // How far (logical pixels) the pointer moves after going down before it
   // counts as a drag rather than a press.
@@ -58,8 +58,8 @@ class UISystem {
   // True between a drag's begin and its end.
   bool dragging() const { return dragging_; }
 
-  // Called by the renderer after the world is drawn.
-  void draw(Renderer& renderer);
+  // Draws every active canvas; the renderer calls it after the world.
+  void drawOverlay(ScreenPainter& painter) override;
 
   // Bookkeeping of the canvases (they call these).
   void addCanvas(Canvas& c);
