@@ -16,7 +16,7 @@ void FollowCamera::awake() {
   auto* camera = getComponent<eng::Camera>();
   if (!camera) throw eng::MissingReference("FollowCamera on " + object().path() + ": no Camera on the same object");
   // 0 leaves a layer at the camera's far plane.
-  std::array<float, 32> distances{};
+  std::array<float, eng::kLayerCount> distances{};
   distances[kNearDecorLayer] = kNearDecorCullDistance;
   camera->setLayerCullDistances(distances);
 }

@@ -152,7 +152,7 @@ std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& 
     if (v->is_number_integer()) layer = FieldTraits<int>::parse(*v, ctx);
     else if (v->is_string()) layer = engine_.layers().find(v->get<std::string>());
     else ctx.fail("expected a layer name or number");
-    if (layer < 0 || layer > 31) ctx.fail("no such layer " + v->dump());
+    if (!isLayer(layer)) ctx.fail("no such layer " + v->dump());
     def->layer = layer;
     def->overrides.layer = true;
   }

@@ -34,8 +34,9 @@ void loadProjectSettings(Resources& res, LayerTable& layers) {
         index = std::stoi(l.key());
       } catch (...) {
       }
-      if (index < 0 || index > 31 || !l->is_string())
-        throw DataError("Project.json: field layers." + l.key() + ": expected a layer number 0..31 and a name");
+      if (!isLayer(index) || !l->is_string())
+        throw DataError("Project.json: field layers." + l.key() + ": expected a layer number 0.." +
+                        std::to_string(kLayerCount - 1) + " and a name");
       layers.set(index, l->get<std::string>());
     }
   }

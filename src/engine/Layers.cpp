@@ -12,19 +12,19 @@ LayerTable::LayerTable() {
 }
 
 void LayerTable::set(int layer, std::string name) {
-  if (layer >= 0 && layer < 32) names_[static_cast<std::size_t>(layer)] = std::move(name);
+  if (isLayer(layer)) names_[static_cast<std::size_t>(layer)] = std::move(name);
 }
 
 int LayerTable::find(std::string_view name) const {
   if (name.empty()) return -1;
-  for (int i = 0; i < 32; ++i)
+  for (int i = 0; i < kLayerCount; ++i)
     if (names_[static_cast<std::size_t>(i)] == name) return i;
   return -1;
 }
 
 const std::string& LayerTable::name(int layer) const {
   static const std::string none;
-  return layer >= 0 && layer < 32 ? names_[static_cast<std::size_t>(layer)] : none;
+  return isLayer(layer) ? names_[static_cast<std::size_t>(layer)] : none;
 }
 
 LayerMask LayerTable::defaultCastMask() const {

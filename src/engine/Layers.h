@@ -19,7 +19,7 @@ class LayerTable {
   LayerMask defaultCastMask() const;
 
  private:
-  std::array<std::string, 32> names_;
+  std::array<std::string, kLayerCount> names_;
 };
 
 }  // namespace eng

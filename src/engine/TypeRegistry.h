@@ -263,10 +263,16 @@ struct FieldTraits<Color> {
   static std::string print(Color c);
 };
 
+// Every object is on one of kLayerCount layers, numbered from 0; a layer
+// mask holds one bit per layer.
+inline constexpr int kLayerCount = 32;
+constexpr bool isLayer(int layer) { return layer >= 0 && layer < kLayerCount; }
+
 // Layer masks are written as a list of layer names.
 struct LayerMask {
   std::uint32_t bits = 0;
-  constexpr bool contains(int layer) const { return layer >= 0 && layer < 32 && (bits >> layer) & 1u; }
+  static_assert(sizeof(bits) * 8 == kLayerCount, "one bit per layer");
+  constexpr bool contains(int layer) const { return isLayer(layer) && (bits >> layer) & 1u; }
   constexpr bool operator==(const LayerMask&) const = default;
 };
 template <>

@@ -7,7 +7,8 @@
 namespace eng {
 
 LayerCullDistances FieldTraits<LayerCullDistances>::parse(const Json& j, ParseContext& ctx) {
-  if (!j.is_array() || j.size() > 32) ctx.fail("expected a list of at most 32 distances, one per layer");
+  if (!j.is_array() || j.size() > static_cast<std::size_t>(kLayerCount))
+    ctx.fail("expected a list of at most " + std::to_string(kLayerCount) + " distances, one per layer");
   LayerCullDistances d;
   const std::string field = ctx.field;
   for (std::size_t i = 0; i < j.size(); ++i) {
@@ -71,7 +72,7 @@ CameraView Camera::view() const {
 }
 
 bool Camera::culls(int layer, float z) const {
-  if (layer < 0 || layer >= 32) return false;
+  if (!isLayer(layer)) return false;
   float limit = cull_.distances[static_cast<std::size_t>(layer)];
   return limit > 0 && std::abs(z - object().position().z) > limit;
 }

@@ -24,7 +24,7 @@ class Scene;
 class Renderer;
 
 struct LayerCullDistances {
-  std::array<float, 32> distances{};
+  std::array<float, kLayerCount> distances{};
   bool operator==(const LayerCullDistances&) const = default;
 };
 
@@ -63,8 +63,8 @@ class Camera : public Component {
   void setBackgroundColor(Color c) { background_ = c; }
   bool isMain() const { return isMain_; }
   void setMain(bool on) { isMain_ = on; }
-  const std::array<float, 32>& layerCullDistances() const { return cull_.distances; }
-  void setLayerCullDistances(std::array<float, 32> distances) { cull_.distances = distances; }
+  const std::array<float, kLayerCount>& layerCullDistances() const { return cull_.distances; }
+  void setLayerCullDistances(std::array<float, kLayerCount> distances) { cull_.distances = distances; }
 
   CameraView view() const;
   Vec2 worldToScreenPoint(Vec3 world) const { return view().toScreen(world); }

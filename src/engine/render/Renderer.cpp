@@ -292,7 +292,7 @@ void Renderer::drawWorld(Camera& camera) {
     if (!o.activeInHierarchy()) continue;
     const Vec3 pos = o.position();
     const int layer = o.layer();
-    if (layer >= 0 && layer < 32) {
+    if (isLayer(layer)) {
       float limit = cull[static_cast<std::size_t>(layer)];
       if (limit > 0 && std::abs(pos.z - view.position.z) > limit) {
         ++stats_.spritesCulled;
