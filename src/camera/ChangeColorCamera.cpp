@@ -37,7 +37,7 @@ struct SchemeEntry {
   std::optional<bool> snailColor;
   std::optional<bool> giamToc;
   bool pacedByLevel;                 // the pacing table of this entry applies
-  std::optional<float> runnerSpeed;  // the purple entry starts every level at 2.2
+  std::optional<float> runnerSpeed;  // the purple entry starts every level at the base speed
   std::optional<float> rigSpeed;     // the snail entry plays the rig at normal speed
 };
 
@@ -46,7 +46,7 @@ constexpr std::array<SchemeEntry, ChangeColorCamera::kEntryCount> kScheme{{
     {true, 1, 1, Backgrounds::NormalOn, false, false, {}, true, {}, {}},
     {true, 2, 2, Backgrounds::NormalOn, false, false, {}, true, {}, {}},
     {true, 3, 3, Backgrounds::NormalOn, false, false, {}, true, {}, {}},
-    {true, 4, 4, Backgrounds::NormalOn, true, false, {}, false, 2.2f, {}},
+    {true, 4, 4, Backgrounds::NormalOn, true, false, {}, false, PlayerController::kBaseSpeed, {}},
     {true, 5, 5, Backgrounds::NormalOn, false, false, {}, true, {}, {}},
     {true, 6, 6, Backgrounds::NormalOn, false, false, {}, true, {}, {}},
     // The finish: only starts the slow-down.
@@ -92,6 +92,9 @@ constexpr std::array<Pacing, 18> kPacing{{
     {6, 8, 21, 2.3f, 0.7f, 1.0f, false, {}},
     {6, 22, kAndAbove, 3.0f, 1.4f, 0.885f, true, {}},
 }};
+
+// The purple scheme speeds the runner up towards this, slowly.
+constexpr float kPurpleRushSpeed = 3.2f;
 
 // Map overview: the camera shows the whole map at size 18 and comes back to
 // 10 in 0.3 s; the map markers grow to 4 x 4 while it is out.
@@ -276,7 +279,7 @@ void ChangeColorCamera::update() {
       RotationCamera::_instance->_animCam->setSpeed(eng::Lerp(1.0f, 3.0f, 2 * dt));
       runnerAnim->setSpeed(eng::Lerp(runnerAnim->speed(), 1.9f, dt * 0.9f));
       runnerAnim->setBool(names::kRunnerBoolChange, true);
-      runner.SpeedUp = eng::Lerp(runner.SpeedUp, 3.2f, dt * 0.05f);
+      runner.SpeedUp = eng::Lerp(runner.SpeedUp, kPurpleRushSpeed, dt * 0.05f);
       eng::log::debug("this is when mauTimSpeed");
       if (eng::log::enabled(eng::LogLevel::Debug)) eng::log::debug("SpeedUp " + std::to_string(runner.SpeedUp));
     }
@@ -291,7 +294,7 @@ void ChangeColorCamera::update() {
   if (GiamToc) {
     // The runner may already be gone (stopped on the finish); nothing to slow.
     if (PlayerController* runner = PlayerController::_instance.get()) {
-      runner->SpeedUp = eng::Lerp(runner->SpeedUp, 2.6f, dt * 3);
+      runner->SpeedUp = eng::Lerp(runner->SpeedUp, PlayerController::kStopSpeed, dt * 3);
       eng::log::debug("this is when Giamtoc");
     }
   }

@@ -166,10 +166,11 @@ void PlayerController::tapRules() {
   const auto& layers = engine().layers();
 
   if (block->layer() == layers.find(names::kLayerNumber)) {
-    // Exactly 3.7 in single precision is also just above the double 3.7, so
-    // at that speed both states are asked for and the faster one wins.
+    // The faster state is asked for above the double 3.7, which every float
+    // from 3.7f up is: at exactly kFastTurnSpeed both states are asked for
+    // and the faster one wins.
     if (SpeedUp <= kFastTurnSpeed) Anim->play(animStateStr);
-    if (static_cast<double>(SpeedUp) > 3.7) Anim->play(_animState2);
+    if (SpeedUp >= kFastTurnSpeed) Anim->play(_animState2);
     _box->setTrigger(true);
     if (isClick) {
       _alpha = {0, 0, 0, 0};

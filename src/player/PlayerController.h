@@ -43,7 +43,7 @@ class PlayerController : public SoundBase {
   static eng::Ref<PlayerController> _instance;
 
   // Running speed, world units per second.
-  float SpeedUp = 2.2f;
+  float SpeedUp = kBaseSpeed;
   // Jump variant 1 to 4; 0 until the first jump tap.
   int _randomFly = 0;
   std::vector<std::shared_ptr<const eng::AudioClip>> DeadSound;
@@ -73,8 +73,8 @@ class PlayerController : public SoundBase {
   std::vector<std::shared_ptr<const eng::AudioClip>> jump;  // one per jump variant
   bool isClick = false;     // a tapped arrow block vanishes
   bool CheckColor = false;  // colour markers act normally (false: snail mode)
-  std::string animStateStr;  // turn state at speeds up to 3.7
-  std::string _animState2;   // turn state above 3.7
+  std::string animStateStr;  // turn state at speeds up to kFastTurnSpeed
+  std::string _animState2;   // turn state above it
   Direct _direct = Direct::Up;
   int CountItemsEated = 0;  // diamonds collected in this attempt at the level
   int CountItems = 0;       // diamonds the level holds
@@ -82,9 +82,13 @@ class PlayerController : public SoundBase {
   // Score of a turn tap, and of a diamond.
   static constexpr int kTurnScore = 40;
   static constexpr int kDiamondScore = 10;
+  // Speed a level starts at; the purple colour scheme puts the runner back
+  // to it.
+  static constexpr float kBaseSpeed = 2.2f;
   // Turn taps at speeds above this play the faster turn state.
   static constexpr float kFastTurnSpeed = 3.7f;
-  // Speed after the stop marker and after a marker in snail mode.
+  // Speed after the stop marker and after a marker in snail mode, and what
+  // the slow-down after the finish eases the runner to.
   static constexpr float kStopSpeed = 2.6f;
   // Centring glide: world units per second, and how close counts as there.
   static constexpr float kGlideSpeed = 0.7f;
