@@ -2,7 +2,9 @@
 # The one test command: installs what is missing, builds, and runs every test
 # twice - in the optimised build and under AddressSanitizer + UBSan - then
 # gives each fuzz target a short run from its seed corpus (TAPWAY_FUZZ_SECONDS
-# each, default 30). TAPWAY_JOBS caps the parallel jobs (default: all cores).
+# each, default 30). In between, the optimised build is made once more with
+# every warning an error (the werror preset, nothing run), so a warning cannot
+# slip in. TAPWAY_JOBS caps the parallel jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,13 +12,21 @@ tools/setup.sh
 
 jobs=${TAPWAY_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-for preset in default asan; do
-  echo "== $preset: configure and build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  echo "== $preset: tests"
-  ctest --preset "$preset" -j "$jobs"
-done
+run_preset() {
+  echo "== $1: configure and build"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+}
+
+run_preset default
+echo "== default: tests"
+ctest --preset default -j "$jobs"
+
+run_preset werror
+
+run_preset asan
+echo "== asan: tests"
+ctest --preset asan -j "$jobs"
 
 echo "== fuzz: short runs"
 TAPWAY_JOBS=$jobs fuzz/run.sh "${TAPWAY_FUZZ_SECONDS:-30}"
