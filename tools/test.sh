@@ -3,8 +3,10 @@
 # twice - in the optimised build and under AddressSanitizer + UBSan - then
 # gives each fuzz target a short run from its seed corpus (TAPWAY_FUZZ_SECONDS
 # each, default 30). In between, the optimised build is made once more with
-# every warning an error (the werror preset, nothing run), so a warning cannot
-# slip in. TAPWAY_JOBS caps the parallel jobs (default: all cores).
+# every warning an error and every header compiled on its own against its
+# layer's include root (the werror preset, nothing run), so neither a warning
+# nor a header that reaches up a layer can slip in. TAPWAY_JOBS caps the
+# parallel jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
