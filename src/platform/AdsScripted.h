@@ -15,7 +15,7 @@ class AdsScripted : public AdSdk, public VideoAdService {
  public:
   struct Script {
     bool loads = true;          // loads complete (false: they never do)
-    std::string failure;        // non-empty: every load fails with this message
+    std::string failure{};      // non-empty: every load fails with this message
     bool videoReady = false;    // the video-ad service's placements are ready
     VideoAdService::ShowResult videoResult = VideoAdService::ShowResult::Finished;
     // A full-screen ad stays on screen until closed; otherwise it is over as
