@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/autoplay/Autoplayer.h"
 #include "app/GameTypes.h"
+#include "app/autoplay/Autoplayer.h"
 #include "core/Prefs.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"

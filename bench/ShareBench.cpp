@@ -71,9 +71,11 @@ eng::FrameImage phoneFrame(eng::Engine& e) {
   for (int y = 0; y < big.height; ++y)
     for (int x = 0; x < big.width; ++x) {
       const std::size_t from = (static_cast<std::size_t>(y * 2 / 3) * static_cast<std::size_t>(small.width) +
-                                static_cast<std::size_t>(x * 2 / 3)) * 4;
+                                static_cast<std::size_t>(x * 2 / 3)) *
+                               4;
       const std::size_t to = (static_cast<std::size_t>(y) * 1080u + static_cast<std::size_t>(x)) * 4;
-      for (int c = 0; c < 4; ++c) big.pixels[to + static_cast<std::size_t>(c)] = small.pixels[from + static_cast<std::size_t>(c)];
+      for (int c = 0; c < 4; ++c)
+        big.pixels[to + static_cast<std::size_t>(c)] = small.pixels[from + static_cast<std::size_t>(c)];
     }
   return big;
 }

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/demo/DemoTypes.h"
 #include "app/GameTypes.h"
+#include "app/demo/DemoTypes.h"
 #include "engine/DataLoader.h"
 #include "engine/Engine.h"
 #include "engine/Handle.h"

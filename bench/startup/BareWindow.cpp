@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bare_window: no video: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 495, 880,
-                                        SDL_WINDOW_RESIZABLE);
+  SDL_Window* window =
+      SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 495, 880, SDL_WINDOW_RESIZABLE);
   if (!window) {
     std::fprintf(stderr, "bare_window: no window: %s\n", SDL_GetError());
     return 1;
@@ -53,9 +53,9 @@ int main(int argc, char** argv) {
   SDL_SetRenderDrawColor(renderer, 30, 30, 60, 255);
   SDL_RenderClear(renderer);
   if (draw) {
-    const SDL_Vertex triangle[3] = {
-        {{100, 100}, {255, 200, 0, 255}, {0, 0}}, {{600, 100}, {0, 200, 255, 255}, {0, 0}},
-        {{360, 600}, {200, 0, 255, 255}, {0, 0}}};
+    const SDL_Vertex triangle[3] = {{{100, 100}, {255, 200, 0, 255}, {0, 0}},
+                                    {{600, 100}, {0, 200, 255, 255}, {0, 0}},
+                                    {{360, 600}, {200, 0, 255, 255}, {0, 0}}};
     SDL_RenderGeometry(renderer, nullptr, triangle, 3, nullptr, 0);
     if (SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 64, 64)) {
       SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);

@@ -101,8 +101,8 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   }
   // A data folder of its own, kept for the whole run: every start after the
   // first finds saved progress, as a player's does.
-  const std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                     ("tapway-startup-bench-" + std::to_string(getpid()));
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("tapway-startup-bench-" + std::to_string(getpid()));
   // Argument 1: the bare program draws a triangle and a texture too.
   std::vector<std::string> bare{TAPWAY_BARE_WINDOW};
   if (state.range(0)) bare.emplace_back("--draw");
@@ -157,7 +157,12 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   state.counters["game_MiB"] = gm;
   state.counters["extra_MiB"] = gm - bm;
 }
-BENCHMARK(BM_StartToFirstFrame)->ArgName("bare_draws")->Arg(0)->Arg(1)->UseManualTime()->Iterations(31)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame)
+    ->ArgName("bare_draws")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(31)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

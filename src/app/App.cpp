@@ -6,17 +6,17 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <thread>
 
+#include "app/GameTypes.h"
 #include "app/LevelValidator.h"
 #include "app/ScenarioRunner.h"
 #include "app/Shutdown.h"
 #include "app/Window.h"
 #include "app/demo/DemoTypes.h"
-#include "app/GameTypes.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/render/Renderer.h"
@@ -124,15 +124,13 @@ int runSession(eng::Engine& engine, Window* window, const AppOptions& o, const s
   FrameLoop loop(engine, window, bot);
   bool keepPlaying = true;
   if (scenario) {
-    ScenarioRunner runner(engine, [&] { return loop.step(); }, out, err);
+    ScenarioRunner runner(
+        engine, [&] { return loop.step(); }, out, err);
     runner.setAutoplayer(&bot);
     switch (runner.run(*scenario)) {
-      case ScenarioRunner::Outcome::Failed:
-        return 1;
+      case ScenarioRunner::Outcome::Failed: return 1;
       case ScenarioRunner::Outcome::Quit:
-      case ScenarioRunner::Outcome::Stopped:
-        keepPlaying = false;
-        break;
+      case ScenarioRunner::Outcome::Stopped: keepPlaying = false; break;
       case ScenarioRunner::Outcome::Finished:
         // Headless, the script is the whole run; in a window the player
         // takes over where the script left off.
@@ -167,8 +165,8 @@ int validateLevels(const AppOptions& o, const fs::path& assets, std::ostream& ou
   v.jobs = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
   try {
     const auto reports = LevelValidator(v).validateAll(out);
-    const bool ok = !reports.empty() &&
-                    std::all_of(reports.begin(), reports.end(), [](const LevelReport& r) { return r.ok(); });
+    const bool ok =
+        !reports.empty() && std::all_of(reports.begin(), reports.end(), [](const LevelReport& r) { return r.ok(); });
     return ok ? 0 : 1;
   } catch (const std::exception& e) {
     err << "tapway: " << e.what() << "\n";
@@ -205,8 +203,7 @@ int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, s
     lock.emplace(data);
     if (lock->state() == eng::DataDirLock::State::Taken) {
       err << "tapway: " << lock->message() << "\n";
-      if (!o.headless)
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tapway", lock->message().c_str(), nullptr);
+      if (!o.headless) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tapway", lock->message().c_str(), nullptr);
       return 1;
     }
     if (lock->state() == eng::DataDirLock::State::Unlocked)
@@ -285,17 +282,10 @@ int runApp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   ParsedCommandLine cl = parseCommandLine(args);
   switch (cl.action) {
-    case ParsedCommandLine::Action::Error:
-      std::cerr << "tapway: " << cl.error << "\n" << usageText();
-      return 2;
-    case ParsedCommandLine::Action::Help:
-      std::cout << usageText();
-      return 0;
-    case ParsedCommandLine::Action::Version:
-      std::cout << versionText() << "\n";
-      return 0;
-    case ParsedCommandLine::Action::Run:
-      break;
+    case ParsedCommandLine::Action::Error: std::cerr << "tapway: " << cl.error << "\n" << usageText(); return 2;
+    case ParsedCommandLine::Action::Help: std::cout << usageText(); return 0;
+    case ParsedCommandLine::Action::Version: std::cout << versionText() << "\n"; return 0;
+    case ParsedCommandLine::Action::Run: break;
   }
   return runProgram(cl.options, executableDir(argc > 0 ? argv[0] : nullptr), std::cout, std::cerr);
 }

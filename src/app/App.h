@@ -15,7 +15,6 @@ int runApp(int argc, char** argv);
 // A run with the options already parsed. `exeDir` is where the default
 // assets folder is looked for; output lines of a scenario go to `out`,
 // errors to `err`.
-int runProgram(const AppOptions& options, const std::filesystem::path& exeDir, std::ostream& out,
-               std::ostream& err);
+int runProgram(const AppOptions& options, const std::filesystem::path& exeDir, std::ostream& out, std::ostream& err);
 
 }  // namespace tapway

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <sstream>
 
+#include "app/GameTypes.h"
 #include "camera/ChangeColorCamera.h"
 #include "camera/RotationCamera.h"
-#include "app/GameTypes.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"

@@ -95,9 +95,7 @@ LevelReport LevelValidator::validate(int level) const {
   r.collected = run.collected();
   r.problems = std::move(run.problems());
   switch (run.state()) {
-    case LevelRun::State::Done:
-      r.finished = true;
-      break;
+    case LevelRun::State::Done: r.finished = true; break;
     case LevelRun::State::Dead:
       // Nothing to tap for in the last moments: no tap could have saved it.
       r.problems.push_back(describeDeath(run, lastInView < 0 || run.frames() - lastInView > kNothingInView));
@@ -105,9 +103,7 @@ LevelReport LevelValidator::validate(int level) const {
     case LevelRun::State::Lost:
       r.problems.push_back("the runner left the level at " + tileText(run.x(), run.y()));
       break;
-    case LevelRun::State::Stopped:
-      r.problems.push_back("the runner stopped at " + tileText(run.x(), run.y()));
-      break;
+    case LevelRun::State::Stopped: r.problems.push_back("the runner stopped at " + tileText(run.x(), run.y())); break;
     case LevelRun::State::Timeout:
     case LevelRun::State::Running:
       r.problems.push_back(run.frames() <= 11

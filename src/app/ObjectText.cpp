@@ -59,11 +59,11 @@ std::string fieldText(const eng::Object& o, std::string_view spec) {
     if (const eng::FieldInfo* f = t.findField(fieldName)) return f->print(*c);
     std::string fields;
     for (const auto& f : t.fields) fields += (fields.empty() ? "" : ", ") + f.name;
-    throw std::runtime_error(t.name + " has no field \"" + std::string(fieldName) + "\" (its fields: " +
-                             (fields.empty() ? "none" : fields) + ")");
+    throw std::runtime_error(t.name + " has no field \"" + std::string(fieldName) +
+                             "\" (its fields: " + (fields.empty() ? "none" : fields) + ")");
   }
-  throw std::runtime_error(o.path() + " has no " + std::string(typeName) + " component (it has: " +
-                           (present.empty() ? "none" : present) + ")");
+  throw std::runtime_error(o.path() + " has no " + std::string(typeName) +
+                           " component (it has: " + (present.empty() ? "none" : present) + ")");
 }
 
 }  // namespace tapway

@@ -28,67 +28,88 @@ struct OptionSpec {
 
 const std::map<std::string, OptionSpec, std::less<>>& optionTable() {
   static const std::map<std::string, OptionSpec, std::less<>> table = {
-      {"--data-dir", {true, [](AppOptions& o, const std::string& v) {
-                        if (v.empty()) return std::string("--data-dir needs a folder");
-                        o.dataDir = v;
-                        return std::string();
-                      }}},
-      {"--assets", {true, [](AppOptions& o, const std::string& v) {
-                      if (v.empty()) return std::string("--assets needs a folder");
-                      o.assets = v;
-                      return std::string();
-                    }}},
-      {"--seed", {true, [](AppOptions& o, const std::string& v) {
-                    if (!parseNumber(v, o.seed))
-                      return "--seed needs a whole number from 0 to 18446744073709551615, not \"" + v + "\"";
-                    return std::string();
-                  }}},
-      {"--scene", {true, [](AppOptions& o, const std::string& v) {
-                     if (v.empty()) return std::string("--scene needs a scene name");
-                     o.scene = v;
-                     return std::string();
-                   }}},
-      {"--script", {true, [](AppOptions& o, const std::string& v) {
-                      if (v.empty()) return std::string("--script needs a file");
-                      o.script = v;
-                      return std::string();
-                    }}},
-      {"--frames", {true, [](AppOptions& o, const std::string& v) {
-                      std::int64_t n = 0;
-                      if (!parseNumber(v, n)) return "--frames needs a whole number of frames, not \"" + v + "\"";
-                      o.frames = n;
-                      return std::string();
-                    }}},
-      {"--headless", {false, [](AppOptions& o, const std::string&) {
-                        o.headless = true;
-                        return std::string();
-                      }}},
-      {"--autoplay", {false, [](AppOptions& o, const std::string&) {
-                        o.autoplay = true;
-                        return std::string();
-                      }}},
-      {"--verbose", {false, [](AppOptions& o, const std::string&) {
-                       o.verbose = true;
-                       return std::string();
-                     }}},
-      {"--validate-levels", {false, [](AppOptions& o, const std::string&) {
-                               o.validateLevels = true;
-                               return std::string();
-                             }}},
-      {"--levels", {true, [](AppOptions& o, const std::string& v) {
-                      // N or FIRST-LAST, level numbers from 1.
-                      const auto dash = v.find('-');
-                      int first = 0, last = 0;
-                      const bool ok = dash == std::string::npos
-                                          ? parseNumber(v, first) && (last = first) > 0
-                                          : parseNumber(v.substr(0, dash), first) &&
-                                                parseNumber(v.substr(dash + 1), last);
-                      if (!ok || first < 1 || last < first)
-                        return "--levels needs N or FIRST-LAST (levels from 1), not \"" + v + "\"";
-                      o.levelsFirst = first;
-                      o.levelsLast = last;
-                      return std::string();
-                    }}},
+      {"--data-dir",
+       {true,
+        [](AppOptions& o, const std::string& v) {
+          if (v.empty()) return std::string("--data-dir needs a folder");
+          o.dataDir = v;
+          return std::string();
+        }}},
+      {"--assets",
+       {true,
+        [](AppOptions& o, const std::string& v) {
+          if (v.empty()) return std::string("--assets needs a folder");
+          o.assets = v;
+          return std::string();
+        }}},
+      {"--seed",
+       {true,
+        [](AppOptions& o, const std::string& v) {
+          if (!parseNumber(v, o.seed))
+            return "--seed needs a whole number from 0 to 18446744073709551615, not \"" + v + "\"";
+          return std::string();
+        }}},
+      {"--scene",
+       {true,
+        [](AppOptions& o, const std::string& v) {
+          if (v.empty()) return std::string("--scene needs a scene name");
+          o.scene = v;
+          return std::string();
+        }}},
+      {"--script",
+       {true,
+        [](AppOptions& o, const std::string& v) {
+          if (v.empty()) return std::string("--script needs a file");
+          o.script = v;
+          return std::string();
+        }}},
+      {"--frames",
+       {true,
+        [](AppOptions& o, const std::string& v) {
+          std::int64_t n = 0;
+          if (!parseNumber(v, n)) return "--frames needs a whole number of frames, not \"" + v + "\"";
+          o.frames = n;
+          return std::string();
+        }}},
+      {"--headless",
+       {false,
+        [](AppOptions& o, const std::string&) {
+          o.headless = true;
+          return std::string();
+        }}},
+      {"--autoplay",
+       {false,
+        [](AppOptions& o, const std::string&) {
+          o.autoplay = true;
+          return std::string();
+        }}},
+      {"--verbose",
+       {false,
+        [](AppOptions& o, const std::string&) {
+          o.verbose = true;
+          return std::string();
+        }}},
+      {"--validate-levels",
+       {false,
+        [](AppOptions& o, const std::string&) {
+          o.validateLevels = true;
+          return std::string();
+        }}},
+      {"--levels",
+       {true,
+        [](AppOptions& o, const std::string& v) {
+          // N or FIRST-LAST, level numbers from 1.
+          const auto dash = v.find('-');
+          int first = 0, last = 0;
+          const bool ok = dash == std::string::npos
+                              ? parseNumber(v, first) && (last = first) > 0
+                              : parseNumber(v.substr(0, dash), first) && parseNumber(v.substr(dash + 1), last);
+          if (!ok || first < 1 || last < first)
+            return "--levels needs N or FIRST-LAST (levels from 1), not \"" + v + "\"";
+          o.levelsFirst = first;
+          o.levelsLast = last;
+          return std::string();
+        }}},
   };
   return table;
 }

@@ -144,7 +144,8 @@ void cmdPrintVector(ScenarioRunner& r, const Cmd& c) {
 }
 
 void cmdPrintStore(ScenarioRunner& r, const Cmd&) {
-  for (const auto& [key, value] : r.engine().store().entries()) r.print(key + "=" + storeKeyText(r.engine().store(), key));
+  for (const auto& [key, value] : r.engine().store().entries())
+    r.print(key + "=" + storeKeyText(r.engine().store(), key));
 }
 
 void cmdExpect(ScenarioRunner& r, const Cmd& c) {

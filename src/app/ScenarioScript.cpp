@@ -89,14 +89,11 @@ bool convert(ArgKind kind, std::string_view text, ScenarioArg& out) {
       out.number = v;
       return true;
     }
-    default:
-      return true;
+    default: return true;
   }
 }
 
-std::string plural(std::size_t n, const char* word) {
-  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
+std::string plural(std::size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
 }  // namespace
 
@@ -179,12 +176,12 @@ Scenario loadScenario(const std::filesystem::path& file, std::span<const Command
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0) throw ScenarioError(name + ": cannot read the scenario file: " + std::strerror(errno));
   if (S_ISDIR(st.st_mode)) throw ScenarioError(name + ": is a folder, not a scenario file");
   if (!S_ISREG(st.st_mode)) throw ScenarioError(name + ": is not a regular file, so it cannot be a scenario file");
-  const std::string tooLong = name + ": the scenario file is longer than " + std::to_string(kMaxScenarioBytes) +
-                              " bytes; split it or trim it";
+  const std::string tooLong =
+      name + ": the scenario file is longer than " + std::to_string(kMaxScenarioBytes) + " bytes; split it or trim it";
   if (st.st_size > static_cast<off_t>(kMaxScenarioBytes)) throw ScenarioError(tooLong);
 
   // Read at most one byte past the limit: the file may grow while we read.

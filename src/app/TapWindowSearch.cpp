@@ -79,12 +79,9 @@ bool tapWorks(LevelRun& run, eng::Object* block, int offset) {
     }
     run.frame(tap);
     switch (run.state()) {
-      case LevelRun::State::Running:
-        break;
-      case LevelRun::State::Done:
-        ::_exit(0);
-      default:
-        ::_exit(1);
+      case LevelRun::State::Running: break;
+      case LevelRun::State::Done: ::_exit(0);
+      default: ::_exit(1);
     }
     if (i > offset && (run.finishedLevel() || (nextTap >= 0 && i - nextTap >= kSettleFrames))) ::_exit(0);
     if (i > offset + LevelRun::kLimitFrames / 4) ::_exit(0);

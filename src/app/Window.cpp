@@ -19,24 +19,18 @@ eng::Vec2 fingerToLogical(float fx, float fy, const eng::Letterbox& lb, int outp
 void translateEvent(const SDL_Event& e, eng::Input& input, const eng::Letterbox& letterbox, int outputW, int outputH,
                     PointerState& p, WindowEvents& out) {
   switch (e.type) {
-    case SDL_QUIT:
-      out.quit = true;
-      break;
+    case SDL_QUIT: out.quit = true; break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.focusLost = true;
       break;
-    case SDL_APP_WILLENTERBACKGROUND:
-      out.focusLost = true;
-      break;
+    case SDL_APP_WILLENTERBACKGROUND: out.focusLost = true; break;
     case SDL_KEYDOWN:
       // The OS repeats a held key; the game counts presses.
       if (e.key.repeat) break;
       if (e.key.keysym.sym == SDLK_F11) out.toggleFullScreen = true;
       input.keyDown(SDL_GetKeyName(e.key.keysym.sym));
       break;
-    case SDL_KEYUP:
-      input.keyUp(SDL_GetKeyName(e.key.keysym.sym));
-      break;
+    case SDL_KEYUP: input.keyUp(SDL_GetKeyName(e.key.keysym.sym)); break;
     case SDL_MOUSEBUTTONDOWN:
       // Touches arrive twice (as fingers and as a pretend mouse); the finger
       // events are the ones used.
@@ -68,8 +62,7 @@ void translateEvent(const SDL_Event& e, eng::Input& input, const eng::Letterbox&
       p.fingerDown = false;
       input.pointerUp(fingerToLogical(e.tfinger.x, e.tfinger.y, letterbox, outputW, outputH));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -100,7 +100,7 @@ constexpr float kPurpleRushSpeed = 3.2f;
 // 10 in 0.3 s; the map markers grow to 4 x 4 while it is out.
 constexpr float kOverviewSize = 18;
 constexpr float kOverviewBackSize = 10;
-constexpr float kOverviewOutRate = 0.5f;    // progress per second
+constexpr float kOverviewOutRate = 0.5f;  // progress per second
 constexpr float kOverviewBackSeconds = 0.3f;
 constexpr eng::Vec3 kOverviewScale{4, 4, 1};
 constexpr eng::Vec3 kNormalScale{1, 1, 1};
@@ -133,7 +133,8 @@ void ChangeColorCamera::start() {
 
 eng::Camera& ChangeColorCamera::mainCamera() const {
   eng::Camera* camera = eng::Camera::main(engine().scene());
-  if (!camera) throw eng::MissingReference("ChangeColorCamera on " + object().path() + ": the scene has no main camera");
+  if (!camera)
+    throw eng::MissingReference("ChangeColorCamera on " + object().path() + ": the scene has no main camera");
   return *camera;
 }
 
@@ -159,13 +160,12 @@ void ChangeColorCamera::applyEntry(int k, std::size_t spriteIndex) {
   if (e.colour >= 0) {
     if (static_cast<std::size_t>(e.colour) >= color.size())
       throw std::out_of_range("ChangeColorCamera on " + object().path() + ": field color has " +
-                              std::to_string(color.size()) + " colours, entry " + std::to_string(k) +
-                              " needs colour " + std::to_string(e.colour));
+                              std::to_string(color.size()) + " colours, entry " + std::to_string(k) + " needs colour " +
+                              std::to_string(e.colour));
     const eng::Color c = color[static_cast<std::size_t>(e.colour)];
     eng::Image* panel = panelColorOver ? panelColorOver->getComponent<eng::Image>() : nullptr;
     if (!panel)
-      throw eng::MissingReference("ChangeColorCamera on " + object().path() +
-                                  ": field panelColorOver has no UI Image");
+      throw eng::MissingReference("ChangeColorCamera on " + object().path() + ": field panelColorOver has no UI Image");
     panel->setColor(c);
     _camera->setBackgroundColor(c);
   }
@@ -183,8 +183,7 @@ void ChangeColorCamera::applyEntry(int k, std::size_t spriteIndex) {
     s->setSprite(daGiac[static_cast<std::size_t>(e.polygon)]);
   }
   switch (e.backgrounds) {
-    case Backgrounds::Keep:
-      break;
+    case Backgrounds::Keep: break;
     case Backgrounds::NormalOn:
       bg(0).setActive(true);
       bg(1).setActive(false);

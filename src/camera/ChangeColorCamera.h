@@ -43,8 +43,8 @@ class ChangeColorCamera : public eng::Component {
   std::vector<eng::Color> color;  // colour i belongs to entry i
   eng::Ref<eng::Camera> _camera;  // the camera on this object
   std::vector<eng::Ref<eng::SpriteRenderer>> sprites;
-  bool isZoomOut = false;         // map overview zooms out
-  bool isZoomIn = false;          // map overview zooms back in
+  bool isZoomOut = false;                                  // map overview zooms out
+  bool isZoomIn = false;                                   // map overview zooms back in
   std::vector<std::shared_ptr<const eng::Sprite>> daGiac;  // polygon sprite of entries 0 to 6
   float timeMapout = 0;
   float timeMapIn = 0;

@@ -87,8 +87,7 @@ void RotationCamera::update() {
       rayShoot = true;
       armDirection(/*reverse=*/false);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

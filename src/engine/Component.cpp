@@ -9,7 +9,7 @@ namespace eng {
 
 Engine& Component::engine() const { return object_->engine(); }
 
-bool Component::isActive() const { return object_->activeInHierarchy() ; }
+bool Component::isActive() const { return object_->activeInHierarchy(); }
 
 // The base hooks do nothing; running one tells the scene that this type has
 // no such hook, and it stops calling it.
@@ -39,12 +39,16 @@ bool Component::callOperation(std::string_view name, const OpArg& arg) {
   switch (op->argKind) {
     case 0: a = std::monostate{}; break;
     case 1:
-      if (auto* f = std::get_if<float>(&arg)) a = static_cast<int>(*f);
-      else if (!std::holds_alternative<int>(arg)) return false;
+      if (auto* f = std::get_if<float>(&arg))
+        a = static_cast<int>(*f);
+      else if (!std::holds_alternative<int>(arg))
+        return false;
       break;
     case 2:
-      if (auto* i = std::get_if<int>(&arg)) a = static_cast<float>(*i);
-      else if (!std::holds_alternative<float>(arg)) return false;
+      if (auto* i = std::get_if<int>(&arg))
+        a = static_cast<float>(*i);
+      else if (!std::holds_alternative<float>(arg))
+        return false;
       break;
     case 3:
       if (!std::holds_alternative<std::string>(arg)) return false;

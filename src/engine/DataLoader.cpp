@@ -111,7 +111,7 @@ std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& 
   const std::string path = parentPath + "/" + name;
   ctx.objectPath = path;
 
-  static const std::set<std::string> kKeys = {"name",  "tag",        "layer",    "active",  "position",
+  static const std::set<std::string> kKeys = {"name",     "tag",   "layer",      "active",   "position",
                                               "rotation", "scale", "components", "children", "template"};
   for (auto it = j.begin(); it != j.end(); ++it) {
     if (!kKeys.count(it.key())) {
@@ -133,8 +133,8 @@ std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& 
     if (!def->overrides.name) def->name = effectiveName(*def->base);
     def->height = def->base->height;
     if (depth - 1 + def->base->height > kMaxObjectDepth)
-      ctx.fail("the template nests objects " + std::to_string(def->base->height) + " deep, which puts them deeper than " +
-               std::to_string(kMaxObjectDepth) + " levels");
+      ctx.fail("the template nests objects " + std::to_string(def->base->height) +
+               " deep, which puts them deeper than " + std::to_string(kMaxObjectDepth) + " levels");
   }
   auto field = [&](const char* key) -> const Json* {
     auto it = j.find(key);
@@ -149,9 +149,12 @@ std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& 
   }
   if (const Json* v = field("layer")) {
     int layer = -1;
-    if (v->is_number_integer()) layer = FieldTraits<int>::parse(*v, ctx);
-    else if (v->is_string()) layer = engine_.layers().find(v->get<std::string>());
-    else ctx.fail("expected a layer name or number");
+    if (v->is_number_integer())
+      layer = FieldTraits<int>::parse(*v, ctx);
+    else if (v->is_string())
+      layer = engine_.layers().find(v->get<std::string>());
+    else
+      ctx.fail("expected a layer name or number");
     if (!isLayer(layer)) ctx.fail("no such layer " + v->dump());
     def->layer = layer;
     def->overrides.layer = true;

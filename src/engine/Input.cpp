@@ -9,9 +9,7 @@ void Input::keyDown(std::string name) {
 
 void Input::keyUp(const std::string& name) { pendingKeys_.push_back({name, false}); }
 
-void Input::pointerDown(Vec2 p) {
-  pendingEvents_.push_back({PointerEvent::Down, p});
-}
+void Input::pointerDown(Vec2 p) { pendingEvents_.push_back({PointerEvent::Down, p}); }
 void Input::pointerMove(Vec2 p) { pendingEvents_.push_back({PointerEvent::Move, p}); }
 void Input::pointerUp(Vec2 p) { pendingEvents_.push_back({PointerEvent::Up, p}); }
 void Input::tap() { pendingTap_ = true; }

@@ -67,8 +67,8 @@ class Input {
   std::set<std::string, std::less<>> held_;
   std::set<std::string, std::less<>> pressedThisFrame_;
   std::vector<PointerEvent> frameEvents_;
-  bool tapped_ = false;   // a tap without a position this frame
-  int pointerTaps_ = 0;   // pointer downs this frame the UI did not take
+  bool tapped_ = false;  // a tap without a position this frame
+  int pointerTaps_ = 0;  // pointer downs this frame the UI did not take
   bool pointerHeld_ = false;
   Vec2 pointerPos_;
 };

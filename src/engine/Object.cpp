@@ -94,9 +94,7 @@ void Object::setLocalRotation(Quat q) {
   transformChanged();
 }
 
-Vec3 Object::localEulerAngles() const {
-  return eulerHint_ ? *eulerHint_ : localRotation_.euler();
-}
+Vec3 Object::localEulerAngles() const { return eulerHint_ ? *eulerHint_ : localRotation_.euler(); }
 
 void Object::setLocalEulerAngles(Vec3 d) {
   Vec3 w{wrapDegrees(d.x), wrapDegrees(d.y), wrapDegrees(d.z)};

@@ -280,9 +280,9 @@ void runHookList(std::vector<Component*>& list, Component::Hook hook, const char
     if (!(c->hooks() & hook)) compact = true;
   }
   if (compact)
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [hook](Component* c) { return c->removed() || !(c->hooks() & hook); }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [hook](Component* c) { return c->removed() || !(c->hooks() & hook); }),
+        list.end());
 }
 }  // namespace
 

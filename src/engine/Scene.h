@@ -38,8 +38,7 @@ class Scene {
   // component's awake runs before this returns. Named "<name>(Clone)" when
   // `cloneSuffix` is set, as engines name template clones.
   Object* instantiate(const ObjectDef& def, std::optional<Vec3> position = std::nullopt,
-                      std::optional<Quat> rotation = std::nullopt, Object* parent = nullptr,
-                      bool cloneSuffix = true);
+                      std::optional<Quat> rotation = std::nullopt, Object* parent = nullptr, bool cloneSuffix = true);
 
   // Builds every root object of a scene file (fields first, then awake).
   void instantiateScene(const SceneDef& def);

@@ -86,8 +86,7 @@ struct EndOfFrame {
 // Owns every suspended task. Game time is read from the clock it is given.
 class Scheduler {
  public:
-  explicit Scheduler(const double* gameTime, const std::uint64_t* frameCount)
-      : time_(gameTime), frame_(frameCount) {}
+  explicit Scheduler(const double* gameTime, const std::uint64_t* frameCount) : time_(gameTime), frame_(frameCount) {}
   ~Scheduler();
 
   // Starts `task` on behalf of the component whose object is `owner`.
@@ -108,9 +107,9 @@ class Scheduler {
     Task::Handle handle;
     ObjectId owner;
     WaitKind kind;
-    double due;            // game time for Seconds
-    std::uint64_t frame;   // frame in which the wait began
-    std::uint64_t seq;     // start order
+    double due;           // game time for Seconds
+    std::uint64_t frame;  // frame in which the wait began
+    std::uint64_t seq;    // start order
   };
   void resume(Task::Handle h, ObjectId owner);
   void resumeWhere(bool endOfFrame);

@@ -5,7 +5,7 @@
 namespace eng {
 
 std::shared_ptr<const ObjectDef> FieldTraits<std::shared_ptr<const ObjectDef>>::parse(const Json& j,
-                                                                                     ParseContext& ctx) {
+                                                                                      ParseContext& ctx) {
   if (j.is_null()) return nullptr;
   if (!j.is_string()) ctx.fail("expected the resource path of a template, or null");
   if (!ctx.resources) ctx.fail("templates need the assets folder");

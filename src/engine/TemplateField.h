@@ -15,9 +15,7 @@ namespace eng {
 template <>
 struct FieldTraits<std::shared_ptr<const ObjectDef>> {
   static std::shared_ptr<const ObjectDef> parse(const Json& j, ParseContext& ctx);
-  static std::string print(const std::shared_ptr<const ObjectDef>& d) {
-    return d ? d->file : std::string("<none>");
-  }
+  static std::string print(const std::shared_ptr<const ObjectDef>& d) { return d ? d->file : std::string("<none>"); }
 };
 
 }  // namespace eng

@@ -95,8 +95,7 @@ Color parseColor(const Json& j, ParseContext& ctx) {
       if (r.ec != std::errc() || r.ptr != s.data() + i + 2) ctx.fail("bad colour \"" + s + "\"");
       return static_cast<float>(v) / 255.0f;
     };
-    if ((s.size() == 7 || s.size() == 9) && s[0] == '#')
-      return {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
+    if ((s.size() == 7 || s.size() == 9) && s[0] == '#') return {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
     ctx.fail("expected a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b, a]");
   }
   if (!j.is_array() || j.size() < 3 || j.size() > 4) ctx.fail("expected a colour [r, g, b] or [r, g, b, a]");

@@ -85,7 +85,9 @@ template <class T, class Enable = void>
 struct FieldTraits;
 
 template <class T>
-concept DeferredField = requires { FieldTraits<T>::deferred; };
+concept DeferredField = requires {
+  FieldTraits<T>::deferred;
+};
 
 struct FieldInfo {
   std::string name;
@@ -159,15 +161,13 @@ class TypeBuilder {
     return *this;
   }
   TypeBuilder& op(std::string name, void (C::*fn)(int)) {
-    info_.operations.push_back({std::move(name), 1, [fn](Component& c, const OpArg& a) {
-                                  (static_cast<C&>(c).*fn)(std::get<int>(a));
-                                }});
+    info_.operations.push_back(
+        {std::move(name), 1, [fn](Component& c, const OpArg& a) { (static_cast<C&>(c).*fn)(std::get<int>(a)); }});
     return *this;
   }
   TypeBuilder& op(std::string name, void (C::*fn)(float)) {
-    info_.operations.push_back({std::move(name), 2, [fn](Component& c, const OpArg& a) {
-                                  (static_cast<C&>(c).*fn)(std::get<float>(a));
-                                }});
+    info_.operations.push_back(
+        {std::move(name), 2, [fn](Component& c, const OpArg& a) { (static_cast<C&>(c).*fn)(std::get<float>(a)); }});
     return *this;
   }
   TypeBuilder& op(std::string name, void (C::*fn)(std::string)) {
@@ -284,7 +284,9 @@ struct FieldTraits<LayerMask> {
 // Enumerations: a type opts in with `enumNames(E)` returning its names in
 // value order (value i has name i). Data may give the name or the number.
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires(E e) { enumNames(e); };
+concept NamedEnum = std::is_enum_v<E> && requires(E e) {
+  enumNames(e);
+};
 
 template <class E>
 struct FieldTraits<E, std::enable_if_t<NamedEnum<E>>> {
@@ -323,8 +325,7 @@ struct FieldTraits<Ref<T>> {
     ObjectRef o = FieldTraits<ObjectRef>::resolve(path, ic);
     if (!o) return {};
     T* c = o->template getComponent<T>();
-    if (!c)
-      throw DataError("object \"" + path + "\" has no " + readableTypeName<T>() + " component");
+    if (!c) throw DataError("object \"" + path + "\" has no " + readableTypeName<T>() + " component");
     return Ref<T>(c);
   }
   static std::string print(const Ref<T>& r) {

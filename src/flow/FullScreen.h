@@ -8,7 +8,7 @@ namespace tapway {
 
 class FullScreen : public eng::Component {
  public:
-  int _defWidth = 0;   // the screen size found at creation
+  int _defWidth = 0;  // the screen size found at creation
   int _defHeight = 0;
 
   void awake() override;

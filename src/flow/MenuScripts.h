@@ -22,12 +22,12 @@ class MenuScripts : public eng::Component {
   static eng::Ref<MenuScripts> _instance;
 
   eng::Ref<eng::Animator> _animMenu;
-  eng::ObjectRef levelPanel;    // the level pages
-  eng::ObjectRef OpitionsMenu;  // the options screen
-  eng::ObjectRef MenuLevel;     // the level menu
-  eng::ObjectRef MenuMain;      // the main menu
+  eng::ObjectRef levelPanel;            // the level pages
+  eng::ObjectRef OpitionsMenu;          // the options screen
+  eng::ObjectRef MenuLevel;             // the level menu
+  eng::ObjectRef MenuMain;              // the main menu
   eng::Ref<eng::Text> levelTextToPlay;  // "Play level: N", N the highest level reached
-  int count = 0;  // returns to the level menu since the last advert from there
+  int count = 0;                        // returns to the level menu since the last advert from there
 
   static constexpr float kHideDelay = 0.5f;  // s: the screen left stays up while the animation runs
 

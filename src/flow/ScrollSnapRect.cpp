@@ -116,10 +116,11 @@ void ScrollSnapRect::SetPagePositions() {
   const int length = static_cast<int>(_horizontal ? viewport.w : viewport.h);
   _fastSwipeThresholdMaxLimit = length;
   const int total = n * length;
-  const eng::Vec2 size = _horizontal ? eng::Vec2{static_cast<float>(total), 0} : eng::Vec2{0, static_cast<float>(total)};
+  const eng::Vec2 size =
+      _horizontal ? eng::Vec2{static_cast<float>(total), 0} : eng::Vec2{0, static_cast<float>(total)};
   _container->setSizeDelta(size);
-  _container->setAnchoredPosition({static_cast<float>(static_cast<int>(size.x) / 2),
-                                   static_cast<float>(static_cast<int>(size.y) / 2)});
+  _container->setAnchoredPosition(
+      {static_cast<float>(static_cast<int>(size.x) / 2), static_cast<float>(static_cast<int>(size.y) / 2)});
   _pagePositions.clear();
   eng::Object& content = _container->object();
   for (int i = 0; i < n; ++i) {
@@ -127,8 +128,8 @@ void ScrollSnapRect::SetPagePositions() {
     auto* rt = child->getComponent<eng::RectTransform>();
     if (!rt) throw std::runtime_error(child->path() + ": a level page without a RectTransform");
     const int offset = i * length - total / 2 + length / 2;
-    const eng::Vec2 at = _horizontal ? eng::Vec2{static_cast<float>(offset), 0}
-                                     : eng::Vec2{0, static_cast<float>(-offset)};
+    const eng::Vec2 at =
+        _horizontal ? eng::Vec2{static_cast<float>(offset), 0} : eng::Vec2{0, static_cast<float>(-offset)};
     rt->setAnchoredPosition(at);
     _pagePositions.push_back(eng::Vec2{} - at);
   }

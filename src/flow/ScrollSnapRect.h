@@ -40,8 +40,8 @@ class ScrollSnapRect : public eng::Component, public eng::DragHandler {
   float decelerationRate = 10;           // speed of the slide to a page (per second)
   eng::ObjectRef prevButton;
   eng::ObjectRef nextButton;
-  int _fastSwipeThresholdMaxLimit = 0;   // ...and less than one page length
-  std::vector<eng::ObjectRef> page;      // page contents, index = page number
+  int _fastSwipeThresholdMaxLimit = 0;  // ...and less than one page length
+  std::vector<eng::ObjectRef> page;     // page contents, index = page number
   eng::Ref<eng::ScrollRect> _scrollRectComponent;
   eng::Ref<eng::RectTransform> _scrollRectRect;  // the viewport
   eng::Ref<eng::RectTransform> _container;       // the content; its children are the pages

@@ -28,17 +28,17 @@ class GameManager : public SoundBase {
  public:
   static eng::Ref<GameManager> _instance;
 
-  std::string levelToLoadAgain;               // root name of the level last entered
-  std::shared_ptr<const eng::ObjectDef> xDead;  // the death marker
-  std::vector<eng::ObjectRef> Level;          // what the last DestroyerLevel found
-  bool DesTroyer = false;                     // arms DestroyerLevel
-  bool isDead = false;                        // request: place the death marker
-  std::vector<eng::Ref<eng::Text>> text;      // labels of the highest level reached
-  eng::ObjectRef AppStoreBT, AppStoreBt2;     // the other platform's store: hidden
+  std::string levelToLoadAgain;                  // root name of the level last entered
+  std::shared_ptr<const eng::ObjectDef> xDead;   // the death marker
+  std::vector<eng::ObjectRef> Level;             // what the last DestroyerLevel found
+  bool DesTroyer = false;                        // arms DestroyerLevel
+  bool isDead = false;                           // request: place the death marker
+  std::vector<eng::Ref<eng::Text>> text;         // labels of the highest level reached
+  eng::ObjectRef AppStoreBT, AppStoreBt2;        // the other platform's store: hidden
   eng::ObjectRef GoogleStoreBT, GoogleStoreBT2;  // this platform's store: shown
-  eng::Vec3 pos;                              // where the last death marker went
-  bool isInstance = false;                    // request: the snail finished, respawn
-  bool inStanceNew = false;                   // request: clone playerSpawn at posNew
+  eng::Vec3 pos;                                 // where the last death marker went
+  bool isInstance = false;                       // request: the snail finished, respawn
+  bool inStanceNew = false;                      // request: clone playerSpawn at posNew
   std::shared_ptr<const eng::ObjectDef> playerSpawn;
   eng::Vec3 posNew;
 

@@ -11,9 +11,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-[[noreturn]] void refuse(const std::string& where, const std::string& why) {
-  throw eng::DataError(where + ": " + why);
-}
+[[noreturn]] void refuse(const std::string& where, const std::string& why) { throw eng::DataError(where + ": " + why); }
 
 // Reads the text in one pass as the parser meets it, without building a
 // document first: a level of a thousand pieces decodes in a fraction of the
@@ -65,9 +63,7 @@ class LevelReader final : public nlohmann::json_sax<Json> {
 
   bool start_object(std::size_t) override {
     switch (where_) {
-      case Where::Start:
-        where_ = Where::Document;
-        return true;
+      case Where::Start: where_ = Where::Document; return true;
       case Where::List:
         if (out_.ObjectsToSpawn.size() >= kMaxLevelEntries)
           refuse(place(), "more than " + std::to_string(kMaxLevelEntries) + " pieces in one level");
@@ -75,8 +71,7 @@ class LevelReader final : public nlohmann::json_sax<Json> {
         entrySeen_ = 0;
         where_ = Where::Entry;
         return true;
-      default:
-        return value("an object");
+      default: return value("an object");
     }
   }
   bool end_object() override {
@@ -97,15 +92,23 @@ class LevelReader final : public nlohmann::json_sax<Json> {
 
   bool key(string_t& k) override {
     if (where_ == Where::Document) {
-      if (k == "Name") key_ = Key::Name;
-      else if (k == "ObjectsToSpawn") key_ = Key::ObjectsToSpawn;
-      else refuse(k, "unknown key (expected Name, ObjectsToSpawn)");
+      if (k == "Name")
+        key_ = Key::Name;
+      else if (k == "ObjectsToSpawn")
+        key_ = Key::ObjectsToSpawn;
+      else
+        refuse(k, "unknown key (expected Name, ObjectsToSpawn)");
     } else {
-      if (k == "PrefabType") key_ = Key::PrefabType;
-      else if (k == "PosX") key_ = Key::PosX;
-      else if (k == "PosY") key_ = Key::PosY;
-      else if (k == "PosZ") key_ = Key::PosZ;
-      else refuse(entryPlace() + "." + k, "unknown key (expected PrefabType, PosX, PosY, PosZ)");
+      if (k == "PrefabType")
+        key_ = Key::PrefabType;
+      else if (k == "PosX")
+        key_ = Key::PosX;
+      else if (k == "PosY")
+        key_ = Key::PosY;
+      else if (k == "PosZ")
+        key_ = Key::PosZ;
+      else
+        refuse(entryPlace() + "." + k, "unknown key (expected PrefabType, PosX, PosY, PosZ)");
     }
     // A key given twice would leave it to chance which value counts.
     unsigned& seen = where_ == Where::Document ? documentSeen_ : entrySeen_;
@@ -138,7 +141,9 @@ class LevelReader final : public nlohmann::json_sax<Json> {
     switch (where_) {
       case Where::Start: throw eng::DataError("expected a JSON object with Name and ObjectsToSpawn");
       case Where::List: expected = "an object"; break;
-      case Where::Entry: expected = key_ == Key::PrefabType ? "a kind name (\"Level12\") or a whole number" : "a number"; break;
+      case Where::Entry:
+        expected = key_ == Key::PrefabType ? "a kind name (\"Level12\") or a whole number" : "a number";
+        break;
       default: expected = key_ == Key::Name ? "a text" : "a list"; break;
     }
     refuse(place(), "expected " + expected + ", not " + got);
@@ -186,8 +191,10 @@ std::string LevelData::toJson() const {
   for (const SpawnType& s : ObjectsToSpawn) {
     Json e;
     const int v = static_cast<int>(s.PrefabType);
-    if (v >= 0 && v < kPrefabKindCount) e["PrefabType"] = prefabKindText(s.PrefabType);
-    else e["PrefabType"] = v;
+    if (v >= 0 && v < kPrefabKindCount)
+      e["PrefabType"] = prefabKindText(s.PrefabType);
+    else
+      e["PrefabType"] = v;
     e["PosX"] = s.PosX;
     e["PosY"] = s.PosY;
     e["PosZ"] = s.PosZ;

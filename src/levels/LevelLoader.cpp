@@ -81,8 +81,8 @@ void LevelLoader::InitiateLevel(std::string levelString) {
       auto def = resources.get<eng::ObjectDef>(templatePath);
       scene.instantiate(*def, entry.GetVector3(), eng::Quat::identity(), nullptr, /*cloneSuffix=*/false);
     } catch (const std::exception& e) {
-      reportFailure(levelString, path + ": ObjectsToSpawn[" + std::to_string(k) + "]: template " + templatePath +
-                                     ": " + e.what() + "; " + std::to_string(k) +
+      reportFailure(levelString, path + ": ObjectsToSpawn[" + std::to_string(k) + "]: template " + templatePath + ": " +
+                                     e.what() + "; " + std::to_string(k) +
                                      " earlier piece(s) stay placed, the rest are not placed");
       return;
     }

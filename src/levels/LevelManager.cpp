@@ -71,9 +71,7 @@ bool LevelManager::hasLevelData(int n) const {
   return n >= 1 && n <= static_cast<int>(hasData_.size()) && hasData_[static_cast<std::size_t>(n - 1)];
 }
 
-int LevelManager::clampToEntries(int n) const {
-  return std::clamp(n, 1, std::max(1, static_cast<int>(Level.size())));
-}
+int LevelManager::clampToEntries(int n) const { return std::clamp(n, 1, std::max(1, static_cast<int>(Level.size()))); }
 
 void LevelManager::GetCup() {
   eng::Store& store = engine().store();

@@ -33,11 +33,11 @@ class LevelManager : public SoundBase {
   static eng::Ref<LevelManager> _instance;
 
   eng::ObjectRef HelpPanel;
-  int deactivePanelValue = 0;       // 1 once the help panel was dismissed
+  int deactivePanelValue = 0;         // 1 once the help panel was dismissed
   std::vector<eng::ObjectRef> Level;  // entry j is level number j + 1
-  int ValueMaxLevel = 0;            // "ValueMaxLevel" when the map was built
-  eng::ObjectRef Canvas1;           // play
-  eng::ObjectRef Canvas2;           // the level map
+  int ValueMaxLevel = 0;              // "ValueMaxLevel" when the map was built
+  eng::ObjectRef Canvas1;             // play
+  eng::ObjectRef Canvas2;             // the level map
   eng::ObjectRef cupGot;
   eng::Ref<eng::Text> diamondText;
   eng::ObjectRef Flag;

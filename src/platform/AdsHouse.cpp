@@ -110,7 +110,9 @@ class AdsHouse::Rewarded : public AdRewardedVideo {
 };
 
 AdsHouse::AdsHouse(Clock::duration loadDelay, Clock::duration videoLength)
-    : loadDelay_(loadDelay), videoLength_(videoLength), rewarded_(std::make_unique<Rewarded>(*this)),
+    : loadDelay_(loadDelay),
+      videoLength_(videoLength),
+      rewarded_(std::make_unique<Rewarded>(*this)),
       thread_([this] { run(); }) {}
 
 AdsHouse::~AdsHouse() {
@@ -137,8 +139,7 @@ void AdsHouse::run() {
       wake_.wait(lock);
       continue;
     }
-    auto next = std::min_element(jobs_.begin(), jobs_.end(),
-                                 [](const Job& a, const Job& b) { return a.due < b.due; });
+    auto next = std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) { return a.due < b.due; });
     if (next->due > Clock::now()) {
       const Clock::time_point due = next->due;  // a job posted meanwhile may move the list
       wake_.wait_until(lock, due);

@@ -31,8 +31,7 @@ class AdsHouse : public AdSdk, public VideoAdService {
 
   // AdSdk
   void initialize(const std::string& appId) override;
-  std::unique_ptr<AdBanner> createBanner(const std::string& unitId, BannerSize size,
-                                         BannerPosition position) override;
+  std::unique_ptr<AdBanner> createBanner(const std::string& unitId, BannerSize size, BannerPosition position) override;
   std::unique_ptr<AdInterstitial> createInterstitial(const std::string& unitId) override;
   AdRewardedVideo& rewardedVideo() override;
   AdScreen screen() const override;

@@ -14,9 +14,9 @@ namespace platform {
 class AdsScripted : public AdSdk, public VideoAdService {
  public:
   struct Script {
-    bool loads = true;          // loads complete (false: they never do)
-    std::string failure{};      // non-empty: every load fails with this message
-    bool videoReady = false;    // the video-ad service's placements are ready
+    bool loads = true;        // loads complete (false: they never do)
+    std::string failure{};    // non-empty: every load fails with this message
+    bool videoReady = false;  // the video-ad service's placements are ready
     VideoAdService::ShowResult videoResult = VideoAdService::ShowResult::Finished;
     // A full-screen ad stays on screen until closed; otherwise it is over as
     // soon as it is shown (nobody is there to close it in a headless run).
@@ -39,8 +39,7 @@ class AdsScripted : public AdSdk, public VideoAdService {
 
   // AdSdk
   void initialize(const std::string& appId) override;
-  std::unique_ptr<AdBanner> createBanner(const std::string& unitId, BannerSize size,
-                                         BannerPosition position) override;
+  std::unique_ptr<AdBanner> createBanner(const std::string& unitId, BannerSize size, BannerPosition position) override;
   std::unique_ptr<AdInterstitial> createInterstitial(const std::string& unitId) override;
   AdRewardedVideo& rewardedVideo() override { return rewarded_; }
   AdScreen screen() const override;

@@ -35,9 +35,7 @@ namespace {
 // sin 45 degrees = cos 45 degrees: the half-angle terms of a quarter turn.
 constexpr float kHalfQuarterTurn = 0.70710678f;
 
-std::string counterText(int collected, int total) {
-  return std::to_string(collected) + "/" + std::to_string(total);
-}
+std::string counterText(int collected, int total) { return std::to_string(collected) + "/" + std::to_string(total); }
 
 // The object two levels up: a start block's or a finish's level root.
 eng::Object& levelRootOf(eng::Object& piece) {
@@ -274,8 +272,7 @@ void PlayerController::Jump() {
       clip = 3;
       trigger = names::kRunnerTriggerFly4;
       break;
-    default:
-      break;
+    default: break;
   }
   // A template short of jump clips was reported at creation; the jump
   // itself still happens.
@@ -502,8 +499,7 @@ void PlayerController::finish(eng::Collider2D& finishLine) {
   const int best = store.getInt(bestKey);
   if (best < CountItemsEated) {
     // A damaged best below 0 counts as none: the gain is at most this run.
-    store.setInt(keys::DiamondTotal,
-                 addToCount(store.getInt(keys::DiamondTotal), CountItemsEated - std::max(best, 0)));
+    store.setInt(keys::DiamondTotal, addToCount(store.getInt(keys::DiamondTotal), CountItemsEated - std::max(best, 0)));
     store.setInt(bestKey, CountItemsEated);
   }
 

@@ -54,27 +54,27 @@ class PlayerController : public SoundBase {
   bool IsJump = false;
   eng::Ref<eng::AudioSource> _audioSource;
   std::shared_ptr<const eng::AudioClip> FinishWin;
-  eng::ObjectRef startTransform;   // start of both line casts, a point on the runner
-  eng::ObjectRef startTransform1;  // end of the jump cast
-  eng::ObjectRef endCast;          // end of the ahead cast, in front of the runner
+  eng::ObjectRef startTransform;                  // start of both line casts, a point on the runner
+  eng::ObjectRef startTransform1;                 // end of the jump cast
+  eng::ObjectRef endCast;                         // end of the ahead cast, in front of the runner
   std::shared_ptr<const eng::Sprite> GreenArrow;  // the block ahead shows this
   eng::Ref<eng::Collider2D> _box;
-  eng::LayerMask LayerMask;  // what the ahead cast sees
+  eng::LayerMask LayerMask;                 // what the ahead cast sees
   std::optional<eng::RaycastHit> MoveMent;  // last ahead cast
   std::optional<eng::RaycastHit> _coinRay;  // last jump cast
   eng::Ref<eng::Rigidbody2D> _rb;
   eng::Ref<eng::Collider2D> _boxMoveMid;  // where the centring glide heads
   eng::Ref<eng::Animator> Anim;
   bool isMoveCenter = false;
-  eng::Vec3 posSaveLevel;  // where the runner died
-  int ClickAddScore = 0;   // score of a turn tap
-  eng::Color _alpha;       // tint last given to a tapped block
-  int ValuePlayLevel = 0;  // index of the level being played
+  eng::Vec3 posSaveLevel;                                   // where the runner died
+  int ClickAddScore = 0;                                    // score of a turn tap
+  eng::Color _alpha;                                        // tint last given to a tapped block
+  int ValuePlayLevel = 0;                                   // index of the level being played
   std::vector<std::shared_ptr<const eng::AudioClip>> jump;  // one per jump variant
-  bool isClick = false;     // a tapped arrow block vanishes
-  bool CheckColor = false;  // colour markers act normally (false: snail mode)
-  std::string animStateStr;  // turn state at speeds up to kFastTurnSpeed
-  std::string _animState2;   // turn state above it
+  bool isClick = false;                                     // a tapped arrow block vanishes
+  bool CheckColor = false;                                  // colour markers act normally (false: snail mode)
+  std::string animStateStr;                                 // turn state at speeds up to kFastTurnSpeed
+  std::string _animState2;                                  // turn state above it
   Direct _direct = Direct::Up;
   int CountItemsEated = 0;  // diamonds collected in this attempt at the level
   int CountItems = 0;       // diamonds the level holds

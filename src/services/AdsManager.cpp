@@ -33,7 +33,7 @@ bool AdsManager::isInitialized = false;
 bool AdsManager::IsNetAvailable = false;
 
 namespace {
-bool initDone = false;  // the 3 s wait has run and the services are up
+bool initDone = false;         // the 3 s wait has run and the services are up
 eng::Ref<AdsManager> starter;  // the controller whose 3 s wait is running
 std::function<void()> rewardHandler;
 
@@ -110,9 +110,8 @@ void AdsManager::subscribeRewarded() {
   platform::RewardedVideoEvents ev;
   ev.loaded = [onMain] { onMain([] { eng::log::info("HandleRewardBasedVideoLoaded event received"); }); };
   ev.failedToLoad = [onMain](const std::string& message) {
-    onMain([message] {
-      eng::log::warning("HandleRewardBasedVideoFailedToLoad event received with message: " + message);
-    });
+    onMain(
+        [message] { eng::log::warning("HandleRewardBasedVideoFailedToLoad event received with message: " + message); });
   };
   ev.opening = [onMain] { onMain([] { eng::log::info("HandleRewardBasedVideoOpened event received"); }); };
   ev.started = [onMain] { onMain([] { eng::log::info("HandleRewardBasedVideoStarted event received"); }); };

@@ -121,8 +121,8 @@ TEST_F(AppRunTest, UnsavedValuesSurviveEveryEndingSignal) {
     const std::string key = "Alive" + std::to_string(sig);
     // Set without a save, then frames enough to still be running when the
     // signal comes.
-    auto path = script("long.txt", "set-int " + key + " 7\nset-vector PosFlag 1 2 3\nprint " + key +
-                                       "\nframes 100000000\n");
+    auto path =
+        script("long.txt", "set-int " + key + " 7\nset-vector PosFlag 1 2 3\nprint " + key + "\nframes 100000000\n");
     test::Child child(headless({"--script", path}));
     ASSERT_TRUE(child.waitForOutput(key + "=7\n", std::chrono::seconds(30)));
     child.signal(sig);
@@ -198,7 +198,8 @@ TEST_F(AppRunTest, ReadOnlyDataFolderPlaysTheSavedProgressAndSaveFails) {
   auto r = runTapway(headless({"--script", script("one.txt", "set-int DiamondTotal 12\nsave\n")}));
   ASSERT_EQ(r.status, 0) << r.err;
   const fs::path data = dir_.path() / "data";
-  const std::string read = script("read.txt", "print DiamondTotal\nset-int DiamondTotal 13\nsave\nprint DiamondTotal\n");
+  const std::string read =
+      script("read.txt", "print DiamondTotal\nset-int DiamondTotal 13\nsave\nprint DiamondTotal\n");
   if (geteuid() == 0)
     for (const auto& e : fs::recursive_directory_iterator(dir_.path())) ::lchown(e.path().c_str(), 65534, 65534);
   if (geteuid() == 0) ::lchown(dir_.path().c_str(), 65534, 65534);

@@ -112,24 +112,24 @@ class ScenarioRunnerTest : public ::testing::Test {
 };
 
 TEST_F(ScenarioRunnerTest, StoreValuesPrintAsStoredAndTheVectorKeyAsAVector) {
-  auto r = run(
-      "set-int Score -5\n"
-      "set-float Volum 0.1\n"
-      "set-float Tiny 1e-10\n"
-      "set-string Name Tap way\n"
-      "set-vector PosFlag 1.5 -2.25 0\n"
-      "set-vector Other 1.5 -2.25 0\n"
-      "print Score\n"
-      "print Volum\n"
-      "print Tiny\n"
-      "print Name\n"
-      "print PosFlag\n"
-      "print-vector PosFlag\n"
-      "print Other\n"
-      "print-vector Other\n"
-      "print Missing\n"
-      "print-vector Missing\n"
-      "print-store\n");
+  auto r =
+      run("set-int Score -5\n"
+          "set-float Volum 0.1\n"
+          "set-float Tiny 1e-10\n"
+          "set-string Name Tap way\n"
+          "set-vector PosFlag 1.5 -2.25 0\n"
+          "set-vector Other 1.5 -2.25 0\n"
+          "print Score\n"
+          "print Volum\n"
+          "print Tiny\n"
+          "print Name\n"
+          "print PosFlag\n"
+          "print-vector PosFlag\n"
+          "print Other\n"
+          "print-vector Other\n"
+          "print Missing\n"
+          "print-vector Missing\n"
+          "print-store\n");
   ASSERT_EQ(r.outcome, Outcome::Finished) << r.err;
   EXPECT_EQ(r.out,
             "Score=-5\n"
@@ -203,8 +203,9 @@ TEST_F(ScenarioRunnerTest, PressLetsTheUIDecide) {
 }
 
 TEST_F(ScenarioRunnerTest, DragMovesTheContentAndPressesNothing) {
-  auto r = run("drag /Canvas/Pages -300 40 0.25\nfield /Canvas/Pages/Content RectTransform.anchoredPosition\n"
-               "drag /Canvas/Open 0 80 0.1\n");
+  auto r =
+      run("drag /Canvas/Pages -300 40 0.25\nfield /Canvas/Pages/Content RectTransform.anchoredPosition\n"
+          "drag /Canvas/Open 0 80 0.1\n");
   ASSERT_EQ(r.outcome, Outcome::Finished) << r.err;
   // Down, 15 moves, up; the scroll view is horizontal only.
   EXPECT_EQ(r.out, "field /Canvas/Pages/Content RectTransform.anchoredPosition=(-300, 0, 0)\n");
@@ -213,12 +214,12 @@ TEST_F(ScenarioRunnerTest, DragMovesTheContentAndPressesNothing) {
 }
 
 TEST_F(ScenarioRunnerTest, ObjectLinesShowTransformLabelAndCamera) {
-  auto r = run(
-      "object /Box\n"
-      "object \"/Main Camera\"\n"
-      "object /Canvas/Label\n"
-      "object /Off/Child\n"
-      "field /Probe InputProbe.none\n");
+  auto r =
+      run("object /Box\n"
+          "object \"/Main Camera\"\n"
+          "object /Canvas/Label\n"
+          "object /Off/Child\n"
+          "field /Probe InputProbe.none\n");
   EXPECT_EQ(r.outcome, Outcome::Failed);
   EXPECT_EQ(r.out,
             "object /Box active=true position=(1, 2.5, 0) rotationZ=90\n"
@@ -229,8 +230,7 @@ TEST_F(ScenarioRunnerTest, ObjectLinesShowTransformLabelAndCamera) {
   EXPECT_NE(r.err.find("t.txt:5: field: InputProbe has no field \"none\" (its fields: none)"), std::string::npos)
       << r.err;
   r = run("field /Box Rigidbody2D.velocity\n");
-  EXPECT_NE(r.err.find("t.txt:1: field: /Box has no Rigidbody2D component (it has: none)"), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("t.txt:1: field: /Box has no Rigidbody2D component (it has: none)"), std::string::npos) << r.err;
 }
 
 TEST_F(ScenarioRunnerTest, SceneQuitAndStopEndTheRunTheirWay) {

@@ -129,13 +129,18 @@ TEST(ScenarioScriptTest, UnreadableFileIsNamed) {
 
 TEST(ScenarioScriptTest, ByteOrderMarkAtTheStartIsSkipped) {
   test::TempDir dir;
-  dir.write("bom.txt", "\xEF\xBB\xBF" "frames 2\nprint Score\n");
+  dir.write("bom.txt",
+            "\xEF\xBB\xBF"
+            "frames 2\nprint Score\n");
   const Scenario s = loadScenario(dir.path() / "bom.txt", scenarioSyntax());
   ASSERT_EQ(s.commands.size(), 2u);
   EXPECT_EQ(s.commands[0].name, "frames");
   EXPECT_EQ(s.commands[0].args[0].integer, 2);
   // Only at the very start: elsewhere it is part of a word.
-  EXPECT_NE(refusal("frames 1\n\xEF\xBB\xBF" "frames 2\n").find("demo.txt:2: unknown command"), std::string::npos);
+  EXPECT_NE(refusal("frames 1\n\xEF\xBB\xBF"
+                    "frames 2\n")
+                .find("demo.txt:2: unknown command"),
+            std::string::npos);
 }
 
 }  // namespace

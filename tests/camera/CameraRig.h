@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "app/GameTypes.h"
 #include "camera/ChangeColorCamera.h"
 #include "camera/FollowCamera.h"
 #include "camera/RotationCamera.h"
-#include "app/GameTypes.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/anim/Animator.h"
@@ -62,7 +62,7 @@ class CameraRigTest : public ::testing::Test {
            {"type": "FollowCamera", "smoothing": 7, "isFollow": true},
            {"type": "ChangeColorCamera", "panelColorOver": "Panel", "scaleObj": "ScaleObj",
             "scaleSnail": "ScaleSnail", "BG": ["BG0", "BG1"], "Zoom2": 8, "color": [)" +
-                                            colours + R"(],
+                                         colours + R"(],
             "daGiac": ["Sprites/P0", "Sprites/P1", "Sprites/P2", "Sprites/P3", "Sprites/P4", "Sprites/P5",
                        "Sprites/P6"]}],
          "children": [

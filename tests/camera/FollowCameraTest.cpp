@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "camera/FollowCamera.h"
 #include "app/GameTypes.h"
+#include "camera/FollowCamera.h"
 #include "engine/Engine.h"
 #include "engine/render/Camera.h"
 #include "support/TestEngine.h"

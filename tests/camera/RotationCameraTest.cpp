@@ -23,10 +23,10 @@ TEST_F(RotationCameraTest, TapArmsTheDirectionByTheArrowAngle) {
     float z;
     bool right, left, mid;
   } cases[] = {
-      {1, 270, true, false, false}, {2, 270, true, true, false},  //
-      {1, 0, false, false, true},   {2, 0, false, false, true},   //
-      {1, 90, false, true, false},  {2, 90, false, true, false},  //
-      {1, 180, true, true, true},   {2, 180, true, true, true},   //
+      {1, 270, true, false, false},   {2, 270, true, true, false},  //
+      {1, 0, false, false, true},     {2, 0, false, false, true},   //
+      {1, 90, false, true, false},    {2, 90, false, true, false},  //
+      {1, 180, true, true, true},     {2, 180, true, true, true},   //
       {1, 269.99f, true, true, true}, {2, 269.99f, true, true, true},
   };
   for (const Case& c : cases) {
@@ -140,8 +140,8 @@ TEST_F(RotationCameraTest, CloseUpTapChoosesFromTheCurrentSize) {
   struct Case {
     float size;
     bool in, out;
-  } cases[] = {{4.2f, true, false}, {4.1000004f, true, false}, {4.1f, false, true},
-               {3.5f, false, true}, {3.1000001f, false, true}, {3.1f, false, false}, {2.0f, false, false}};
+  } cases[] = {{4.2f, true, false},       {4.1000004f, true, false}, {4.1f, false, true}, {3.5f, false, true},
+               {3.1000001f, false, true}, {3.1f, false, false},      {2.0f, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     rotation->state = 3;

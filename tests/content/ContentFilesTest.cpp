@@ -221,7 +221,8 @@ TEST_F(GameSceneTest, CameraRigTurnsTheViewBothWaysAndBack) {
   };
   // "Right" shows a corridor heading right running up the screen, "Left"
   // one heading left: the camera turns the opposite way to the world.
-  for (const Case& c : {Case{n::kRigBoolRight, n::kRigStateRotation, 270}, Case{n::kRigBoolLeft, n::kRigStateLeft, 90}}) {
+  for (const Case& c :
+       {Case{n::kRigBoolRight, n::kRigStateRotation, 270}, Case{n::kRigBoolLeft, n::kRigStateLeft, 90}}) {
     SCOPED_TRACE(std::string(c.bool_));
     rig.setBool(c.bool_, true);
     frames(60);

@@ -42,12 +42,9 @@ namespace {
 // one more step.
 bool tapNow(Timing timing, float s, float nearFace, float step) {
   switch (timing) {
-    case Timing::Early:
-      return true;
-    case Timing::Middle:
-      return s >= nearFace - 0.35f;
-    case Timing::Late:
-      return s >= nearFace - 2 * step;
+    case Timing::Early: return true;
+    case Timing::Middle: return s >= nearFace - 0.35f;
+    case Timing::Late: return s >= nearFace - 2 * step;
   }
   return false;
 }

@@ -86,7 +86,8 @@ class LevelContentTest : public ::testing::Test {
 
 TEST_F(LevelContentTest, BlocksCarryTheNamesTagsLayersAndAnglesTheRunnerReads) {
   int allJumps = 0;
-  const std::map<std::string, float, std::less<>> arrowAngle = {{std::string(n::kTagUp), 0}, {std::string(n::kTagLeft), 90}, {std::string(n::kTagRight), 270}};
+  const std::map<std::string, float, std::less<>> arrowAngle = {
+      {std::string(n::kTagUp), 0}, {std::string(n::kTagLeft), 90}, {std::string(n::kTagRight), 270}};
   for (Object* root : levels) {
     SCOPED_TRACE(root->name());
     EXPECT_EQ(root->tag(), n::kTagLevel);

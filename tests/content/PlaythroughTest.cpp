@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "content/ContentWorld.h"
-#include "support/GameFlow.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/store/Store.h"
 #include "levels/LevelLoader.h"
+#include "support/GameFlow.h"
 
 namespace tapway {
 namespace {
@@ -71,9 +71,8 @@ Played play(const Start& start, TapPlan plan) {
   auto e = test::makeContentEngine(start.seed);
   Played out;
   if (!test::enterLevel(*e, start.levelIndex + 1)) return out;
-  out.result = test::playGame(*e, plan, 240, [&](eng::Engine& en) {
-    return en.store().getInt(keys::ValueMaxLevel) >= start.levelIndex + 3;
-  });
+  out.result = test::playGame(
+      *e, plan, 240, [&](eng::Engine& en) { return en.store().getInt(keys::ValueMaxLevel) >= start.levelIndex + 3; });
   // The stop marker ends the last level; it is there from the moment that
   // level is built.
   if (Object* stop = e->scene().findWithTag(n::kTagStop)) {
@@ -101,8 +100,8 @@ TEST_P(FinishesWithAnyTiming, ThroughTwoLevelsOntoTheNextAndIntoTheStopMarkerAtT
   // Seeds draw different jump variants (each a different length). The
   // starts spread over the curve: the first levels, the first jumps, the
   // first markers, the later chapters, and the last two levels.
-  const std::vector<Start> starts = {{0, 1},  {jumpsFrom - 1, 2}, {jumpsFrom + 4, 3}, {17, 4},
-                                     {30, 5}, {45, 6},            {count - 2, 7}};
+  const std::vector<Start> starts = {{0, 1},  {jumpsFrom - 1, 2}, {jumpsFrom + 4, 3}, {17, 4}, {30, 5},
+                                     {45, 6}, {count - 2, 7}};
   for (const Start start : starts) {
     SCOPED_TRACE("level index " + std::to_string(start.levelIndex) + ", seed " + std::to_string(start.seed));
     Played p = play(start, GetParam().plan);
@@ -124,16 +123,15 @@ TEST_P(FinishesWithAnyTiming, ThroughTwoLevelsOntoTheNextAndIntoTheStopMarkerAtT
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Timings, FinishesWithAnyTiming,
-    ::testing::Values(PlanCase{"Early", {Timing::Early, Timing::Early, true}},
-                      PlanCase{"Middle", {Timing::Middle, Timing::Middle, true}},
-                      PlanCase{"Late", {Timing::Late, Timing::Late, true}},
-                      // A late turn keeps the runner on its lane and so on the
-                      // markers that slow it down: the slowest jumps.
-                      PlanCase{"LateTurnsEarlyJumps", {Timing::Late, Timing::Early, true}},
-                      PlanCase{"EarlyTurnsLateJumps", {Timing::Early, Timing::Late, true}}),
-    [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Timings, FinishesWithAnyTiming,
+                         ::testing::Values(PlanCase{"Early", {Timing::Early, Timing::Early, true}},
+                                           PlanCase{"Middle", {Timing::Middle, Timing::Middle, true}},
+                                           PlanCase{"Late", {Timing::Late, Timing::Late, true}},
+                                           // A late turn keeps the runner on its lane and so on the
+                                           // markers that slow it down: the slowest jumps.
+                                           PlanCase{"LateTurnsEarlyJumps", {Timing::Late, Timing::Early, true}},
+                                           PlanCase{"EarlyTurnsLateJumps", {Timing::Early, Timing::Late, true}}),
+                         [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
 
 // The way a person plays: from level 1 on, every level running into the
 // next, at the pace each finish leaves, to the stop marker after the last;
@@ -174,9 +172,13 @@ struct DeathCase {
 
 TEST(LevelPlaythrough, UnsteeredRunnerDiesAtTheHazardInItsWay) {
   const std::vector<DeathCase> cases = {
-      {"no taps: the wall past the first corner", 1, {Timing::Middle, Timing::Middle, false, false},
+      {"no taps: the wall past the first corner",
+       1,
+       {Timing::Middle, Timing::Middle, false, false},
        [](const Object& o) { return o.tag() == n::kTagLevelUp; }},
-      {"no jumps: the first pit", firstLevelWithAJump(), {Timing::Middle, Timing::Middle, false, true},
+      {"no jumps: the first pit",
+       firstLevelWithAJump(),
+       {Timing::Middle, Timing::Middle, false, true},
        [](const Object& o) { return o.tag() == n::kTagJump; }},
   };
   for (const DeathCase& c : cases) {

@@ -13,11 +13,16 @@ using namespace tapway;
 
 TEST(PrefsTest, NumberedKeysAppendTheDecimalNumber) {
   const std::pair<std::string, std::string> cases[] = {
-      {keys::ItemsLevel(7), "ItemsLevel7"},       {keys::ItemsLevel(12), "ItemsLevel12"},
-      {keys::ItemsLevel(120), "ItemsLevel120"},   {keys::ItemsLevel(250), "ItemsLevel250"},
-      {keys::ItemsCountLevel(1), "ItemsCountLevel1"}, {keys::ItemsCountLevel(0), "ItemsCountLevel0"},
-      {keys::Choosed(0), "Choosed0"},             {keys::Choosed(19), "Choosed19"},
-      {keys::Unlocked(5), "Unlocked5"},           {keys::Unlocked(18), "Unlocked18"},
+      {keys::ItemsLevel(7), "ItemsLevel7"},
+      {keys::ItemsLevel(12), "ItemsLevel12"},
+      {keys::ItemsLevel(120), "ItemsLevel120"},
+      {keys::ItemsLevel(250), "ItemsLevel250"},
+      {keys::ItemsCountLevel(1), "ItemsCountLevel1"},
+      {keys::ItemsCountLevel(0), "ItemsCountLevel0"},
+      {keys::Choosed(0), "Choosed0"},
+      {keys::Choosed(19), "Choosed19"},
+      {keys::Unlocked(5), "Unlocked5"},
+      {keys::Unlocked(18), "Unlocked18"},
   };
   for (const auto& [built, expected] : cases) EXPECT_EQ(built, expected);
 
@@ -34,11 +39,20 @@ TEST(PrefsTest, FreshStoreReadsEveryDefault) {
   eng::log::setSink([&](eng::LogLevel, std::string_view) { ++lines; });
   eng::Store store;
   const std::vector<std::string> intKeys = {
-      std::string(keys::ValueMaxLevel), std::string(keys::ValuePlayLevel), std::string(keys::DiamondTotal),
-      keys::ItemsCountLevel(1),         std::string(keys::HelpPanel),      std::string(keys::CheckFlag),
-      std::string(keys::First),         std::string(keys::Check),          keys::Choosed(0),
-      keys::Choosed(19),                std::string(keys::RandomNumber),   keys::Unlocked(0),
-      std::string(keys::FBCharacter),   std::string(keys::Snail),
+      std::string(keys::ValueMaxLevel),
+      std::string(keys::ValuePlayLevel),
+      std::string(keys::DiamondTotal),
+      keys::ItemsCountLevel(1),
+      std::string(keys::HelpPanel),
+      std::string(keys::CheckFlag),
+      std::string(keys::First),
+      std::string(keys::Check),
+      keys::Choosed(0),
+      keys::Choosed(19),
+      std::string(keys::RandomNumber),
+      keys::Unlocked(0),
+      std::string(keys::FBCharacter),
+      std::string(keys::Snail),
   };
   for (const auto& key : intKeys) {
     EXPECT_FALSE(store.hasKey(key)) << key;

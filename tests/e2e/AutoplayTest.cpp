@@ -6,8 +6,8 @@
 #include <functional>
 #include <sstream>
 
-#include "app/autoplay/Autoplayer.h"
 #include "app/GameTypes.h"
+#include "app/autoplay/Autoplayer.h"
 #include "core/Prefs.h"
 #include "engine/Engine.h"
 #include "engine/store/Store.h"
@@ -46,7 +46,7 @@ int diamondsOf(eng::Scene& scene, const char* level) {
 // Plays until `done` holds or `maxFrames` pass. With `replay`, taps exactly
 // on those frames; otherwise the bot decides and its taps are recorded.
 PlayRun play(std::uint64_t seed, const std::vector<std::uint64_t>* replay, std::uint64_t maxFrames,
-         const std::function<bool(eng::Engine&)>& done) {
+             const std::function<bool(eng::Engine&)>& done) {
   auto engine = tapway::test::makeEngine(tapway::test::assetsDir(), seed);
   tapway::registerGameTypes(engine->types());
   EXPECT_TRUE(tapway::test::enterLevel(*engine, 1));
@@ -87,8 +87,7 @@ TEST(Autoplay, FinishesLevelsOneAndTwoCollectingEveryDiamond) {
   // HelpPanel: the help panel counts as seen, so that it does not freeze
   // the game.
   const std::string expected = "DiamondTotal=" + std::to_string(run.level1Diamonds + run.level2Diamonds) + ";" +
-                               "HelpPanel=1;" +
-                               "ItemsCountLevel1=" + std::to_string(run.level1Diamonds) + ";" +
+                               "HelpPanel=1;" + "ItemsCountLevel1=" + std::to_string(run.level1Diamonds) + ";" +
                                "ItemsCountLevel2=" + std::to_string(run.level2Diamonds) + ";" +
                                "ItemsLevel1=True;ItemsLevel2=True;ValueMaxLevel=2;ValuePlayLevel=2;";
   RecordProperty("frames", std::to_string(run.frames));
@@ -98,8 +97,9 @@ TEST(Autoplay, FinishesLevelsOneAndTwoCollectingEveryDiamond) {
 
 TEST(Autoplay, SameSeedAndSameTapFramesGiveTheSameFinalState) {
   // Part-way into level 2, with the runner still running.
-  auto until = [](eng::Engine& e) { return finishedLevels(e, 1) && e.time().frameCount > 0 &&
-                                           e.store().getInt(tapway::keys::ValueMaxLevel) >= 2; };
+  auto until = [](eng::Engine& e) {
+    return finishedLevels(e, 1) && e.time().frameCount > 0 && e.store().getInt(tapway::keys::ValueMaxLevel) >= 2;
+  };
   PlayRun first = play(7, nullptr, 60 * 120, until);
   ASSERT_FALSE(first.taps.empty());
   PlayRun again = play(7, &first.taps, first.frames, [](eng::Engine&) { return false; });

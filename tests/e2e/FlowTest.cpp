@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/autoplay/Autoplayer.h"
 #include "app/GameTypes.h"
+#include "app/autoplay/Autoplayer.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"

@@ -105,7 +105,8 @@ TEST_F(DataLoaderTest, RefusalsNameFileObjectAndField) {
   };
   const Case cases[] = {
       {"{", "Prefabs/Test: not valid JSON"},
-      {R"({"position": [1e999, 0]})", "Prefabs/Test: cannot be read: [json.exception.out_of_range.406] number overflow"},
+      {R"({"position": [1e999, 0]})",
+       "Prefabs/Test: cannot be read: [json.exception.out_of_range.406] number overflow"},
       {R"({"colour": 1})", "Prefabs/Test: object /Test: field colour: unknown key"},
       {R"({"components": [{"type": "Nope"}]})", "object /Test: field components[0]: unknown component type \"Nope\""},
       {R"({"components": [{"type": "Part", "cuont": 1}]})", "object /Test: field Part.cuont: unknown field"},
@@ -207,10 +208,17 @@ struct PathCase {
 
 TEST(ResourcePaths, OutsideTheAssetsFolderIsRefused) {
   const PathCase cases[] = {
-      {"Levels/Level1/Level12", false}, {"Prefabs/Level1", false},      {"../x", true},
-      {"/etc/passwd", true},            {"Levels/../../x", true},       {"a\\b", true},
-      {"", true},                       {"Levels/Level1/..", true},     {"~/x", true},
-      {"Levels/Level1//etc/x", true},   {"Levels/Level1/", true},
+      {"Levels/Level1/Level12", false},
+      {"Prefabs/Level1", false},
+      {"../x", true},
+      {"/etc/passwd", true},
+      {"Levels/../../x", true},
+      {"a\\b", true},
+      {"", true},
+      {"Levels/Level1/..", true},
+      {"~/x", true},
+      {"Levels/Level1//etc/x", true},
+      {"Levels/Level1/", true},
   };
   for (const auto& c : cases) EXPECT_EQ(eng::checkResourcePath(c.path).has_value(), c.refused) << c.path;
   EXPECT_TRUE(eng::checkResourcePath(std::string("Level1\0x", 8)).has_value());

@@ -156,7 +156,8 @@ TEST_F(LifecycleTest, DestroyingAParentAndThenItsChildInOneFrameRemovesEachOnce)
   engine->scene().destroy(&c->object());
   journal.lines.clear();
   engine->frame(0.02);
-  EXPECT_EQ(journal.joined(), "p.fixed c.fixed x.fixed y.fixed p.update c.update x.update y.update p.destroy c.destroy");
+  EXPECT_EQ(journal.joined(),
+            "p.fixed c.fixed x.fixed y.fixed p.update c.update x.update y.update p.destroy c.destroy");
   EXPECT_EQ(engine->scene().objectCount(), 2u);
   ASSERT_NE(engine->scene().find("x"), nullptr);
   ASSERT_NE(engine->scene().find("y"), nullptr);

@@ -103,11 +103,11 @@ struct StepCase {
 
 TEST(FixedStepPlan, StepsAndLeftover) {
   const StepCase cases[] = {
-      {0, 1.0 / 60, 0.02, 0, 1.0 / 60},      // a 60 Hz frame is shorter than a step
+      {0, 1.0 / 60, 0.02, 0, 1.0 / 60},  // a 60 Hz frame is shorter than a step
       {1.0 / 60, 1.0 / 60, 0.02, 1, 2.0 / 60 - 0.02},
-      {0, 0.1, 0.02, 5, 0},                  // 0.1 = 5 steps exactly, no drift
+      {0, 0.1, 0.02, 5, 0},  // 0.1 = 5 steps exactly, no drift
       {0.019, 0.0, 0.02, 0, 0.019},
-      {0, 0.0, 0.02, 0, 0},                  // time scale 0
+      {0, 0.0, 0.02, 0, 0},  // time scale 0
   };
   for (const auto& c : cases) {
     auto plan = eng::planFixedSteps(c.carried, c.frame, c.step);

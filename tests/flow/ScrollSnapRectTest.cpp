@@ -38,7 +38,10 @@ struct Layout {
 // "Levels", and the two page buttons below it.
 Json menuScene(const Layout& l) {
   auto rect = [](Json min, Json max, Json size, Json pos = Json::array({0, 0})) {
-    return Json{{"type", "RectTransform"}, {"anchorMin", min}, {"anchorMax", max}, {"sizeDelta", size},
+    return Json{{"type", "RectTransform"},
+                {"anchorMin", min},
+                {"anchorMax", max},
+                {"sizeDelta", size},
                 {"anchoredPosition", pos}};
   };
   Json pages = Json::array(), contents = Json::array();
@@ -50,22 +53,31 @@ Json menuScene(const Layout& l) {
     if (i < l.contents) contents.push_back("/Canvas/Scroll/Content/" + name + "/Levels");
   }
   auto button = [&](const char* name, int x) {
-    return Json{{"name", name},
-                {"components", {rect({0.5, 0}, {0.5, 0}, {120, 120}, {x, 100}), {{"type", "Image"}}, {{"type", "Button"}}}}};
+    return Json{
+        {"name", name},
+        {"components", {rect({0.5, 0}, {0.5, 0}, {120, 120}, {x, 100}), {{"type", "Image"}}, {{"type", "Button"}}}}};
   };
-  Json snap = {{"type", "ScrollSnapRect"}, {"page", contents}, {"prevButton", "/Canvas/Prev"}, {"nextButton", "/Canvas/Next"}};
+  Json snap = {
+      {"type", "ScrollSnapRect"}, {"page", contents}, {"prevButton", "/Canvas/Prev"}, {"nextButton", "/Canvas/Next"}};
   // The carousel before the scroll view: it takes the drag's starting point
   // before the content follows the finger.
-  Json scroll = {{"name", "Scroll"},
-                 {"components",
-                  {rect({0, 0.25}, {1, 0.75}, {0, 0}), {{"type", "Image"}, {"color", {0, 0, 0, 0}}}, snap,
-                   {{"type", "ScrollRect"}, {"content", "/Canvas/Scroll/Content"}, {"horizontal", !l.vertical},
-                    {"vertical", l.vertical}}}},
-                 {"children", {{{"name", "Content"}, {"components", {rect({0.5, 0.5}, {0.5, 0.5}, {0, 0})}},
-                                {"children", pages}}}}};
+  Json scroll = {
+      {"name", "Scroll"},
+      {"components",
+       {rect({0, 0.25}, {1, 0.75}, {0, 0}),
+        {{"type", "Image"}, {"color", {0, 0, 0, 0}}},
+        snap,
+        {{"type", "ScrollRect"},
+         {"content", "/Canvas/Scroll/Content"},
+         {"horizontal", !l.vertical},
+         {"vertical", l.vertical}}}},
+      {"children",
+       {{{"name", "Content"}, {"components", {rect({0.5, 0.5}, {0.5, 0.5}, {0, 0})}}, {"children", pages}}}}};
   return {{"name", "Menu"},
-          {"objects", {{{"name", "Canvas"}, {"components", {{{"type", "Canvas"}}}},
-                        {"children", {scroll, button("Prev", -200), button("Next", 200)}}}}}};
+          {"objects",
+           {{{"name", "Canvas"},
+             {"components", {{{"type", "Canvas"}}}},
+             {"children", {scroll, button("Prev", -200), button("Next", 200)}}}}}};
 }
 
 class ScrollSnapRectTest : public ::testing::Test {
@@ -233,11 +245,8 @@ TEST_F(ScrollSnapRectTest, PageButtonsSlideAndKeepThePagesNearTheCurrentOneShown
     int page, count;
     std::vector<int> shown;
   } steps[] = {
-      {"Canvas/Next", 1, 1, {0, 1}},
-      {"Canvas/Next", 2, 2, {1, 2}},
-      {"Canvas/Next", 3, 3, {2, 3}},
-      {"Canvas/Prev", 2, 2, {2, 3}},
-      {"Canvas/Prev", 1, 1, {0, 1, 2}},  // back on page 1, page 0 comes back too
+      {"Canvas/Next", 1, 1, {0, 1}}, {"Canvas/Next", 2, 2, {1, 2}},    {"Canvas/Next", 3, 3, {2, 3}},
+      {"Canvas/Prev", 2, 2, {2, 3}}, {"Canvas/Prev", 1, 1, {0, 1, 2}},  // back on page 1, page 0 comes back too
       {"Canvas/Prev", 0, 0, {0, 1}},
   };
   for (const auto& st : steps) {

@@ -91,9 +91,9 @@ TEST(StoreLinks, OnlyWebAndStoreLinksOpen) {
     const char* url;
     bool ok;
   };
-  for (const Case c : {Case{"https://play.example/app", true}, Case{"market://details?id=x", true},
-                       Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
-                       Case{"https://", false}, Case{"", false}}) {
+  for (const Case c :
+       {Case{"https://play.example/app", true}, Case{"market://details?id=x", true}, Case{"file:///etc/passwd", false},
+        Case{"javascript:alert(1)", false}, Case{"https://", false}, Case{"", false}}) {
     EXPECT_EQ(platform::isStoreLink(c.url), c.ok) << c.url;
     platform::RecordedLinks links;
     EXPECT_EQ(links.open(c.url), c.ok) << c.url;

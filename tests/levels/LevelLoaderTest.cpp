@@ -51,7 +51,9 @@ class LevelLoaderTest : public ::testing::Test {
     }
     return *loader_;
   }
-  void level(const std::string& name, const std::string& text) { assets.write("Levels/Level1/" + name + ".json", text); }
+  void level(const std::string& name, const std::string& text) {
+    assets.write("Levels/Level1/" + name + ".json", text);
+  }
 
   // Root objects other than the loader, in scene order.
   std::vector<Object*> placed() {
@@ -104,8 +106,7 @@ TEST_F(LevelLoaderTest, KindByNameAndByNumberPlaceTheSameTemplate) {
     test::TempDir dir{"levels-kind"};
     dir.write("Prefabs/Level12.json", pieceTemplate("Level12"));
     dir.write("Prefabs/200.json", pieceTemplate("200"));
-    dir.write("Levels/Level1/L.json",
-              std::string(R"({"ObjectsToSpawn": [{"PrefabType": )") + c.prefabType + "}]}");
+    dir.write("Levels/Level1/L.json", std::string(R"({"ObjectsToSpawn": [{"PrefabType": )") + c.prefabType + "}]}");
     auto e = test::makeEngine(dir.path());
     registerLevelsTypes(e->types());
     e->newEmptyScene();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "content/ContentWorld.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "core/VectorCodec.h"
@@ -18,7 +19,6 @@
 #include "flow/UIManager.h"
 #include "levels/LevelManager.h"
 #include "player/PlayerController.h"
-#include "content/ContentWorld.h"
 #include "support/GameFlow.h"
 
 namespace tapway {
@@ -86,7 +86,8 @@ TEST(LevelMap, OpensMarksAndBadgesFromTheStore) {
          s.setString(keys::ItemsLevel(2), "True");
          s.setString(keys::ItemsLevel(4), "False");
        },
-       5, {2}},
+       5,
+       {2}},
       // Stored values from elsewhere: the map shows what it holds.
       {"zero reached", [](Store& s) { s.setInt(keys::ValueMaxLevel, 0); }, 1, {}},
       {"negative", [](Store& s) { s.setInt(keys::ValueMaxLevel, -7); }, 1, {}},
@@ -119,8 +120,8 @@ TEST(LevelMap, CupFollowsTheHighestLevelAgainstTheOnePlayed) {
     int max, play;
     bool before, after;
   };
-  for (const Case c : {Case{3, 2, false, true}, Case{2, 2, false, false}, Case{2, 2, true, true},
-                       Case{1, 2, true, false}}) {
+  for (const Case c :
+       {Case{3, 2, false, true}, Case{2, 2, false, false}, Case{2, 2, true, true}, Case{1, 2, true, false}}) {
     SCOPED_TRACE(std::to_string(c.max) + " reached, index " + std::to_string(c.play));
     auto e = test::makeContentEngine();
     e->store().setInt(keys::ValueMaxLevel, c.max);

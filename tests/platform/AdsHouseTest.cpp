@@ -89,9 +89,9 @@ TEST(AdsHouse, BannerKindsAndPlacesAsAskedAndGoneWithTheirBanner) {
     BannerSize size;
     BannerPosition position;
   };
-  for (Case c : {Case{BannerSize::Standard, BannerPosition::BottomCenter},
-                 Case{BannerSize::Smart, BannerPosition::BottomCenter},
-                 Case{BannerSize::MediumRectangle, BannerPosition::BottomRight}}) {
+  for (Case c :
+       {Case{BannerSize::Standard, BannerPosition::BottomCenter}, Case{BannerSize::Smart, BannerPosition::BottomCenter},
+        Case{BannerSize::MediumRectangle, BannerPosition::BottomRight}}) {
     auto banner = ads.createBanner("unit", c.size, c.position);
     EXPECT_FALSE(ads.screen().banner);
     banner->show();

@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
+#include "app/GameTypes.h"
 #include "camera/ChangeColorCamera.h"
 #include "camera/FollowCamera.h"
 #include "camera/RotationCamera.h"
-#include "app/GameTypes.h"
 #include "engine/DataLoader.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
@@ -190,8 +190,8 @@ PlayerController& PlayWorld::cloneRunner(eng::Vec3 at, const std::string& templa
   return *runner;
 }
 
-eng::Object& PlayWorld::block(const std::string& name, const std::string& tag, const std::string& layer,
-                              eng::Vec3 at, float zDegrees, eng::Vec2 size, bool trigger, eng::Object* parent) {
+eng::Object& PlayWorld::block(const std::string& name, const std::string& tag, const std::string& layer, eng::Vec3 at,
+                              float zDegrees, eng::Vec2 size, bool trigger, eng::Object* parent) {
   eng::Scene& s = engine->scene();
   eng::Object* o = s.createObject(name, parent);
   o->setTag(tag);

@@ -243,8 +243,8 @@ TEST(RunnerContact, StartBlockWithoutADiamondContainerFailsNamingTheRoot) {
 TEST(RunnerFinish, BankStopsAtTheLimitsOfAStoredInteger) {
   struct Case {
     const char* name;
-    int total;      // stored before the finish
-    int best;       // stored best of the level (-1: none)
+    int total;  // stored before the finish
+    int best;   // stored best of the level (-1: none)
     int eaten;
     int expected;
   };
@@ -279,8 +279,7 @@ TEST(RunnerFinish, BanksTheBestRunOfTheLevel) {
     int total;
   };
   // Level 1 holds 12 diamonds.
-  const std::vector<Run> runs = {
-      {7, "False", 7, 7}, {10, "False", 10, 10}, {12, "True", 12, 12}, {5, "True", 12, 12}};
+  const std::vector<Run> runs = {{7, "False", 7, 7}, {10, "False", 10, 10}, {12, "True", 12, 12}, {5, "True", 12, 12}};
   PlayWorld w;
   eng::Store& store = w.engine->store();
   store.setInt(keys::ValueMaxLevel, 1);
@@ -432,7 +431,7 @@ TEST(RunnerColourMarker, TheDelayedSwitchEndsWithTheRunner) {
     PlayerController& r = w.spawnRunner();
     r.onTriggerEnter(w.colliderOf(w.block("Marker", "Orange", "", {9, 9, 0})));
     eng::Object& next = std::string(end) == "Dead" ? w.block("Dead", "Untagged", "Hazard", {9, 9, 0}, 0, {1, 1}, false)
-                                                    : w.block("Stop", "Stop", "", {9, 9, 0});
+                                                   : w.block("Stop", "Stop", "", {9, 9, 0});
     r.onTriggerEnter(w.colliderOf(next));
     eng::ObjectRef runner(&r.object());
     w.frame(0.001);
@@ -450,7 +449,7 @@ TEST(RunnerColourMarker, SnailModeArmsAtOnceAndSwitchesToTheSnailScheme) {
     const char* tag;
     int state;
   };
-  const std::vector<Case> cases = {{"Green", 3},  {"Orange", 2}, {"Pink", 1}, {"Violet", 1},
+  const std::vector<Case> cases = {{"Green", 3},    {"Orange", 2}, {"Pink", 1}, {"Violet", 1},
                                    {"BlueBlur", 1}, {"CamSam", 1}, {"Blue", 2}, {"PinkBlur", 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
@@ -507,7 +506,7 @@ TEST(RunnerExit, LeavingBlocks) {
     bool hidden;
     bool zoomOutCleared;
   };
-  const std::vector<Case> cases = {{"Right", true, false}, {"Left", true, false},   {"Up", true, false},
+  const std::vector<Case> cases = {{"Right", true, false}, {"Left", true, false},    {"Up", true, false},
                                    {"Jump", true, false},  {"LevelUp", false, true}, {"Green", false, false},
                                    {"right", false, false}};
   for (const Case& c : cases) {

@@ -95,8 +95,10 @@ TEST(RunnerTap, ArrowAngleGivesTheHeadingOnlyWhenExact) {
     Direct direct;  // JumpUp: as the physics step left it, no heading recorded
   };
   const std::vector<Case> cases = {
-      {0, true, true, false, false, Direct::Up},      {90, false, false, true, false, Direct::Left},
-      {270, true, false, false, true, Direct::Right}, {180, true, false, false, false, Direct::JumpUp},
+      {0, true, true, false, false, Direct::Up},
+      {90, false, false, true, false, Direct::Left},
+      {270, true, false, false, true, Direct::Right},
+      {180, true, false, false, false, Direct::JumpUp},
       {89.999f, false, false, false, false, Direct::JumpUp},
   };
   for (const Case& c : cases) {

@@ -111,8 +111,9 @@ TEST(ScreenshotName, IsTheLocalDateAndTimeWithoutSeparatorsInTheTime) {
     int year, month, day, hour, minute, second;
     const char* name;
   };
-  for (const Case& c : {Case{2024, 3, 5, 14, 7, 9, "2024-03-05-140709"}, Case{2025, 1, 1, 9, 5, 3, "2025-01-01-090503"},
-                        Case{1999, 12, 31, 23, 59, 59, "1999-12-31-235959"}, Case{2030, 10, 10, 0, 0, 0, "2030-10-10-000000"}}) {
+  for (const Case& c :
+       {Case{2024, 3, 5, 14, 7, 9, "2024-03-05-140709"}, Case{2025, 1, 1, 9, 5, 3, "2025-01-01-090503"},
+        Case{1999, 12, 31, 23, 59, 59, "1999-12-31-235959"}, Case{2030, 10, 10, 0, 0, 0, "2030-10-10-000000"}}) {
     std::tm t{};
     t.tm_year = c.year - 1900;
     t.tm_mon = c.month - 1;

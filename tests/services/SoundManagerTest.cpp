@@ -42,7 +42,7 @@ struct ActivationLog : eng::Component {
 // The effects player with its toggle controls (both shown, as a scene may
 // leave them) and a dialog that plays through it.
 const std::string kScene = std::string(R"({"name": "Sound", "objects": [)") + tapway::test::kSoundManagerObjects +
-                          R"(,
+                           R"(,
   {"name": "Dialog", "components": [{"type": "SoundDialogBox"}]}
 ]})";
 

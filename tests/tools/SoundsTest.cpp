@@ -20,10 +20,10 @@ const std::string kSoundDir = TAPWAY_SOURCE_DIR "/assets/Sounds/";
 
 // Every clip the game plays by name.
 const std::vector<std::string> kClips = {
-    "touchClick", "jumpBirdRed1", "jumpBirdRed2", "jumpBirdRed3", "jump0", "jump1", "jump2",
-    "jump3", "diamond", "buttonClick", "birdRedDead", "dead0", "dead1", "dead2",
-    "gameOverShow", "levelUp", "finishWin", "zoomMap", "helpDialog", "snail0", "snail1",
-    "snail2", "snail3", "snail4", "unlock", "flagRing", "beep",
+    "touchClick",   "jumpBirdRed1", "jumpBirdRed2", "jumpBirdRed3", "jump0",      "jump1",  "jump2",
+    "jump3",        "diamond",      "buttonClick",  "birdRedDead",  "dead0",      "dead1",  "dead2",
+    "gameOverShow", "levelUp",      "finishWin",    "zoomMap",      "helpDialog", "snail0", "snail1",
+    "snail2",       "snail3",       "snail4",       "unlock",       "flagRing",   "beep",
 };
 
 struct Wav {
@@ -70,14 +70,15 @@ Wav readWav(const std::string& path) {
       w.bits = le(b, body + 14, 2);
       haveFmt = true;
     } else if (id == "data") {
-      for (size_t i = 0; i + 1 < size; i += 2)
-        w.samples.push_back(static_cast<int16_t>(le(b, body + i, 2)));
+      for (size_t i = 0; i + 1 < size; i += 2) w.samples.push_back(static_cast<int16_t>(le(b, body + i, 2)));
       haveData = true;
     }
     at = body + size + (size & 1);  // chunks are padded to even length
   }
-  if (!haveFmt) w.error = path + ": no 'fmt ' chunk";
-  else if (!haveData) w.error = path + ": no 'data' chunk";
+  if (!haveFmt)
+    w.error = path + ": no 'fmt ' chunk";
+  else if (!haveData)
+    w.error = path + ": no 'data' chunk";
   return w;
 }
 

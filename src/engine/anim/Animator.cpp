@@ -72,8 +72,8 @@ void Animator::bind() {
     for (const AnimTrack& track : controller_->states[s].clip.tracks) {
       int b = -1;
       if (!track.target.empty()) {
-        auto same = std::find_if(bindings_.begin(), bindings_.end(),
-                                 [&](const Binding& x) { return x.path == track.target; });
+        auto same =
+            std::find_if(bindings_.begin(), bindings_.end(), [&](const Binding& x) { return x.path == track.target; });
         b = static_cast<int>(same - bindings_.begin());
         if (same == bindings_.end()) bindings_.push_back({track.target, {}, false});
       }
@@ -119,8 +119,8 @@ int Animator::parameter(std::string_view name, AnimParameter::Type type, const c
   if (!controller_) return -1;
   int i = controller_->findParameter(name);
   if (i < 0) {
-    log::warning(who() + ": " + use + ": controller " + controller_->path + " has no parameter \"" +
-                 std::string(name) + "\"");
+    log::warning(who() + ": " + use + ": controller " + controller_->path + " has no parameter \"" + std::string(name) +
+                 "\"");
     return -1;
   }
   if (controller_->parameters[i].type != type) {
@@ -254,13 +254,31 @@ void Animator::applyPose(const AnimState& s, int stateIndex, double time) {
     Vec3 sc = o->localScale();
     switch (track.property) {
       case AnimProperty::LocalPosition: setPos(v); break;
-      case AnimProperty::LocalPositionX: p.x = v.x; setPos(p); break;
-      case AnimProperty::LocalPositionY: p.y = v.x; setPos(p); break;
-      case AnimProperty::LocalPositionZ: p.z = v.x; setPos(p); break;
+      case AnimProperty::LocalPositionX:
+        p.x = v.x;
+        setPos(p);
+        break;
+      case AnimProperty::LocalPositionY:
+        p.y = v.x;
+        setPos(p);
+        break;
+      case AnimProperty::LocalPositionZ:
+        p.z = v.x;
+        setPos(p);
+        break;
       case AnimProperty::LocalScale: setScale(v); break;
-      case AnimProperty::LocalScaleX: sc.x = v.x; setScale(sc); break;
-      case AnimProperty::LocalScaleY: sc.y = v.x; setScale(sc); break;
-      case AnimProperty::LocalScaleZ: sc.z = v.x; setScale(sc); break;
+      case AnimProperty::LocalScaleX:
+        sc.x = v.x;
+        setScale(sc);
+        break;
+      case AnimProperty::LocalScaleY:
+        sc.y = v.x;
+        setScale(sc);
+        break;
+      case AnimProperty::LocalScaleZ:
+        sc.z = v.x;
+        setScale(sc);
+        break;
       case AnimProperty::LocalEulerAnglesZ: {
         Vec3 e = o->localEulerAngles();
         if (e.z != wrapDegrees(v.x)) {

@@ -127,9 +127,9 @@ class Animator : public Component {
   AnimatorUpdateMode updateMode_ = AnimatorUpdateMode::Normal;
   std::vector<char> values_;  // per parameter: a bool's value, or a trigger being set
   int state_ = -1;
-  double time_ = 0;     // seconds of clip time in the state, not wrapped
-  bool fresh_ = true;   // no frame has run in this state yet
-  int pending_ = -1;    // state asked for by play()
+  double time_ = 0;    // seconds of clip time in the state, not wrapped
+  bool fresh_ = true;  // no frame has run in this state yet
+  int pending_ = -1;   // state asked for by play()
   // What an animator keeps per track of a state.
   struct TrackSlot {
     int binding = -1;           // index in bindings_, -1 for the animator's own object

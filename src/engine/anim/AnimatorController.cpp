@@ -70,7 +70,8 @@ class ControllerReader {
 
   std::string name(const Json& j, const char* key, const std::string& where) const {
     const Json* v = member(j, key);
-    if (!v || !v->is_string() || v->get<std::string>().empty()) fail(where, std::string("\"") + key + "\" must be a non-empty text");
+    if (!v || !v->is_string() || v->get<std::string>().empty())
+      fail(where, std::string("\"") + key + "\" must be a non-empty text");
     return v->get<std::string>();
   }
 
@@ -157,11 +158,16 @@ class ControllerReader {
 
   AnimProperty property(const Json& j, const std::string& where) const {
     static const std::pair<std::string_view, AnimProperty> kNames[] = {
-        {"localPosition", AnimProperty::LocalPosition},   {"localPosition.x", AnimProperty::LocalPositionX},
-        {"localPosition.y", AnimProperty::LocalPositionY}, {"localPosition.z", AnimProperty::LocalPositionZ},
-        {"localScale", AnimProperty::LocalScale},         {"localScale.x", AnimProperty::LocalScaleX},
-        {"localScale.y", AnimProperty::LocalScaleY},       {"localScale.z", AnimProperty::LocalScaleZ},
-        {"localEulerAngles.z", AnimProperty::LocalEulerAnglesZ}, {"active", AnimProperty::Active},
+        {"localPosition", AnimProperty::LocalPosition},
+        {"localPosition.x", AnimProperty::LocalPositionX},
+        {"localPosition.y", AnimProperty::LocalPositionY},
+        {"localPosition.z", AnimProperty::LocalPositionZ},
+        {"localScale", AnimProperty::LocalScale},
+        {"localScale.x", AnimProperty::LocalScaleX},
+        {"localScale.y", AnimProperty::LocalScaleY},
+        {"localScale.z", AnimProperty::LocalScaleZ},
+        {"localEulerAngles.z", AnimProperty::LocalEulerAnglesZ},
+        {"active", AnimProperty::Active},
     };
     if (!j.is_string()) fail(where, "\"property\" must be a text");
     for (const auto& [n, p] : kNames)
@@ -181,7 +187,8 @@ class ControllerReader {
     if (!p) fail(where, "missing \"property\"");
     t.property = property(*p, where);
     const Json* keys = member(j, "keys");
-    if (!keys || !keys->is_array() || keys->empty()) fail(where, "\"keys\" must be a list of at least one [time, value]");
+    if (!keys || !keys->is_array() || keys->empty())
+      fail(where, "\"keys\" must be a list of at least one [time, value]");
     for (std::size_t i = 0; i < keys->size(); ++i) {
       const std::string kw = where + ".keys[" + std::to_string(i) + "]";
       const Json& k = (*keys)[i];
@@ -196,9 +203,12 @@ class ControllerReader {
         key.value = {static_cast<float>(number(v[0], kw)), static_cast<float>(number(v[1], kw)),
                      static_cast<float>(number(v[2], kw))};
       } else if (t.property == AnimProperty::Active) {
-        if (v.is_boolean()) key.value.x = v.get<bool>() ? 1.0f : 0.0f;
-        else if (v.is_number() && (v == 0 || v == 1)) key.value.x = v.get<float>();
-        else fail(kw, "expected 0, 1, false or true");
+        if (v.is_boolean())
+          key.value.x = v.get<bool>() ? 1.0f : 0.0f;
+        else if (v.is_number() && (v == 0 || v == 1))
+          key.value.x = v.get<float>();
+        else
+          fail(kw, "expected 0, 1, false or true");
       } else {
         key.value.x = static_cast<float>(number(v, kw));
       }
@@ -291,8 +301,8 @@ Vec3 AnimTrack::sample(double time, std::uint32_t* segment) const {
     if (starts(at + 1)) {
       ++at;
     } else {
-      auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                                   [](double t, const AnimKey& k) { return t < k.time; });
+      auto next =
+          std::upper_bound(keys.begin(), keys.end(), time, [](double t, const AnimKey& k) { return t < k.time; });
       at = static_cast<std::size_t>(next - keys.begin()) - 1;
     }
   }

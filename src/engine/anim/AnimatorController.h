@@ -83,8 +83,14 @@ struct AnimParameter {
 };
 
 enum class AnimProperty {
-  LocalPosition, LocalPositionX, LocalPositionY, LocalPositionZ,
-  LocalScale, LocalScaleX, LocalScaleY, LocalScaleZ,
+  LocalPosition,
+  LocalPositionX,
+  LocalPositionY,
+  LocalPositionZ,
+  LocalScale,
+  LocalScaleX,
+  LocalScaleY,
+  LocalScaleZ,
   LocalEulerAnglesZ,
   Active,
 };
@@ -126,7 +132,7 @@ struct AnimState {
 };
 
 struct AnimCondition {
-  int parameter = 0;  // index into parameters
+  int parameter = 0;   // index into parameters
   bool equals = true;  // bools only
 };
 

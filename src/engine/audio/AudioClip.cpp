@@ -100,7 +100,7 @@ std::shared_ptr<const AudioClip> loadAudioClip(Resources& resources, const std::
 }
 
 std::shared_ptr<const AudioClip> FieldTraits<std::shared_ptr<const AudioClip>>::parse(const Json& j,
-                                                                                     ParseContext& ctx) {
+                                                                                      ParseContext& ctx) {
   if (j.is_null()) return nullptr;
   if (!j.is_string()) ctx.fail("expected the resource path of a sound, or null");
   if (!ctx.resources) ctx.fail("sounds need the assets folder");

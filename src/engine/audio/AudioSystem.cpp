@@ -198,8 +198,8 @@ void AudioSystem::setVolume(VoiceId id, float volume) {
 
 void AudioSystem::record(PlayRecord r) {
   if (log::enabled(LogLevel::Debug))
-    log::debug("audio: " + r.clip + " at volume " + printFloat(r.volume) + (r.oneShot ? " (one-shot)" : "") +
-               " from " + r.source + (r.paused ? " (paused)" : ""));
+    log::debug("audio: " + r.clip + " at volume " + printFloat(r.volume) + (r.oneShot ? " (one-shot)" : "") + " from " +
+               r.source + (r.paused ? " (paused)" : ""));
   ++totalPlays_;
   history_.push_back(std::move(r));
   while (history_.size() > kHistoryLength) history_.pop_front();

@@ -26,12 +26,12 @@ struct Time;
 
 // One sound started by a source.
 struct PlayRecord {
-  std::string clip;    // resource path of the clip
-  float volume = 0;    // effective volume, 0..1 (source volume x one-shot scale)
+  std::string clip;  // resource path of the clip
+  float volume = 0;  // effective volume, 0..1 (source volume x one-shot scale)
   bool oneShot = false;
-  double at = 0;       // engine unscaled time of the start, in seconds
-  std::string source;  // object path of the source, "/SoundManager"
-  bool paused = false; // started under the global pause (it waits for resume)
+  double at = 0;        // engine unscaled time of the start, in seconds
+  std::string source;   // object path of the source, "/SoundManager"
+  bool paused = false;  // started under the global pause (it waits for resume)
 };
 
 class AudioSystem {
@@ -94,8 +94,8 @@ class AudioSystem {
     double ends = 0;  // sound-clock time
     float volume = 1;
     bool loop = false;
-    int channel = -1;     // mixer channel, -1 for none
-    bool waiting = false; // started under the pause, not yet on the mixer
+    int channel = -1;      // mixer channel, -1 for none
+    bool waiting = false;  // started under the pause, not yet on the mixer
   };
   bool ended(const Voice& v) const;
   void sound(VoiceId id, Voice& v);
@@ -104,7 +104,7 @@ class AudioSystem {
 
   std::shared_ptr<void> device_;
   const MixerLibrary* mix_ = nullptr;  // set with device_
-  std::shared_ptr<void> subsystem_;  // SDL's audio side kept up after a failed open
+  std::shared_ptr<void> subsystem_;    // SDL's audio side kept up after a failed open
   const Time* time_ = nullptr;
   bool paused_ = false;
   double pausedAt_ = 0;     // unscaled time the pause began

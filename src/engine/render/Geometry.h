@@ -23,9 +23,7 @@ struct Rect {
   // Left and top edges inside, right and bottom edges outside, so two rects
   // that touch never both claim a pixel.
   constexpr bool contains(Vec2 p) const { return p.x >= x && p.x < x + w && p.y >= y && p.y < y + h; }
-  constexpr bool overlaps(const Rect& o) const {
-    return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
-  }
+  constexpr bool overlaps(const Rect& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
 };
 
 // screen = origin + ex * v.x + ey * v.y: where a point v of a sprite (world
@@ -46,7 +44,7 @@ struct Affine2 {
 // touch positions the window reports in its own pixels can be brought back to
 // logical pixels the way SDL maps mouse positions.
 struct Letterbox {
-  float scale = 1;  // window pixels per logical pixel
+  float scale = 1;                                          // window pixels per logical pixel
   int x = 0, y = 0, w = kLogicalWidth, h = kLogicalHeight;  // game area, window pixels
 
   static Letterbox fit(int windowW, int windowH);

@@ -39,7 +39,8 @@ SDL_Color sdlColor(Color c) { return {channel(c.r), channel(c.g), channel(c.b), 
 // usual places systems install fonts-dejavu-core.
 std::vector<std::filesystem::path> fontFolders(const std::filesystem::path& assets) {
   std::vector<std::filesystem::path> dirs{assets / "Fonts"};
-  if (const char* home = std::getenv("XDG_DATA_HOME"); home && *home) dirs.emplace_back(std::filesystem::path(home) / "fonts");
+  if (const char* home = std::getenv("XDG_DATA_HOME"); home && *home)
+    dirs.emplace_back(std::filesystem::path(home) / "fonts");
   for (const char* d : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu", "/usr/share/fonts/TTF",
                         "/usr/share/fonts/truetype", "/usr/local/share/fonts", "/usr/share/fonts"})
     dirs.emplace_back(d);
@@ -440,8 +441,7 @@ void Renderer::drawSprite(const Sprite& sprite, const Affine2& a, Color tint) {
   for (std::size_t i = 0; i < sprite.vertices.size(); ++i) {
     const Vec2 p = a.apply(sprite.vertices[i]);
     const Color& sc = sprite.colors[i];
-    im.vertices.push_back(
-        {{p.x, p.y}, sdlColor({sc.r * tint.r, sc.g * tint.g, sc.b * tint.b, sc.a * tint.a}), {0, 0}});
+    im.vertices.push_back({{p.x, p.y}, sdlColor({sc.r * tint.r, sc.g * tint.g, sc.b * tint.b, sc.a * tint.a}), {0, 0}});
   }
   for (int i : sprite.indices) im.indices.push_back(base + i);
 }
@@ -459,9 +459,9 @@ void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle
     TextTexture& entry = im.texts[key];
     if (!entry.texture) {
       TTF_Font* font = im.font(engine_.resources().root(), style.size, style.bold);
-      im.ttf->setFontWrappedAlign(font, style.align == TextAlign::Left     ? TTF_WRAPPED_ALIGN_LEFT
-                                    : style.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                      : TTF_WRAPPED_ALIGN_CENTER);
+      im.ttf->setFontWrappedAlign(font, style.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                        : style.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                          : TTF_WRAPPED_ALIGN_CENTER);
       // Drawn white; the label's colour is applied as a modulation.
       SDL_Surface* s = im.ttf->renderUtf8BlendedWrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
                                                         static_cast<Uint32>(wrap));
@@ -541,8 +541,7 @@ void Renderer::removeCamera(Camera& c) {
 void installRendering(Engine& engine) {
   engine.types().add<Camera>("Camera");
   engine.types().add<SpriteRenderer>("SpriteRenderer");
-  engine.resources().setLoader<Sprite>(
-      [](Resources& res, const std::string& path) { return loadSprite(res, path); });
+  engine.resources().setLoader<Sprite>([](Resources& res, const std::string& path) { return loadSprite(res, path); });
 }
 
 }  // namespace eng

@@ -45,7 +45,8 @@ struct FrameImage {
   std::vector<std::uint8_t> pixels;
   bool empty() const { return pixels.empty(); }
   Rgba at(int x, int y) const {
-    const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+    const std::uint8_t* p =
+        &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
     return {p[0], p[1], p[2], p[3]};
   }
 };

@@ -189,9 +189,9 @@ std::shared_ptr<const Sprite> parseSprite(const std::string& text, const std::st
     SDL_Surface* surface = img ? img->load(png.string().c_str()) : nullptr;
     if (!surface) ctx.fail("cannot read " + sprite->imagePath + ".png: " + (img ? IMG_GetError() : why));
     sprite->image = std::shared_ptr<SDL_Surface>(surface, SDL_FreeSurface);
-    Vec2 half = size ? *size * 0.5f
-                     : Vec2{static_cast<float>(surface->w), static_cast<float>(surface->h)} *
-                           (0.5f / kImagePixelsPerUnit);
+    Vec2 half =
+        size ? *size * 0.5f
+             : Vec2{static_cast<float>(surface->w), static_cast<float>(surface->h)} * (0.5f / kImagePixelsPerUnit);
     sprite->imageMin = {-half.x, -half.y};
     sprite->imageMax = half;
     b.extend(sprite->imageMin);

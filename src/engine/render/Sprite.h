@@ -62,8 +62,8 @@ struct Sprite {
 // Reads a sprite from its JSON text. `file` names it in errors ("Sprites/
 // Block.json: field shapes[2].polygon: ..."); `resources` finds the image
 // (may be null when the sprite has none). Throws DataError.
-std::shared_ptr<const Sprite> parseSprite(const std::string& text, const std::string& file,
-                                          Resources* resources, const std::string& path = {});
+std::shared_ptr<const Sprite> parseSprite(const std::string& text, const std::string& file, Resources* resources,
+                                          const std::string& path = {});
 
 // The asset loader: resource path "Sprites/Block" is assets/Sprites/Block.json.
 std::shared_ptr<const Sprite> loadSprite(Resources& resources, const std::string& path);

@@ -23,16 +23,14 @@ const char* homeFromPasswd() {
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd entry{};
   passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-      !found->pw_dir)
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
     return nullptr;
   home = found->pw_dir;
   return home.c_str();
 }
 }  // namespace
 
-fs::path resolveDataDir(const std::optional<fs::path>& override, const char* xdgDataHome,
-                        const char* home) {
+fs::path resolveDataDir(const std::optional<fs::path>& override, const char* xdgDataHome, const char* home) {
   if (override && !override->empty()) {
     std::error_code ec;
     fs::path absolute = fs::absolute(*override, ec);
@@ -71,7 +69,7 @@ bool ensureDataDir(const fs::path& folder, std::string* error) {
   for (const fs::path& part : folder) {
     current /= part;
     if (current == current.root_path()) continue;
-    struct stat st{};
+    struct stat st {};
     if (::stat(current.c_str(), &st) == 0) {
       if (!S_ISDIR(st.st_mode)) return fail(current, "exists and is not a folder");
       continue;

@@ -15,8 +15,8 @@ std::filesystem::path dataDir(const std::optional<std::filesystem::path>& overri
 
 // The same choice from explicit values, so it can be checked without touching
 // the environment. Null pointers stand for unset variables.
-std::filesystem::path resolveDataDir(const std::optional<std::filesystem::path>& override,
-                                     const char* xdgDataHome, const char* home);
+std::filesystem::path resolveDataDir(const std::optional<std::filesystem::path>& override, const char* xdgDataHome,
+                                     const char* home);
 
 // Creates `folder` and any missing parents. Every folder made here gets mode
 // 0700 exactly (saved progress is nobody else's business), whatever the

@@ -28,8 +28,7 @@ namespace {
 // frame in which we save (a save also runs on focus loss).
 constexpr int kBusyTimeoutMs = 500;
 
-constexpr const char* kCreateTable =
-    "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID";
+constexpr const char* kCreateTable = "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID";
 // The value column has no declared type on purpose: SQLite then keeps each
 // value in the storage class it was bound with (INTEGER, REAL or TEXT), and
 // that class is how a value's type survives a restart. A float 2.0 must come
@@ -109,8 +108,8 @@ Store::Store(const fs::path& folder) {
       file_.clear();
       return;
     }
-    log::error("saved progress " + file_.string() + " is unreadable (" + problem + "); moved it to " +
-               movedTo + " and starting with fresh progress");
+    log::error("saved progress " + file_.string() + " is unreadable (" + problem + "); moved it to " + movedTo +
+               " and starting with fresh progress");
     result = openDatabase(&why);
   }
   if (result != OpenResult::Ok) {
@@ -202,7 +201,7 @@ void Store::moveAsideStrayLogs(const unsigned char* header, bool headerRead) {
   for (const std::string_view suffix : {"-wal", "-journal"}) {
     const bool isWal = suffix == "-wal";
     const fs::path stray = file_.string() + std::string(suffix);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(stray.c_str(), &st) != 0) continue;
     std::string problem;
     if (S_ISLNK(st.st_mode)) {
@@ -216,11 +215,14 @@ void Store::moveAsideStrayLogs(const unsigned char* header, bool headerRead) {
       FileDescriptor f{::open(stray.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
       const bool read = f.fd >= 0 && ::pread(f.fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head);
       if (isWal) {
-        if (!headerRead) problem = "a log beside an empty database";
-        else if (!read || !validWalHeader(head, pageSizeOf(header))) problem = "not a write-ahead log of this database";
+        if (!headerRead)
+          problem = "a log beside an empty database";
+        else if (!read || !validWalHeader(head, pageSizeOf(header)))
+          problem = "not a write-ahead log of this database";
       } else {
         static const unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
-        if (walMode) problem = "a rollback journal beside a database in WAL mode";
+        if (walMode)
+          problem = "a rollback journal beside a database in WAL mode";
         else if (!read || std::memcmp(head, kJournalMagic, sizeof kJournalMagic) != 0)
           problem = "not a rollback journal";
       }
@@ -235,7 +237,8 @@ void Store::moveAsideStrayLogs(const unsigned char* header, bool headerRead) {
       log::error(stray.string() + " is " + problem + " and cannot be moved aside to " + target + ": " + ec.message());
       continue;
     }
-    log::error(stray.string() + " is " + problem + "; moved it to " + target + " so the saved progress is read without it");
+    log::error(stray.string() + " is " + problem + "; moved it to " + target +
+               " so the saved progress is read without it");
     // The shared-memory index describes the log that just left.
     if (isWal) {
       const fs::path shm = file_.string() + "-shm";
@@ -268,7 +271,7 @@ Store::OpenResult Store::openDatabase(std::string* why) {
   // Look before touching: a link or another kind of file in the place of
   // the progress file is moved aside as it is, never followed, opened for
   // writing or given a new mode.
-  struct stat st{};
+  struct stat st {};
   const bool fresh = ::lstat(file_.c_str(), &st) != 0;
   if (fresh && errno != ENOENT) {
     *why = std::strerror(errno);
@@ -324,8 +327,7 @@ Store::OpenResult Store::openDatabase(std::string* why) {
   // it, which we want to keep with the rest of the damaged file.
   unsigned char header[100] = {};
   const ssize_t got = ::pread(f.fd, header, sizeof header, 0);
-  if (got != 0 && (got != static_cast<ssize_t>(sizeof header) ||
-                   std::memcmp(header, "SQLite format 3", 16) != 0)) {
+  if (got != 0 && (got != static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)) {
     *why = "not an SQLite database";
     return OpenResult::Corrupt;
   }
@@ -373,8 +375,8 @@ Store::OpenResult Store::openDatabase(std::string* why) {
 
   // The table must be exactly ours: (key TEXT primary key, value untyped).
   sqlite3_stmt* info = nullptr;
-  if ((rc = sqlite3_prepare_v2(db_, "SELECT name, type, pk FROM pragma_table_info('prefs') ORDER BY cid",
-                               -1, &info, nullptr)) != SQLITE_OK)
+  if ((rc = sqlite3_prepare_v2(db_, "SELECT name, type, pk FROM pragma_table_info('prefs') ORDER BY cid", -1, &info,
+                               nullptr)) != SQLITE_OK)
     return failed(rc);
   std::string shape;
   while ((rc = sqlite3_step(info)) == SQLITE_ROW) {
@@ -390,8 +392,7 @@ Store::OpenResult Store::openDatabase(std::string* why) {
     // No table yet. In a file with nothing in it that is a first launch; a
     // database holding other things is not our progress file.
     std::string objects;
-    if ((rc = queryText(db_, "SELECT count(*) FROM sqlite_schema", &objects)) != SQLITE_OK)
-      return failed(rc);
+    if ((rc = queryText(db_, "SELECT count(*) FROM sqlite_schema", &objects)) != SQLITE_OK) return failed(rc);
     if (objects != "0") {
       *why = "the database has no prefs table";
       return OpenResult::Corrupt;
@@ -418,8 +419,7 @@ Store::OpenResult Store::openDatabase(std::string* why) {
     if (shape.empty() && (rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK)
       return failed(rc);
 
-    if ((rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr)) !=
-        SQLITE_OK)
+    if ((rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr)) != SQLITE_OK)
       return failed(rc);
   }
   const OpenResult loaded = loadRows(why);
@@ -432,7 +432,7 @@ Store::OpenResult Store::openDatabase(std::string* why) {
     if ((st.st_mode & 07777) != 0600) ::fchmod(f.fd, 0600);
     for (const char* suffix : {"-wal", "-shm"}) {
       FileDescriptor side{::open((file_.string() + suffix).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
-      struct stat sst{};
+      struct stat sst {};
       if (side.fd >= 0 && ::fstat(side.fd, &sst) == 0 && S_ISREG(sst.st_mode) && (sst.st_mode & 07777) != 0600)
         ::fchmod(side.fd, 0600);
     }
@@ -461,8 +461,7 @@ Store::OpenResult Store::loadRows(std::string* why) {
         }
         case SQLITE_FLOAT: {
           double v = sqlite3_column_double(stmt, 1);
-          if (!std::isfinite(v) || std::fabs(v) <= std::numeric_limits<float>::max())
-            value = static_cast<float>(v);
+          if (!std::isfinite(v) || std::fabs(v) <= std::numeric_limits<float>::max()) value = static_cast<float>(v);
           break;
         }
         case SQLITE_TEXT: {
@@ -512,8 +511,8 @@ bool Store::moveAside(const std::string& problem, std::string* movedTo) {
     if (*suffix && !fs::exists(fs::symlink_status(from, ec))) continue;
     fs::rename(from, target + suffix, ec);
     if (ec) {
-      log::error("saved progress " + file_.string() + " is unreadable (" + problem + ") and " +
-                 from.string() + " cannot be moved aside to " + target + suffix + ": " + ec.message() +
+      log::error("saved progress " + file_.string() + " is unreadable (" + problem + ") and " + from.string() +
+                 " cannot be moved aside to " + target + suffix + ": " + ec.message() +
                  "; playing with an in-memory store, progress will not be kept after this run");
       return false;
     }
@@ -550,9 +549,7 @@ bool Store::setFloat(std::string_view key, float value) {
   return set(key, value);
 }
 
-bool Store::setString(std::string_view key, std::string_view value) {
-  return set(key, std::string(value));
-}
+bool Store::setString(std::string_view key, std::string_view value) { return set(key, std::string(value)); }
 
 std::int32_t Store::getInt(std::string_view key, std::int32_t def) const {
   auto it = values_.find(key);
@@ -582,9 +579,7 @@ const StoreValue* Store::value(std::string_view key) const {
   return it == values_.end() ? nullptr : &it->second;
 }
 
-std::vector<std::pair<std::string, StoreValue>> Store::entries() const {
-  return {values_.begin(), values_.end()};
-}
+std::vector<std::pair<std::string, StoreValue>> Store::entries() const { return {values_.begin(), values_.end()}; }
 
 bool Store::save() {
   if (dirty_.empty()) return true;
@@ -605,8 +600,7 @@ bool Store::save() {
 
   // IMMEDIATE takes the write lock up front, so a busy database fails here
   // rather than halfway through the rows.
-  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-    return fail("begin");
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("begin");
   for (const std::string& key : dirty_) {
     const StoreValue& value = values_.find(key)->second;
     sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);

@@ -42,9 +42,9 @@ void Image::draw(ScreenPainter& r, const Rect& rect, Color tint) {
 }
 
 const std::array<std::string_view, 12>& enumNames(TextAnchor) {
-  static const std::array<std::string_view, 12> names = {
-      "Center",     "Left",         "Right",       "UpperLeft", "UpperCenter", "UpperRight",
-      "MiddleLeft", "MiddleCenter", "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+  static const std::array<std::string_view, 12> names = {"Center",      "Left",       "Right",       "UpperLeft",
+                                                         "UpperCenter", "UpperRight", "MiddleLeft",  "MiddleCenter",
+                                                         "MiddleRight", "LowerLeft",  "LowerCenter", "LowerRight"};
   return names;
 }
 
@@ -61,18 +61,45 @@ void Text::draw(ScreenPainter& r, const Rect& rect, Color tint) {
   style.size = fontSize_;
   style.bold = bold_;
   switch (alignment_) {
-    case TextAnchor::Left: case TextAnchor::MiddleLeft:
-      style.align = TextAlign::Left; style.valign = TextVAlign::Middle; break;
-    case TextAnchor::Right: case TextAnchor::MiddleRight:
-      style.align = TextAlign::Right; style.valign = TextVAlign::Middle; break;
-    case TextAnchor::Center: case TextAnchor::MiddleCenter:
-      style.align = TextAlign::Center; style.valign = TextVAlign::Middle; break;
-    case TextAnchor::UpperLeft: style.align = TextAlign::Left; style.valign = TextVAlign::Top; break;
-    case TextAnchor::UpperCenter: style.align = TextAlign::Center; style.valign = TextVAlign::Top; break;
-    case TextAnchor::UpperRight: style.align = TextAlign::Right; style.valign = TextVAlign::Top; break;
-    case TextAnchor::LowerLeft: style.align = TextAlign::Left; style.valign = TextVAlign::Bottom; break;
-    case TextAnchor::LowerCenter: style.align = TextAlign::Center; style.valign = TextVAlign::Bottom; break;
-    case TextAnchor::LowerRight: style.align = TextAlign::Right; style.valign = TextVAlign::Bottom; break;
+    case TextAnchor::Left:
+    case TextAnchor::MiddleLeft:
+      style.align = TextAlign::Left;
+      style.valign = TextVAlign::Middle;
+      break;
+    case TextAnchor::Right:
+    case TextAnchor::MiddleRight:
+      style.align = TextAlign::Right;
+      style.valign = TextVAlign::Middle;
+      break;
+    case TextAnchor::Center:
+    case TextAnchor::MiddleCenter:
+      style.align = TextAlign::Center;
+      style.valign = TextVAlign::Middle;
+      break;
+    case TextAnchor::UpperLeft:
+      style.align = TextAlign::Left;
+      style.valign = TextVAlign::Top;
+      break;
+    case TextAnchor::UpperCenter:
+      style.align = TextAlign::Center;
+      style.valign = TextVAlign::Top;
+      break;
+    case TextAnchor::UpperRight:
+      style.align = TextAlign::Right;
+      style.valign = TextVAlign::Top;
+      break;
+    case TextAnchor::LowerLeft:
+      style.align = TextAlign::Left;
+      style.valign = TextVAlign::Bottom;
+      break;
+    case TextAnchor::LowerCenter:
+      style.align = TextAlign::Center;
+      style.valign = TextVAlign::Bottom;
+      break;
+    case TextAnchor::LowerRight:
+      style.align = TextAlign::Right;
+      style.valign = TextVAlign::Bottom;
+      break;
   }
   r.drawText(slot_, text_, style, rect, tinted(color_, tint));
 }

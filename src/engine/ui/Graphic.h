@@ -55,10 +55,18 @@ class Image : public Graphic {
 };
 
 enum class TextAnchor {
-  Center, Left, Right,
-  UpperLeft, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight,
+  Center,
+  Left,
+  Right,
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight,
 };
 const std::array<std::string_view, 12>& enumNames(TextAnchor);
 

@@ -148,8 +148,10 @@ void UISystem::drawOverlay(ScreenPainter& painter) {
   for (const Node& n : nodes_) {
     Color tint;
     if (auto* b = n.object->getComponent<Button>()) {
-      if (!b->interactable()) tint = kDisabledTint;
-      else if (b == held) tint = kPressedTint;
+      if (!b->interactable())
+        tint = kDisabledTint;
+      else if (b == held)
+        tint = kPressedTint;
     }
     for (const auto& c : n.object->components())
       if (auto* g = dynamic_cast<Graphic*>(c.get())) g->draw(painter, n.rect, tint);

@@ -20,8 +20,8 @@ namespace {
 using eng::Animator;
 using eng::Json;
 using eng::Object;
-using ::testing::HasSubstr;
 using tapway::test::TempDir;
+using ::testing::HasSubstr;
 
 // Receives animation events; every call is written down as "Name(arg)".
 class Receiver : public eng::Component {
@@ -461,7 +461,7 @@ TEST_F(AnimatorTest, UnscaledTimeAnimatesUnderAFrozenGame) {
     float scale;  // localScale.x after 0.3 s of real time
   };
   const Case cases[] = {
-      {nullptr, 1, 0.6f},      {nullptr, 0, 0.0f},         {"Normal", 0.5f, 0.3f},
+      {nullptr, 1, 0.6f},        {nullptr, 0, 0.0f},           {"Normal", 0.5f, 0.3f},
       {"UnscaledTime", 0, 0.6f}, {"UnscaledTime", 0.5f, 0.6f},
   };
   int n = 0;
@@ -510,15 +510,18 @@ TEST_F(AnimatorTest, LoadErrorsNameTheFileAndTheEntry) {
     std::string message;  // after "Animations/Bad<n>.json: "
   };
   const Case cases[] = {
-      {"unknown property", [](Json& j) {
-         j["states"][2]["clip"] = Json::parse(R"({"length": 1, "tracks": [{"property": "rotation", "keys": [[0, 0]]}]})");
+      {"unknown property",
+       [](Json& j) {
+         j["states"][2]["clip"] =
+             Json::parse(R"({"length": 1, "tracks": [{"property": "rotation", "keys": [[0, 0]]}]})");
        },
        "states[2].clip.tracks[0]: unknown property \"rotation\""},
       {"keys out of time order", [](Json& j) { j["states"][1]["clip"]["tracks"][0]["keys"][2][0] = 0.2; },
        "states[1].clip.tracks[0].keys[2]: keys are not in time order"},
       {"key after the clip's end", [](Json& j) { j["states"][1]["clip"]["tracks"][0]["keys"][2][0] = 0.7; },
        "states[1].clip.tracks[0].keys[2]: time 0.7 is outside the clip"},
-      {"vector value too short", [](Json& j) { j["states"][1]["clip"]["tracks"][1]["keys"][0][1] = Json::parse("[1, 1]"); },
+      {"vector value too short",
+       [](Json& j) { j["states"][1]["clip"]["tracks"][1]["keys"][0][1] = Json::parse("[1, 1]"); },
        "states[1].clip.tracks[1].keys[0]: expected a value [x, y, z]"},
       {"unknown state in a transition", [](Json& j) { j["transitions"][4]["to"] = "Runn"; },
        "transitions[4]: unknown state \"Runn\" in \"to\""},
@@ -526,7 +529,8 @@ TEST_F(AnimatorTest, LoadErrorsNameTheFileAndTheEntry) {
        "transitions[0].conditions[0]: unknown parameter \"Fyl\""},
       {"bool without a value", [](Json& j) { j["transitions"][2]["conditions"][0].erase("equals"); },
        "transitions[2].conditions[0]: bool \"Turn\" needs \"equals\""},
-      {"misspelt exit time", [](Json& j) { j["transitions"][4] = Json::parse(R"({"from": "Jump1", "to": "Run", "exittime": 1})"); },
+      {"misspelt exit time",
+       [](Json& j) { j["transitions"][4] = Json::parse(R"({"from": "Jump1", "to": "Run", "exittime": 1})"); },
        "transitions[4]: unknown key \"exittime\""},
       {"transition that always fires", [](Json& j) { j["transitions"][4].erase("exitTime"); },
        "transitions[4]: needs conditions, an exitTime, or both"},

@@ -26,8 +26,8 @@ namespace {
 
 using eng::AudioClip;
 using eng::AudioSource;
-using ::testing::HasSubstr;
 using tapway::test::TempDir;
+using ::testing::HasSubstr;
 
 std::string le(std::uint32_t v, int bytes) {
   std::string s;
@@ -43,10 +43,13 @@ std::string chunk(const std::string& id, const std::string& body) {
 
 std::string fmtChunk(int channels, int rate, int bits, int encoding = 1) {
   const int frame = channels * bits / 8;
-  return chunk("fmt ", le(encoding, 2) + le(channels, 2) + le(rate, 4) + le(rate * frame, 4) + le(frame, 2) + le(bits, 2));
+  return chunk("fmt ",
+               le(encoding, 2) + le(channels, 2) + le(rate, 4) + le(rate * frame, 4) + le(frame, 2) + le(bits, 2));
 }
 
-std::string riff(const std::string& chunks) { return "RIFF" + le(static_cast<std::uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks; }
+std::string riff(const std::string& chunks) {
+  return "RIFF" + le(static_cast<std::uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks;
+}
 
 // A silent PCM file of `seconds`.
 std::string wav(double seconds, int rate = 44100, int channels = 1, int bits = 16) {
@@ -90,8 +93,8 @@ class AudioTest : public ::testing::Test {
 struct HeaderCase {
   const char* what;
   std::string bytes;
-  double seconds;      // expected length when it loads
-  const char* error;   // expected message part when it is refused
+  double seconds;     // expected length when it loads
+  const char* error;  // expected message part when it is refused
 };
 
 TEST_F(AudioTest, ClipLengthComesFromTheHeaderAndBadFilesAreRefusedByName) {
@@ -100,7 +103,8 @@ TEST_F(AudioTest, ClipLengthComesFromTheHeaderAndBadFilesAreRefusedByName) {
       {"mono 16-bit", wav(0.25), 0.25, nullptr},
       {"stereo 16-bit at 22050", wav(0.5, 22050, 2, 16), 0.5, nullptr},
       // An odd-sized chunk before the data is padded; the walk must skip the pad.
-      {"odd LIST chunk first", riff(chunk("LIST", "abc") + pcm + chunk("data", std::string(44100, '\0'))), 0.5, nullptr},
+      {"odd LIST chunk first", riff(chunk("LIST", "abc") + pcm + chunk("data", std::string(44100, '\0'))), 0.5,
+       nullptr},
       {"truncated data", riff(pcm + "data" + le(88200, 4) + std::string(100, '\0')), 0, "runs past the end"},
       {"not a wave", "hello, I am not a sound", 0, "not a RIFF/WAVE file"},
       {"compressed", riff(fmtChunk(1, 44100, 4, 2) + chunk("data", std::string(100, '\0'))), 0, "not uncompressed"},

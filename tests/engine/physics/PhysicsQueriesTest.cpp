@@ -64,7 +64,7 @@ TEST_F(PhysicsQueries, LineCastReportsTheNearestHitWithItsGeometry) {
       {{10, 0}, {0, 0}, "far", {6.5f, 0}, {1, 0}, 0.35f},  // triggers count
       {{0, 0}, {0, 10}, "ball", {0, 3.5f}, {0, -1}, 0.35f},
       {{0, 0}, {0, -10}, "turned", {0, -3}, {0, 1}, 0.3f},  // 2 long, standing up
-      {{0, 0}, {-10, 0}, "scaled", {-3, 0}, {1, 0}, 0.3f},   // 1 wide at scale 2
+      {{0, 0}, {-10, 0}, "scaled", {-3, 0}, {1, 0}, 0.3f},  // 1 wide at scale 2
       {{2, -2}, {4, 2}, "near", {2.75f, -0.5f}, {0, -1}, 0.375f},
       {{3, 0}, {10, 0}, "far", {5.5f, 0}, {-1, 0}, 2.5f / 7},  // starts inside "near"
       {{0, 4}, {0, 10}, "nothing", {}, {}, 0},                 // starts inside the ball
@@ -103,7 +103,8 @@ TEST_F(PhysicsQueries, LineCastSeesOnlyTheLayersAsked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto hit = c.mask ? engine->physics().lineCast({0, 0}, {10, 0}, *c.mask) : engine->physics().lineCast({0, 0}, {10, 0});
+    auto hit =
+        c.mask ? engine->physics().lineCast({0, 0}, {10, 0}, *c.mask) : engine->physics().lineCast({0, 0}, {10, 0});
     EXPECT_EQ(nameOf(hit), c.hit);
   }
 }
@@ -185,7 +186,7 @@ TEST_F(PhysicsQueries, DataFilesSetEveryField) {
       {"type": "BoxCollider2D", "size": [2, 1], "offset": [0, 0.5], "isTrigger": true},
       {"type": "CircleCollider2D", "radius": 0.25, "offset": [1, 0]}
     ]})",
-                                                   "Prefabs/Runner");
+                                                    "Prefabs/Runner");
   Object* o = engine->scene().instantiate(*def, Vec3{1, 2, 0});
   auto* rb = o->getComponent<eng::Rigidbody2D>();
   auto* bc = o->getComponent<BoxCollider2D>();

@@ -148,9 +148,9 @@ TEST_F(TriggerContacts, CrossingOntoTheNextBlockEntersItBeforeLeavingTheOld) {
   make("A", {0, 0, 0}, false);
   make("B", {1.5f, 0, 0}, false);
   step(9);
-  journal.erase(std::remove_if(journal.begin(), journal.end(),
-                               [](const std::string& s) { return s.rfind("9 runner", 0) != 0; }),
-                journal.end());
+  journal.erase(
+      std::remove_if(journal.begin(), journal.end(), [](const std::string& s) { return s.rfind("9 runner", 0) != 0; }),
+      journal.end());
   EXPECT_EQ(journal, (std::vector<std::string>{"9 runner+B", "9 runner-A"}));
 }
 

@@ -26,7 +26,8 @@ using eng::Vec3;
 
 // A 1 x 1 white square around the pivot, and a 2 x 2 one that is orange.
 constexpr const char* kSquare = R"({"shapes": [{"rect": [-0.5, -0.5, 1, 1]}]})";
-constexpr const char* kOrange = R"({"shapes": [{"polygon": [[-1, -1], [-1, 1], [1, 1], [1, -1]], "color": "#ff8000"}]})";
+constexpr const char* kOrange =
+    R"({"shapes": [{"polygon": [[-1, -1], [-1, 1], [1, 1], [1, -1]], "color": "#ff8000"}]})";
 
 Rgba rgba(Color c) {
   auto ch = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
@@ -48,7 +49,8 @@ class RenderTest : public ::testing::Test {
   eng::Scene& scene() { return engine->scene(); }
   eng::Renderer& renderer() { return engine->renderer(); }
 
-  eng::SpriteRenderer* sprite(const std::string& name, Vec3 at, Color tint = {}, const std::string& art = "Sprites/Square") {
+  eng::SpriteRenderer* sprite(const std::string& name, Vec3 at, Color tint = {},
+                              const std::string& art = "Sprites/Square") {
     eng::Object* o = scene().createObject(name);
     o->setPosition(at);
     auto* sr = scene().addComponent<eng::SpriteRenderer>(*o);
@@ -77,12 +79,11 @@ TEST_F(RenderTest, CameraMapsWorldPointsToLogicalPixels) {
     Vec3 world;
     Vec2 screen;
   } cases[] = {
-      {{0, 0, -10}, 5, 0, {0, 0, 0}, {360, 640}},
-      {{0, 0, -10}, 5, 0, {1, 2, 0}, {488, 384}},      // y up on screen
+      {{0, 0, -10}, 5, 0, {0, 0, 0}, {360, 640}},        {{0, 0, -10}, 5, 0, {1, 2, 0}, {488, 384}},  // y up on screen
       {{10, -3, -10}, 2.5f, 0, {11, -3, 5}, {616, 640}},  // zoomed in: 256 px per unit; z does not move it
-      {{0, 0, -10}, 5, 90, {1, 0, 0}, {360, 768}},     // turned +90: world +x points down the screen
-      {{0, 0, -10}, 5, 90, {0, 1, 0}, {488, 640}},     // and world +y points right
-      {{2, 3, -10}, 10, 90, {2, 5, 0}, {488, 640}},    // 64 px per unit, about the camera's own position
+      {{0, 0, -10}, 5, 90, {1, 0, 0}, {360, 768}},        // turned +90: world +x points down the screen
+      {{0, 0, -10}, 5, 90, {0, 1, 0}, {488, 640}},        // and world +y points right
+      {{2, 3, -10}, 10, 90, {2, 5, 0}, {488, 640}},       // 64 px per unit, about the camera's own position
       {{0, 0, -10}, 5, 180, {1, 1, 0}, {232, 768}},
   };
   for (const auto& c : cases) {
@@ -117,7 +118,8 @@ TEST_F(RenderTest, MainCameraIsTheFirstActiveOneMarkedMain) {
 TEST(LetterboxTest, MatchesWhereSdlPutsTheLogicalScreen) {
   // Each window size is drawn by SDL itself with the logical size set; the
   // lit area must be exactly the game area the letterbox maths gives.
-  const std::pair<int, int> windows[] = {{720, 1280}, {360, 640}, {1920, 1080}, {1080, 2400}, {1000, 1000}, {555, 1281}};
+  const std::pair<int, int> windows[] = {{720, 1280},  {360, 640},   {1920, 1080},
+                                         {1080, 2400}, {1000, 1000}, {555, 1281}};
   for (auto [w, h] : windows) {
     SCOPED_TRACE(testing::Message() << w << " x " << h);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
@@ -235,8 +237,9 @@ TEST_F(RenderTest, CameraFieldsFromData) {
   EXPECT_FLOAT_EQ(cam->orthographicSize(), 2.5f);
   EXPECT_FLOAT_EQ(cam->layerCullDistances()[8], 7);
   EXPECT_EQ(renderer().captureFrame().at(3, 3), (Rgba{0x10, 0x20, 0x30, 255}));
-  EXPECT_THROW(loader.parseTemplate(R"({"components": [{"type": "Camera", "layerCullDistances": [-1]}]})", "Prefabs/Bad"),
-               eng::DataError);
+  EXPECT_THROW(
+      loader.parseTemplate(R"({"components": [{"type": "Camera", "layerCullDistances": [-1]}]})", "Prefabs/Bad"),
+      eng::DataError);
 }
 
 TEST_F(RenderTest, ImageSpriteIsDrawnInItsWorldSize) {

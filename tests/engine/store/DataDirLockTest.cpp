@@ -24,8 +24,7 @@ TEST(DataDirLockTest, OneHolderAtATimeAndTheOtherIsToldWho) {
 
   DataDirLock second(dir.path());
   EXPECT_EQ(second.state(), State::Taken);
-  EXPECT_NE(second.message().find("(process " + std::to_string(getpid()) + ")"), std::string::npos)
-      << second.message();
+  EXPECT_NE(second.message().find("(process " + std::to_string(getpid()) + ")"), std::string::npos) << second.message();
   EXPECT_NE(second.message().find(dir.path().string()), std::string::npos) << second.message();
 
   first.reset();

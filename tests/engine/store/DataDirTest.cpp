@@ -42,7 +42,10 @@ TEST(DataDirTest, ReadsTheEnvironment) {
   setenv("XDG_DATA_HOME", "/xdg-test", 1);
   EXPECT_EQ(eng::dataDir(), fs::path("/xdg-test/tapway"));
   EXPECT_EQ(eng::dataDir(fs::path("/elsewhere")), fs::path("/elsewhere"));
-  if (saved) setenv("XDG_DATA_HOME", saved->c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  if (saved)
+    setenv("XDG_DATA_HOME", saved->c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
 }
 
 TEST(DataDirTest, EnsureNamesTheFolderThatCannotBeMade) {
@@ -58,7 +61,7 @@ TEST(DataDirTest, EnsureNamesTheFolderThatCannotBeMade) {
   // An existing folder is fine and keeps its mode.
   ::chmod(root.c_str(), 0755);
   EXPECT_TRUE(eng::ensureDataDir(root, &error));
-  struct stat st{};
+  struct stat st {};
   ::stat(root.c_str(), &st);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
   fs::remove_all(root);

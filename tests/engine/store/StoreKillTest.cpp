@@ -81,8 +81,7 @@ TEST(StoreKillTest, KilledWhileSavingLosesNoReportedValueAndNeverCorrupts) {
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "child ended on its own with status " << status;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended on its own with status " << status;
 
     std::int32_t v = 0;
     while (read(fds[0], &v, sizeof v) == sizeof v) {

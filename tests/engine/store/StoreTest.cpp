@@ -1,10 +1,10 @@
 #include "engine/store/Store.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,14 +102,12 @@ class RawDb {
 };
 
 mode_t modeOf(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(p.c_str(), &st) != 0) return 0;
   return st.st_mode & 07777;
 }
 
-void writeFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+void writeFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -221,10 +219,8 @@ TEST_F(StoreTest, GetOfAnotherTypeOrMissingKeyGivesTheDefault) {
     std::string asString;
   };
   const Case cases[] = {
-      {"I", true, 5, -1.0f, "def"},
-      {"F", true, -1, 2.5f, "def"},
-      {"S", true, -1, -1.0f, "5"},
-      {"Changed", true, -1, -1.0f, "now text"},
+      {"I", true, 5, -1.0f, "def"},         {"F", true, -1, 2.5f, "def"},
+      {"S", true, -1, -1.0f, "5"},          {"Changed", true, -1, -1.0f, "now text"},
       {"Missing", false, -1, -1.0f, "def"},
   };
   for (const Store* store : {&s, &r}) {
@@ -564,7 +560,7 @@ std::string runWithPermissions(const fs::path& tree, const std::function<std::st
 TEST_F(StoreTest, ReadOnlyProgressIsPlayedButNeverReportedSaved) {
   struct Case {
     const char* name;
-    bool leaveLog;       // a writer killed after saving left its -wal and -shm
+    bool leaveLog;  // a writer killed after saving left its -wal and -shm
     mode_t folderMode, fileMode;
   } cases[] = {
       {"read-only folder", false, 0500, 0600},

@@ -42,7 +42,9 @@ class DragRecorder : public eng::Component, public eng::DragHandler {
  public:
   std::vector<std::string> heard;
   static void describe(eng::TypeBuilder<DragRecorder>&) {}
-  static std::string at(Vec2 p) { return std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y)); }
+  static std::string at(Vec2 p) {
+    return std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y));
+  }
   void onBeginDrag(Vec2 s) override { heard.push_back("begin " + at(s)); }
   void onDrag(Vec2 s, Vec2 d) override { heard.push_back("drag " + at(s) + " " + at(d)); }
   void onEndDrag(Vec2 s) override { heard.push_back("end " + at(s)); }
@@ -192,24 +194,31 @@ TEST_F(UITest, PressCallsTheBoundOperationsUnlessBlocked) {
       {"on the button's rect edge", [](UITest&) {}, {{261, 591}, {261, 591}}, true},
       {"not interactable",
        [](UITest& t) { t.find("Menu/Canvas/Play")->getComponent<eng::Button>()->setInteractable(false); },
-       {{360, 640}, {360, 640}}, false},
+       {{360, 640}, {360, 640}},
+       false},
       {"inactive", [](UITest& t) { t.find("Menu/Canvas/Play")->setActive(false); }, {{360, 640}, {360, 640}}, false},
-      {"covered by a later sibling", [](UITest& t) { t.find("Menu/Canvas/Cover")->setActive(true); },
-       {{360, 640}, {360, 640}}, false},
+      {"covered by a later sibling",
+       [](UITest& t) { t.find("Menu/Canvas/Cover")->setActive(true); },
+       {{360, 640}, {360, 640}},
+       false},
       {"under a cover that is no raycast target",
        [](UITest& t) {
          t.find("Menu/Canvas/Cover")->setActive(true);
          t.find("Menu/Canvas/Cover")->getComponent<eng::Image>()->setRaycastTarget(false);
        },
-       {{360, 640}, {360, 640}}, true},
-      {"under a canvas sorted above", [](UITest& t) { t.find("Menu/Overlay")->setActive(true); },
-       {{360, 640}, {360, 640}}, false},
+       {{360, 640}, {360, 640}},
+       true},
+      {"under a canvas sorted above",
+       [](UITest& t) { t.find("Menu/Overlay")->setActive(true); },
+       {{360, 640}, {360, 640}},
+       false},
       {"over a canvas sorted below",
        [](UITest& t) {
          t.find("Menu/Overlay")->setActive(true);
          t.find("Menu/Overlay")->getComponent<eng::Canvas>()->setSortingOrder(-1);
        },
-       {{360, 640}, {360, 640}}, true},
+       {{360, 640}, {360, 640}},
+       true},
       {"released off the button", [](UITest&) {}, {{360, 640}, {360, 900}}, false},
       {"went off and came back (no drag handler here)", [](UITest&) {}, {{360, 640}, {360, 900}, {360, 640}}, true},
       {"went down off the button", [](UITest&) {}, {{360, 900}, {360, 640}}, false},
@@ -244,22 +253,42 @@ TEST_F(UITest, APointerDownOnTheUIIsNoTapOfTheGame) {
     std::function<void(eng::Input&)> input;
     bool tapped;
   } cases[] = {
-      {"on a button", [](UITest&) {}, [](eng::Input& in) { in.pointerDown({360, 640}); }, false},
+      {"on a button", [](UITest&) {},
+       [](eng::Input& in) {
+         in.pointerDown({360, 640});
+       },
+       false},
       {"on a button that is not interactable",
        [](UITest& t) { t.find("Menu/Canvas/Play")->getComponent<eng::Button>()->setInteractable(false); },
-       [](eng::Input& in) { in.pointerDown({360, 640}); }, false},
+       [](eng::Input& in) {
+         in.pointerDown({360, 640});
+       },
+       false},
       {"on a plain image", [](UITest& t) { t.find("Menu/Canvas/Cover")->setActive(true); },
-       [](eng::Input& in) { in.pointerDown({360, 520}); }, false},
-      {"off the UI", [](UITest&) {}, [](eng::Input& in) { in.pointerDown({100, 100}); }, true},
+       [](eng::Input& in) {
+         in.pointerDown({360, 520});
+       },
+       false},
+      {"off the UI", [](UITest&) {},
+       [](eng::Input& in) {
+         in.pointerDown({100, 100});
+       },
+       true},
       {"on an image that is no raycast target",
        [](UITest& t) {
          t.find("Menu/Canvas/Cover")->setActive(true);
          t.find("Menu/Canvas/Cover")->getComponent<eng::Image>()->setRaycastTarget(false);
        },
-       [](eng::Input& in) { in.pointerDown({360, 520}); }, true},
-      {"where a hidden canvas would cover", [](UITest&) {}, [](eng::Input& in) { in.pointerDown({10, 10}); }, true},
-      {"one down on a button, one off the UI",
-       [](UITest&) {},
+       [](eng::Input& in) {
+         in.pointerDown({360, 520});
+       },
+       true},
+      {"where a hidden canvas would cover", [](UITest&) {},
+       [](eng::Input& in) {
+         in.pointerDown({10, 10});
+       },
+       true},
+      {"one down on a button, one off the UI", [](UITest&) {},
        [](eng::Input& in) {
          in.pointerDown({360, 640});
          in.pointerUp({360, 640});
@@ -291,18 +320,21 @@ TEST_F(UITest, BadBindingsAreRefusedNamingFileAndField) {
     const char* mention;
   } cases[] = {
       {R"({"target": "Counter", "component": "Counter", "operation": "Nope"})", "no operation \"Nope\""},
-      {R"({"target": "Counter", "component": "Nobody", "operation": "Add", "argument": 1})", "no component type \"Nobody\""},
+      {R"({"target": "Counter", "component": "Nobody", "operation": "Add", "argument": 1})",
+       "no component type \"Nobody\""},
       {R"({"target": "Counter", "component": "Counter", "operation": "Add"})", "needs a number"},
       {R"({"target": "Counter", "component": "Counter", "operation": "Note", "argument": 3})", "needs a text"},
       {R"({"target": "Counter", "component": "Counter"})", "onClick[0].operation"},
-      {R"({"target": "Gone", "component": "Counter", "operation": "Add", "argument": 1})", "no object at path \"Gone\""},
+      {R"({"target": "Gone", "component": "Counter", "operation": "Add", "argument": 1})",
+       "no object at path \"Gone\""},
       {R"({"target": "Counter", "component": "Counter", "operation": "Add", "argument": [1]})", "a number or a text"},
   };
   eng::DataLoader loader(*engine);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.binding);
     const std::string text = R"({"name": "Bad", "children": [{"name": "Counter", "components": [{"type": "Counter"}]}],
-        "components": [{"type": "Button", "onClick": [)" + std::string(c.binding) + "]}]}";
+        "components": [{"type": "Button", "onClick": [)" +
+                             std::string(c.binding) + "]}]}";
     const std::size_t before = engine->scene().objectCount();
     try {
       auto def = loader.parseTemplate(text, "Prefabs/Bad");
@@ -401,7 +433,7 @@ TEST_F(UITest, LabelsDrawTextInTheirRectAndRenderOnlyOnChange) {
     eng::FrameImage img = r.captureFrame();
     Lit in = litIn(img, rect);
     EXPECT_GT(in.count, 500);
-    EXPECT_EQ(litIn(img, {0, 0, 720, rect.y}).count, 0);                      // nothing above
+    EXPECT_EQ(litIn(img, {0, 0, 720, rect.y}).count, 0);                                // nothing above
     EXPECT_EQ(litIn(img, {0, rect.y + rect.h, 720, 1280 - rect.y - rect.h}).count, 0);  // or below
     if (c.anchor == eng::TextAnchor::Left) {
       EXPECT_LT(in.x0 - rect.x, 10);
