@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/GameTypes.h"
+#include "BenchGame.h"
 #include "core/Prefs.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -21,12 +21,7 @@ constexpr double kFrame = 1.0 / 60.0;
 
 std::unique_ptr<eng::Engine> game() {
   eng::log::setLevel(eng::LogLevel::Error);
-  eng::EngineOptions o;
-  o.assets = std::filesystem::path(TAPWAY_SOURCE_DIR) / "assets";
-  auto e = std::make_unique<eng::Engine>(o);
-  tapway::registerGameTypes(e->types());
-  e->store().setInt(tapway::keys::HelpPanel, 1);
-  e->loadSceneNow("Game");
+  auto e = bench::gameScene();
   e->frame(kFrame);
   return e;
 }

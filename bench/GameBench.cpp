@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "BenchGame.h"
 #include "app/GameTypes.h"
 #include "app/autoplay/Autoplayer.h"
 #include "core/Prefs.h"
@@ -20,15 +21,7 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 
-std::unique_ptr<eng::Engine> gameEngine() {
-  eng::EngineOptions o;
-  o.assets = std::filesystem::path(TAPWAY_SOURCE_DIR) / "assets";
-  auto e = std::make_unique<eng::Engine>(o);
-  tapway::registerGameTypes(e->types());
-  e->store().setInt(tapway::keys::HelpPanel, 1);
-  e->loadSceneNow("Game");
-  return e;
-}
+std::unique_ptr<eng::Engine> gameEngine() { return bench::gameScene(); }
 
 // Level 1 from the map, as a player starts it (the help panel already
 // dismissed); the runner stands on its start block 0.1 s later.

@@ -96,6 +96,9 @@ void Engine::loadSceneNow(const std::string& name) {
   auto def = DataLoader(*this).loadScene(name);
   scene_->clear();
   scheduler_.clear();
+  // A new scene starts with time running: a panel or an ad that stopped it
+  // (time scale 0) is gone with the old scene, and nothing would restore it.
+  time_.timeScale = 1;
   scene_ = std::make_unique<Scene>(*this, def->name);
   scene_->instantiateScene(*def);
   log::info("scene \"" + def->name + "\" loaded");

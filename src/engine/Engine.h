@@ -19,7 +19,7 @@
 //      captured or kept for reading back, Renderer::keepNextFrame).
 //   9. End-of-frame waits resume.
 //  10. Destroyed objects are removed (their tasks end, their contacts end).
-//  11. A requested scene load happens.
+//  11. A requested scene load happens (with the time scale back at 1).
 // The frame time is clamped to Time::maximumDeltaTime (1/3 s) so a stall
 // cannot spiral.
 #include <cstdint>

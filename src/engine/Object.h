@@ -147,6 +147,12 @@ Ref<U> Ref<T>::as() const {
   return r;
 }
 
+// Shows or hides the object `ref` names; nothing when it is gone (a scene
+// reference the data left empty, or an object destroyed since).
+inline void setShown(const ObjectRef& ref, bool shown) {
+  if (Object* o = ref.get()) o->setActive(shown);
+}
+
 template <class T>
 T* Component::getComponent() const {
   return object_->getComponent<T>();

@@ -7,11 +7,6 @@
 
 namespace tapway {
 
-void TitleScreen::awake() {
-  // The back key may have left the game while the help panel froze it.
-  engine().time().timeScale = 1;
-}
-
 void TitleScreen::update() {
   if (engine().input().backPressed()) Quit();
 }

@@ -9,7 +9,6 @@ namespace tapway {
 
 class TitleScreen : public eng::Component {
  public:
-  void awake() override;
   void update() override;
 
   void Play();

@@ -31,10 +31,6 @@ eng::Ref<UIManager> UIManager::_instance;
 
 namespace {
 
-void setShown(const eng::ObjectRef& o, bool on) {
-  if (eng::Object* obj = o.get()) obj->setActive(on);
-}
-
 void setInteractable(const eng::Ref<eng::Button>& b, bool on) {
   if (eng::Button* button = b.get()) button->setInteractable(on);
 }
@@ -59,20 +55,20 @@ void UIManager::start() {
   showState(1, false);
   showState(2, false);
   setInteractable(resetBt, false);
-  setShown(loading, false);
+  eng::setShown(loading, false);
   if (eng::Object* panel = GameOverShownPanel.get()) _animGameOver = panel->getComponent<eng::Animator>();
-  setShown(GameOverShownPanel, false);
+  eng::setShown(GameOverShownPanel, false);
   if (buttonArray.size() < kButtonsNeeded)
     eng::log::error(object().path() + ": UIManager.buttonArray: needs " + std::to_string(kButtonsNeeded) +
                     " buttons, has " + std::to_string(buttonArray.size()));
 }
 
 void UIManager::showState(std::size_t i, bool on) {
-  if (i < stateGameOVer.size()) setShown(stateGameOVer[i], on);
+  if (i < stateGameOVer.size()) eng::setShown(stateGameOVer[i], on);
 }
 
 void UIManager::showButtons(bool on) {
-  for (auto& b : buttonArray) setShown(b, on);
+  for (auto& b : buttonArray) eng::setShown(b, on);
 }
 
 void UIManager::UpdateText(int value) {
@@ -194,13 +190,13 @@ eng::Task UIManager::ShowGameOver() {
   if (SoundManager* sm = soundManager()) sm->playPlayerSound(sm->_birdRedDead, 0.8f);
   ++CountBigBannerShow;
   if (SoundManager* sm = soundManager()) sm->playPlayerSound(sm->GameOverShowClip, 0.8f);
-  setShown(GameOverShownPanel, true);
+  eng::setShown(GameOverShownPanel, true);
 }
 
 // --- Play again. ---
 
 void UIManager::PlayerAgain() {
-  setShown(loading, true);
+  eng::setShown(loading, true);
   invoke(std::string(names::kOpReset), 0.95f);
   // Every second panel is followed by a full-screen advertisement request.
   if (CountBigBannerShow >= 2) {
@@ -217,13 +213,13 @@ void UIManager::Reset() {
   follow.isFollow = true;
   ChangeColorCamera& colour = *ChangeColorCamera::_instance;
   if (colour.BG.size() >= 2) {
-    setShown(colour.BG[0], true);
-    setShown(colour.BG[1], false);
+    eng::setShown(colour.BG[0], true);
+    eng::setShown(colour.BG[1], false);
   }
   RotationCamera& rig = *RotationCamera::_instance;
   rig._animCam->setBool(names::kRigBoolLeft, false);
   rig._animCam->setBool(names::kRigBoolRight, false);
-  setShown(zoomMap, true);
+  eng::setShown(zoomMap, true);
   setInteractable(resetBt, false);
   setInteractable(ZoomBT, false);
   follow.isDead = true;
@@ -241,7 +237,7 @@ void UIManager::Reset() {
   startTask(SetActiveGameOver(timerDeactiveGameOver));
   colour.isZoomIn = false;
   colour.isZoomOut = false;
-  setShown(loading, false);
+  eng::setShown(loading, false);
 }
 
 eng::Task UIManager::IsSpawn() {
@@ -252,7 +248,7 @@ eng::Task UIManager::IsSpawn() {
 
 eng::Task UIManager::SetActiveGameOver(float t) {
   co_await eng::WaitSeconds{t};
-  setShown(GameOverShownPanel, false);
+  eng::setShown(GameOverShownPanel, false);
 }
 
 // --- The progress flag at a restart. ---
@@ -298,7 +294,7 @@ void UIManager::ZoomMapGameOver() {
 
 eng::Task UIManager::SetActiveScoreImg(bool b) {
   co_await eng::WaitSeconds{0.1f};
-  setShown(ScoreIMAGE, b);
+  eng::setShown(ScoreIMAGE, b);
 }
 
 // --- The character view (its choices are the roster's). ---
@@ -307,9 +303,9 @@ void UIManager::SelectCharacter() {
   showState(0, true);
   showState(1, false);
   showState(2, false);
-  setShown(ScoreIMAGE, false);
+  eng::setShown(ScoreIMAGE, false);
   if (_animGameOver) _animGameOver->setBool(names::kGameOverBoolCharacter, true);
-  setShown(zoomMap, false);
+  eng::setShown(zoomMap, false);
   startTask(DeativeGameOVer());
 }
 
@@ -319,10 +315,10 @@ eng::Task UIManager::DeativeGameOVer() {
 }
 
 void UIManager::BackToMenuReset() {
-  setShown(ScoreIMAGE, true);
+  eng::setShown(ScoreIMAGE, true);
   if (_animGameOver) _animGameOver->setBool(names::kGameOverBoolCharacter, false);
   startTask(DeactiveFace());
-  setShown(zoomMap, true);
+  eng::setShown(zoomMap, true);
   showButtons(true);
 }
 

@@ -23,12 +23,6 @@ namespace tapway {
 
 eng::Ref<GameManager> GameManager::_instance;
 
-namespace {
-void setShown(const eng::ObjectRef& o, bool on) {
-  if (eng::Object* obj = o.get()) obj->setActive(on);
-}
-}  // namespace
-
 void GameManager::awake() {
   if (!_instance) _instance = this;
   UpdateText();
@@ -60,10 +54,10 @@ void GameManager::UpdateText() {
 }
 
 void GameManager::LoadBTStore() {
-  setShown(AppStoreBT, false);
-  setShown(AppStoreBt2, false);
-  setShown(GoogleStoreBT, true);
-  setShown(GoogleStoreBT2, true);
+  eng::setShown(AppStoreBT, false);
+  eng::setShown(AppStoreBt2, false);
+  eng::setShown(GoogleStoreBT, true);
+  eng::setShown(GoogleStoreBT2, true);
 }
 
 void GameManager::LoadLevelAgain(bool isLoadLevel) {

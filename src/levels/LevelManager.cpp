@@ -27,10 +27,6 @@ eng::Ref<LevelManager> LevelManager::_instance;
 
 namespace {
 
-void setShown(const eng::ObjectRef& o, bool on) {
-  if (eng::Object* obj = o.get()) obj->setActive(on);
-}
-
 void setChildShown(eng::Object* parent, std::string_view child, bool on) {
   if (!parent) return;
   if (eng::Object* c = parent->findChild(child)) c->setActive(on);
@@ -43,8 +39,8 @@ constexpr std::string_view kChildSoon = "Soon";
 
 void LevelManager::awake() {
   if (!_instance) _instance = this;
-  setShown(Canvas1, false);
-  setShown(Canvas2, true);
+  eng::setShown(Canvas1, false);
+  eng::setShown(Canvas2, true);
   GetCup();
 }
 
@@ -56,10 +52,10 @@ void LevelManager::start() {
     setChildShown(Level[j].get(), kChildSoon, !hasData_[j]);
   }
   GetLevel();
-  setShown(HelpPanel, false);
+  eng::setShown(HelpPanel, false);
   eng::Store& store = engine().store();
   deactivePanelValue = store.getInt(keys::HelpPanel);
-  if (store.getInt(keys::HelpPanel) == 1) setShown(HelpPanel, false);
+  if (store.getInt(keys::HelpPanel) == 1) eng::setShown(HelpPanel, false);
 }
 
 eng::Object* LevelManager::entry(int n) const {
@@ -78,9 +74,9 @@ void LevelManager::GetCup() {
   const int max = store.getInt(keys::ValueMaxLevel);
   const int play = store.getInt(keys::ValuePlayLevel);
   if (max >= play + 1)
-    setShown(cupGot, true);
+    eng::setShown(cupGot, true);
   else if (max < play)
-    setShown(cupGot, false);
+    eng::setShown(cupGot, false);
 }
 
 void LevelManager::GetLevel() {
@@ -114,7 +110,7 @@ void LevelManager::GetLevel() {
 
 void LevelManager::Selectlevel(int levelIndex) {
   if (deactivePanelValue == 1)
-    setShown(HelpPanel, false);
+    eng::setShown(HelpPanel, false);
   else
     startTask(ActiveHelpPanel());
   UIManager& ui = *UIManager::_instance;
@@ -123,9 +119,9 @@ void LevelManager::Selectlevel(int levelIndex) {
   pages.disableALl();
   pages.CheckScroll = false;
   startTask(DeactiveCanvas2());
-  setShown(Canvas1, true);
+  eng::setShown(Canvas1, true);
   eng::log::debug("levelIndex value :" + std::to_string(levelIndex));
-  setShown(ui.GameOverShownPanel, false);
+  eng::setShown(ui.GameOverShownPanel, false);
   startTask(loadScene(levelIndex));
   eng::Store& store = engine().store();
   store.setInt(keys::ValuePlayLevel, levelIndex - 1);
@@ -142,12 +138,12 @@ void LevelManager::SelectlevelMax() {
   UIManager& ui = *UIManager::_instance;
   ui.UpdateText(engine().store().getInt(keys::ValueMaxLevel));
   if (deactivePanelValue == 1)
-    setShown(HelpPanel, false);
+    eng::setShown(HelpPanel, false);
   else
     startTask(ActiveHelpPanel());
   pages.CheckScroll = false;
   startTask(DeactiveCanvas2());
-  setShown(Canvas1, true);
+  eng::setShown(Canvas1, true);
   startTask(LoadMaxLevel(0));
   ui.startTask(ui.findObject());
   if (AdsManager* ads = AdsManager::instance.get()) ads->Showbanner();
@@ -155,7 +151,7 @@ void LevelManager::SelectlevelMax() {
 
 eng::Task LevelManager::ActiveHelpPanel() {
   co_await eng::WaitSeconds{0.3f};
-  setShown(HelpPanel, true);
+  eng::setShown(HelpPanel, true);
   engine().time().timeScale = 0;
   co_await eng::WaitSeconds{0.2f};
   if (PlayerController* runner = PlayerController::_instance.get()) runner->isClick = true;
@@ -163,7 +159,7 @@ eng::Task LevelManager::ActiveHelpPanel() {
 
 eng::Task LevelManager::DeactiveCanvas2() {
   co_await eng::WaitSeconds{0.05f};
-  setShown(Canvas2, false);
+  eng::setShown(Canvas2, false);
 }
 
 eng::Task LevelManager::loadScene(int index) {
@@ -185,7 +181,7 @@ void LevelManager::DeactiveHelpPanel() {
   deactivePanelValue = 1;
   eng::Store& store = engine().store();
   store.setInt(keys::HelpPanel, 1);
-  setShown(HelpPanel, false);
+  eng::setShown(HelpPanel, false);
   engine().time().timeScale = 1;
 }
 
@@ -215,12 +211,12 @@ void LevelManager::LoadMapLevel() {
   ChangeColorCamera& colour = *ChangeColorCamera::_instance;
   colour.SwitchColor(9);
   colour.zoomIn = true;
-  setShown(ui.GameOverShownPanel, false);
+  eng::setShown(ui.GameOverShownPanel, false);
   GameManager& game = *GameManager::_instance;
   game.DesTroyer = true;
   game.DestroyerLevel();
-  setShown(Canvas1, false);
-  setShown(Canvas2, true);
+  eng::setShown(Canvas1, false);
+  eng::setShown(Canvas2, true);
   DisableEverything();
 }
 
@@ -245,13 +241,13 @@ void LevelManager::DisableEverything() {
   rig.rayShootNguoc = false;
   rig.isZoomin = false;
   rig.isZoomOut = false;
-  setShown(UIManager::_instance->GameOverShownPanel, false);
+  eng::setShown(UIManager::_instance->GameOverShownPanel, false);
 }
 
 void LevelManager::LevelCompelte() {
-  setShown(LevelComplete, false);
-  setShown(Canvas1, false);
-  setShown(Canvas2, true);
+  eng::setShown(LevelComplete, false);
+  eng::setShown(Canvas1, false);
+  eng::setShown(Canvas2, true);
   GameManager& game = *GameManager::_instance;
   game.DesTroyer = true;
   game.DestroyerLevel();

@@ -346,7 +346,6 @@ void PlayerController::onTriggerExit(eng::Collider2D& other) {
   if (o.tag() == names::kTagLevelUp) {
     // A restart puts the runner here: 0.5 below the start block's centre.
     UIManager& ui = *UIManager::_instance;
-    ui.pos = o.localPosition();
     ui.pos = other.bounds().center;
     ui.pos.y -= UIManager::kSpawnBelowCentre;
     RotationCamera::_instance->isZoomOut = false;

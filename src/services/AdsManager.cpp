@@ -37,10 +37,6 @@ bool initDone = false;         // the 3 s wait has run and the services are up
 eng::Ref<AdsManager> starter;  // the controller whose 3 s wait is running
 std::function<void()> rewardHandler;
 
-void setShown(const eng::ObjectRef& ref, bool shown) {
-  if (eng::Object* o = ref.get())
-    if (o->activeSelf() != shown) o->setActive(shown);
-}
 }  // namespace
 
 AdsManager::AdsManager()
@@ -239,9 +235,9 @@ void AdsManager::update() { drawOverlay(); }
 
 void AdsManager::onDestroy() {
   // A scene change under a full-screen ad (the back key) must not leave the
-  // game stopped, nor the card up with no overlay left to close it.
+  // card up with no overlay left to close it; the new scene starts with
+  // time running (the engine's scene load).
   if (heldTimeScale_ < 0) return;
-  engine().time().timeScale = heldTimeScale_;
   heldTimeScale_ = -1;
   if (sdk_) sdk_->closeFullScreen();
 }
@@ -250,14 +246,14 @@ void AdsManager::drawOverlay() {
   if (!sdk_ || instance.get() != this) return;
   using Full = platform::AdScreen::FullScreen;
   const platform::AdScreen s = sdk_->screen();
-  setShown(houseBanner, s.banner && s.bannerSize == platform::BannerSize::Standard);
-  setShown(houseSmartBanner, s.banner && s.bannerSize == platform::BannerSize::Smart);
-  setShown(houseMediumBanner, s.banner && s.bannerSize == platform::BannerSize::MediumRectangle);
-  setShown(houseInterstitial, s.full == Full::Interstitial);
-  setShown(houseVideo, s.full == Full::Video);
-  setShown(houseRewarded, s.full == Full::Rewarded);
+  eng::setShown(houseBanner, s.banner && s.bannerSize == platform::BannerSize::Standard);
+  eng::setShown(houseSmartBanner, s.banner && s.bannerSize == platform::BannerSize::Smart);
+  eng::setShown(houseMediumBanner, s.banner && s.bannerSize == platform::BannerSize::MediumRectangle);
+  eng::setShown(houseInterstitial, s.full == Full::Interstitial);
+  eng::setShown(houseVideo, s.full == Full::Video);
+  eng::setShown(houseRewarded, s.full == Full::Rewarded);
   // The rewarded video is watched to its end: no close button on it.
-  setShown(houseClose, s.full == Full::Interstitial || s.full == Full::Video);
+  eng::setShown(houseClose, s.full == Full::Interstitial || s.full == Full::Video);
   // A full-screen ad holds the game, as a phone does while the ad's own
   // screen is in front: a runner restarting behind the card would die unseen.
   float& scale = engine().time().timeScale;

@@ -102,10 +102,13 @@ TEST(StoreLinks, OnlyWebAndStoreLinksOpen) {
 
 TEST(GameManager, BackKeyReturnsToTheTitle) {
   auto e = test::gameScene();
+  // Left while the help panel had stopped time: the title runs again.
+  e->time().timeScale = 0;
   e->input().keyDown("Escape");
   test::frames(*e, 1);
   e->input().keyUp("Escape");
   EXPECT_EQ(e->scene().name(), n::kSceneMenu);
+  EXPECT_EQ(e->time().timeScale, 1.0f);
   // And on the title it ends the program.
   e->input().keyDown("Escape");
   test::frames(*e, 1);

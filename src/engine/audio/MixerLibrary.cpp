@@ -1,6 +1,6 @@
 #include "engine/audio/MixerLibrary.h"
 
-#include <SDL.h>
+#include "engine/SharedLibrary.h"
 
 namespace eng {
 namespace {
@@ -8,42 +8,26 @@ namespace {
 // The library's name as Debian (and every Linux system) installs SDL2_mixer.
 constexpr const char* kSoname = "libSDL2_mixer-2.0.so.0";
 
-template <class F>
-void find(void* library, const char* name, F& fn, std::string& missing) {
-  fn = reinterpret_cast<F>(SDL_LoadFunction(library, name));
-  if (!fn && missing.empty()) missing = name;
-}
-
 struct Loaded {
   MixerLibrary library;
   bool ok = false;
   std::string why;
 
   Loaded() {
-    void* so = SDL_LoadObject(kSoname);
-    if (!so) {
-      why = SDL_GetError();
-      return;
-    }
+    SharedLibrary so(kSoname);
     MixerLibrary& m = library;
-    std::string missing;
-    find(so, "Mix_OpenAudio", m.openAudio, missing);
-    find(so, "Mix_CloseAudio", m.closeAudio, missing);
-    find(so, "Mix_AllocateChannels", m.allocateChannels, missing);
-    find(so, "Mix_GroupAvailable", m.groupAvailable, missing);
-    find(so, "Mix_Volume", m.volume, missing);
-    find(so, "Mix_PlayChannel", m.playChannel, missing);
-    find(so, "Mix_HaltChannel", m.haltChannel, missing);
-    find(so, "Mix_Pause", m.pause, missing);
-    find(so, "Mix_Resume", m.resume, missing);
-    find(so, "Mix_LoadWAV_RW", m.loadWavRw, missing);
-    find(so, "Mix_FreeChunk", m.freeChunk, missing);
-    if (!missing.empty()) {
-      why = std::string(kSoname) + " has no " + missing + " (too old a version)";
-      SDL_UnloadObject(so);
-      return;
-    }
-    ok = true;  // kept loaded for the rest of the run
+    so.find("Mix_OpenAudio", m.openAudio);
+    so.find("Mix_CloseAudio", m.closeAudio);
+    so.find("Mix_AllocateChannels", m.allocateChannels);
+    so.find("Mix_GroupAvailable", m.groupAvailable);
+    so.find("Mix_Volume", m.volume);
+    so.find("Mix_PlayChannel", m.playChannel);
+    so.find("Mix_HaltChannel", m.haltChannel);
+    so.find("Mix_Pause", m.pause);
+    so.find("Mix_Resume", m.resume);
+    so.find("Mix_LoadWAV_RW", m.loadWavRw);
+    so.find("Mix_FreeChunk", m.freeChunk);
+    ok = so.keep(why);
   }
 };
 

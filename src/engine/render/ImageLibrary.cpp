@@ -1,6 +1,6 @@
 #include "engine/render/ImageLibrary.h"
 
-#include <SDL.h>
+#include "engine/SharedLibrary.h"
 
 namespace eng {
 namespace {
@@ -14,19 +14,10 @@ struct Loaded {
   std::string why;
 
   Loaded() {
-    void* so = SDL_LoadObject(kSoname);
-    if (!so) {
-      why = SDL_GetError();
-      return;
-    }
-    library.load = reinterpret_cast<decltype(library.load)>(SDL_LoadFunction(so, "IMG_Load"));
-    library.savePng = reinterpret_cast<decltype(library.savePng)>(SDL_LoadFunction(so, "IMG_SavePNG"));
-    if (!library.load || !library.savePng) {
-      why = std::string(kSoname) + " has no " + (library.load ? "IMG_SavePNG" : "IMG_Load") + " (too old a version)";
-      SDL_UnloadObject(so);
-      return;
-    }
-    ok = true;  // kept loaded for the rest of the run
+    SharedLibrary so(kSoname);
+    so.find("IMG_Load", library.load);
+    so.find("IMG_SavePNG", library.savePng);
+    ok = so.keep(why);
   }
 };
 
