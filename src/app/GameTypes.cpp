@@ -3,6 +3,7 @@
 #include "camera/ChangeColorCamera.h"
 #include "camera/FollowCamera.h"
 #include "camera/RotationCamera.h"
+#include "characters/CharacterManager.h"
 #include "engine/TypeRegistry.h"
 #include "flow/DestroyFlag.h"
 #include "flow/FullScreen.h"
@@ -61,12 +62,17 @@ void registerFlowTypes(eng::TypeRegistry& registry) {
   registry.add<TitleScreen>("TitleScreen");
 }
 
+void registerCharactersTypes(eng::TypeRegistry& registry) {
+  registry.add<CharacterManager>("CharacterManager");
+}
+
 void registerGameTypes(eng::TypeRegistry& registry) {
   registerPlayerTypes(registry);
   registerServicesTypes(registry);
   registerCameraTypes(registry);
   registerLevelsTypes(registry);
   registerFlowTypes(registry);
+  registerCharactersTypes(registry);
 }
 
 }  // namespace tapway

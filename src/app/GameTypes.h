@@ -15,6 +15,7 @@ void registerServicesTypes(eng::TypeRegistry& registry);
 void registerCameraTypes(eng::TypeRegistry& registry);
 void registerLevelsTypes(eng::TypeRegistry& registry);
 void registerFlowTypes(eng::TypeRegistry& registry);
+void registerCharactersTypes(eng::TypeRegistry& registry);
 
 void registerGameTypes(eng::TypeRegistry& registry);
 

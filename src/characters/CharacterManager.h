@@ -1,0 +1,75 @@
+#pragma once
+// The character roster: twenty characters, 0 to 19, each with a template
+// "Prefabs/Character/<n>", a face and three selection sounds. Character 0 is
+// always there; 1 to 18 open at level thresholds, 19 once "FBCharacter" is 1.
+// This component sits on the character panel of the game-over screen and
+// owns its buttons, the picks (stored as "Choosed<n>" and counted in
+// "Check"), the random draw ("RandomNumber") and the announcement of a new
+// character when the runner leaves a finish.
+//
+// One pick is fixed play: every attempt spawns that character. Several picks
+// are random play: each attempt draws one from the pool `_gameObjlist`.
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "engine/Handle.h"
+#include "engine/ObjectDef.h"
+#include "engine/Task.h"
+#include "engine/TypeRegistry.h"
+#include "services/SoundBase.h"
+
+namespace eng {
+class AudioSource;
+class Image;
+struct AudioClip;
+struct Sprite;
+}  // namespace eng
+
+namespace tapway {
+
+class CharacterManager : public SoundBase {
+ public:
+  using Clip = std::shared_ptr<const eng::AudioClip>;
+  using Template = std::shared_ptr<const eng::ObjectDef>;
+
+  static constexpr int kCount = 20;
+  static constexpr int kClipsPerCharacter = 3;
+
+  static eng::Ref<CharacterManager> _instance;
+
+  std::vector<eng::ObjectRef> characters;  // the 20 buttons, by number; children "Lock", "Choose"
+  std::vector<bool> click;                 // picked as last shown; made at first activation
+  int count = 0;                           // picks; mirror of "Check"
+  bool unlock = false;                     // the next LockCharacter() refreshes the locks
+  int aa = 0;                              // last random draw; mirror of "RandomNumber"
+  int vavlueLevel = 0;                     // "ValueMaxLevel" as of the last lock refresh
+  std::vector<std::shared_ptr<const eng::Sprite>> characterSprite;  // faces, by number
+  eng::Ref<eng::Image> thisSprite;   // the face of the character played next
+  eng::Ref<eng::Image> faceUnlock;   // announcement face (every character but 2 and 3)
+  eng::Ref<eng::Image> faceUnlock2;  // announcement face for characters 2 and 3
+  std::vector<Clip> characterClip;   // 60 selection sounds: 3n, 3n+1, 3n+2 for character n
+  eng::Ref<eng::AudioSource> _audioSource;  // selection sounds, fanfare, the progress flag
+  Clip heroUnlock;                          // the announcement fanfare
+  eng::ObjectRef FaceUnLockLevel;           // the announcement panel
+  bool checkFace = false;                   // fixed-play face mode
+  bool CheckRandom = false;                 // random-play mode: RandomChar() draws
+  std::vector<Template> _gameObjlist;       // the random pool (may hold repeats)
+
+  void awake() override;
+
+  void LockCharacter();
+  void UpdateSelect();
+  void SelectCharacter(int n);  // bound per button as SelectCharacter0..19
+  void CheckFace();
+  void RandomChar();
+  void CheckSound();
+  void CheckUnLockedLevel();
+
+  static void describe(eng::TypeBuilder<CharacterManager>& b);
+
+ private:
+  eng::Task deactiveFaceUnlock();
+};
+
+}  // namespace tapway
