@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/FontLibrary.h"
 #include "engine/render/ImageLibrary.h"
+#include "engine/render/PngWriter.h"
 #include "engine/render/ScreenOverlay.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
@@ -379,6 +381,20 @@ bool writePng(const FrameImage& image, const std::filesystem::path& file, std::s
     return false;
   };
   if (image.empty()) return fail("no picture");
+#ifdef TAPWAY_HAVE_ZLIB
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = encodePng(image);
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) return fail("cannot open " + file.string() + " for writing");
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return fail("cannot write " + file.string() + " (disk full?)");
+  return true;
+#else
   const ImageLibrary* png = ImageLibrary::get(why);
   if (!png) return false;
   SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 24, SDL_PIXELFORMAT_RGB24);
@@ -396,6 +412,7 @@ bool writePng(const FrameImage& image, const std::filesystem::path& file, std::s
   SDL_FreeSurface(rgb);
   if (!ok) return fail(IMG_GetError());
   return true;
+#endif
 }
 
 // --- Drawing ---------------------------------------------------------------
