@@ -91,6 +91,10 @@ TEST(StoreKillTest, KilledWhileSavingLosesNoReportedValueAndNeverCorrupts) {
     }
     close(fds[0]);
 
+    // Killed before it made its folder (a loaded machine can start the child
+    // late): nothing was saved, so there is nothing to check this round.
+    if (lastReported == 0 && !fs::exists(dir / Store::kFileName)) continue;
+
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dir / Store::kFileName).c_str(), &db), SQLITE_OK);
     EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), "ok");
