@@ -97,10 +97,11 @@ TEST_F(SnailShop, TwoHundredDiamondsBuyTwoSnailsAndFewerBuyNothing) {
     EXPECT_EQ(e->store().getInt(keys::DiamondTotal), c.diamondsAfter);
     EXPECT_EQ(snails(), c.snailsAfter);
     EXPECT_EQ(UIManager::_instance->stateGameOVer[2]->activeSelf(), c.snailsAfter > 0) << "the reward view";
-    // What was paid and what was bought are on disk together.
-    if (c.snailsAfter > 0) EXPECT_EQ(e->store().pendingChanges(), 0u);
-    if (c.snailsAfter > 0)
+    if (c.snailsAfter > 0) {
+      // What was paid and what was bought are on disk together.
+      EXPECT_EQ(e->store().pendingChanges(), 0u);
       EXPECT_EQ(test::object(*e, kCard + "Buttons/Slot3/SnailUse/Badge/Count").getComponent<eng::Text>()->text(), "2");
+    }
   }
 }
 
@@ -122,7 +123,9 @@ TEST_F(SnailShop, AVideoOfTheVideoServiceGrantsOnlyWhenWatchedToTheEnd) {
     EXPECT_EQ(ads->count("video show rewardedVideo"), 1);
     EXPECT_EQ(snails(), c.snailsAfter);
     EXPECT_TRUE(UIManager::_instance->stateGameOVer[2]->activeSelf()) << "the view goes up with the request";
-    if (*c.line) EXPECT_TRUE(logged(c.line));
+    if (*c.line) {
+      EXPECT_TRUE(logged(c.line));
+    }
   }
 }
 
