@@ -1009,6 +1009,57 @@ def x_dead():
     return sprite(shapes)
 
 
+# ---------------------------------------------------------------------------
+# The snail: the runner a player continues with after a death, and its
+# pictures on the game-over screen.
+# ---------------------------------------------------------------------------
+
+SNAIL_FOOT = "#b5d96a"
+SNAIL_FOOT_DARK = "#8fb84a"
+SNAIL_SHELL = "#f4a259"
+SNAIL_SHELL_DARK = "#c8603a"
+SNAIL_SHELL_LIGHT = "#ffd08a"
+
+
+def snail_shapes():
+    """Seen from above, heading +y: a long foot, the head in front with two
+    eye stalks, and a big round shell with a curl on its back. The dark rim
+    keeps it readable on every scheme colour; it is longer than the runner
+    and rounder, so it reads as the slow one at a glance."""
+    foot = [ellipse(0.0, 0.0, 0.17, 0.42, SNAIL_FOOT, 24), ellipse(0.0, 0.27, 0.13, 0.13, SNAIL_FOOT, 16)]
+    stalks = stroke((-0.06, 0.33), (-0.14, 0.5), 0.05, SNAIL_FOOT) + stroke((0.06, 0.33), (0.14, 0.5), 0.05, SNAIL_FOOT)
+    shell = [circle(0.0, -0.08, 0.27, SNAIL_SHELL)]
+    shapes = rimmed(foot + stalks + shell, 0.035)
+    # A lighter sole along the middle of the foot, behind the shell.
+    shapes.append(ellipse(0.0, 0.05, 0.07, 0.3, SNAIL_FOOT_DARK, 16))
+    shapes.append(circle(0.0, -0.08, 0.27, SNAIL_SHELL))
+    # The curl: a band turning inward, and its centre.
+    shapes += arc(0.0, -0.08, 0.21, 0.16, 0.0, 300.0, SNAIL_SHELL_DARK)
+    shapes += arc(0.02, -0.06, 0.12, 0.08, 120.0, 400.0, SNAIL_SHELL_DARK)
+    shapes.append(circle(0.03, -0.05, 0.04, SNAIL_SHELL_DARK))
+    shapes.append(circle(-0.1, 0.03, 0.045, SNAIL_SHELL_LIGHT))
+    # Eyes on the stalks' tips, looking ahead.
+    for x in (-0.14, 0.14):
+        shapes += [circle(x, 0.5, 0.06, INK), circle(x, 0.5, 0.045, "#ffffff"), circle(x, 0.515, 0.022, INK)]
+    return shapes
+
+
+def icon_video():
+    # A screen with a play sign in it: watch a video.
+    shapes = outline([(-0.36, -0.26), (0.36, -0.26), (0.36, 0.26), (-0.36, 0.26)], 0.07, WHITE)
+    shapes += soft([(-0.08, -0.13), (0.14, 0.0), (-0.08, 0.13)], 0.03, WHITE)
+    return icon(shapes)
+
+
+def snail_sprites():
+    return {
+        "Snail": sprite(snail_shapes()),
+        "SnailShadow": sprite([ellipse(0.0, -0.02, 0.3, 0.46, "#00000040", 24)]),
+        "UiSnailBig": framed(snail_shapes(), 0.05),
+        "IconVideo": icon_video(),
+    }
+
+
 def all_sprites():
     s = {
         "Ground": ground(),
@@ -1062,6 +1113,7 @@ def all_sprites():
         s["Marker" + name] = marker(color, name.endswith("Blur"))
     for i in range(7):
         s["daGiac%d" % i] = decor(i)
+    s.update(snail_sprites())
     return s
 
 

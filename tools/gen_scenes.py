@@ -225,20 +225,107 @@ def game_over_controller():
             at = length if shown == 0 else 0  # gone once shrunk; back before it pops
             tracks += [{"target": t, "property": "active", "keys": [[at, shown]]} for t in ("Card", "Dim")]
         return {"name": name, "clip": {"length": length, "tracks": tracks}}
+    snail_states, snail_transitions = snail_panel_animation()
     return {
         "parameters": [{"name": "GameOver", "type": "trigger"}, {"name": "ZoomMapBool", "type": "bool"},
                        {"name": "Character", "type": "bool"}, {"name": "Snail", "type": "bool"},
                        {"name": "SnailEarned", "type": "bool"}, {"name": "SetSnail", "type": "bool"}],
         "defaultState": "Show",
         "states": [st("Show", POP), st("Leave", [(0, 1), (0.2, 0.6), (0.25, 0)]),
-                   st("ZoomMap", [(0, 1), (0.2, 0)], shown=0), st("Back", POP, length=0.22, shown=1)],
+                   st("ZoomMap", [(0, 1), (0.2, 0)], shown=0), st("Back", POP, length=0.22, shown=1)] + snail_states,
         "transitions": [
             {"from": "Any", "to": "Leave", "conditions": [{"parameter": "GameOver"}]},
             {"from": "Show", "to": "ZoomMap", "conditions": [{"parameter": "ZoomMapBool", "equals": True}]},
             {"from": "Back", "to": "ZoomMap", "conditions": [{"parameter": "ZoomMapBool", "equals": True}]},
             {"from": "ZoomMap", "to": "Back", "conditions": [{"parameter": "ZoomMapBool", "equals": False}]},
-        ],
+        ] + snail_transitions,
     }
+
+
+# ---------------------------------------------------------------------------
+# The snail continue on the game-over panel.
+# ---------------------------------------------------------------------------
+
+SNAIL_OFFER = "Card/States/SnailOffer/Panel"   # below the panel's animator
+SNAIL_REWARD = "Card/States/Reward/Panel"
+SNAIL_BACK = "Card/Buttons/Slot7/Back"
+SNAIL_CONTROL = "Card/Buttons/Slot3"
+SHOP = "/GameOverCanvas/Shop"
+
+
+def snail_views():
+    """The snail control under the card (its two looks: no snail yet, or
+    snails held with their count), the offer (a video or 200 diamonds for 2
+    snails) with its way back in slot 7, the reward view, and the shop that
+    drives them. The offer's and the reward's contents, and the way back,
+    are shown by the panel's animation; the views themselves by the code."""
+    def control(name, caption, badge):
+        b = button(name, rt(pos=(0, -340), size=(480, 110)), [call("/UIManager", "UIManager", "GetSnail")],
+                   color=ACCENT2, icon="IconSnail", caption=caption, font=32)
+        b["children"].append(node("Badge", [rt(pos=(196, 0), size=(68, 68)), image("UiCircle", WHITE, raycast=False)],
+                                  [node("Count", [fill(), text(badge, 30, INK)])]))
+        return b
+
+    def offer(name, pos, operation, icon, caption, color):
+        return button(name, rt(pos=pos, size=(520, 110)), [call(SHOP, "Shop", operation)], color=color,
+                      icon=icon, caption=caption, font=30)
+
+    offer_panel = node("Panel", [fill()], [
+        node("Title", [rt(anchor=(0.5, 1), pos=(0, -60), size=(500, 60)), text("Snails", 44, INK)]),
+        offer("Video", (0, 0), "FreeVideoPorn", "IconVideo", "Watch a video\n+2 snails", ACCENT),
+        offer("Diamonds", (0, -130), "MinusDiamond", "UiDiamondBig", "200 diamonds\n+2 snails", ACCENT3),
+    ], active=False)
+    # Over the whole card while it shows: nothing under it takes a press.
+    reward_panel = node("Panel", [fill(), image("UiPanel", CARD, aspect=False)], [
+        node("Title", [rt(anchor=(0.5, 1), pos=(0, -60), size=(500, 60)), text("Snails earned", 44, INK)]),
+        node("Snail", [rt(pos=(0, 40), size=(240, 240)), image("UiSnailBig", raycast=False)]),
+        node("Count", [rt(pos=(0, -150), size=(400, 80)), text("+2 snails", 56, INK)]),
+    ], active=False)
+    slot3 = BUTTONS + "/Slot3/"
+    return {
+        "control": [control("SnailGet", "Get snails", "+"), control("SnailUse", "Continue", "0")],
+        "back": button("Back", rt(pos=(0, -202), size=(280, 96)),
+                       [call("/UIManager", "UIManager", "BackToGameOverFromSnail")], color=ACCENT3, icon="IconBack",
+                       caption="Back", font=34, active=False),
+        "offer": node("SnailOffer", [fill()], [offer_panel], active=False),
+        "reward": node("Reward", [fill()], [reward_panel], active=False),
+        "shop": node("Shop", [{"type": "Shop", "snailText": slot3 + "SnailUse/Badge/Count",
+                               "buttonSnail": [slot3 + "SnailGet", slot3 + "SnailUse"]}]),
+    }
+
+
+def snail_panel_animation():
+    """The panel's states for the snail: the offer opens on "Snail" and
+    closes when it drops; "SnailEarned" shows the reward over the card, and
+    the return from it (with "SetSnail" raised) gives the snail control a
+    nudge."""
+    def active(target, at, on):
+        return {"target": target, "property": "active", "keys": [[at, on]]}
+
+    def state(name, length, tracks):
+        return {"name": name, "clip": {"length": length, "tracks": tracks}}
+
+    states = [
+        state("SnailOffer", 0.22, [active(SNAIL_OFFER, 0, 1), scale_track(SNAIL_OFFER, POP), active(SNAIL_BACK, 0, 1)]),
+        state("SnailClose", 0.2, [scale_track(SNAIL_OFFER, [(0, 1), (0.2, 0)]), active(SNAIL_OFFER, 0.2, 0),
+                                  active(SNAIL_BACK, 0, 0)]),
+        state("SnailEarned", 0.22, [active(SNAIL_REWARD, 0, 1), scale_track(SNAIL_REWARD, POP),
+                                    active(SNAIL_OFFER, 0, 0), active(SNAIL_BACK, 0, 0)]),
+        state("SnailSet", 0.4, [scale_track(SNAIL_REWARD, [(0, 1), (0.15, 0)]), active(SNAIL_REWARD, 0.15, 0),
+                                scale_track(SNAIL_CONTROL, [(0, 1), (0.15, 1.15), (0.3, 0.95), (0.4, 1)])]),
+    ]
+    snail, earned = {"parameter": "Snail", "equals": True}, {"parameter": "SnailEarned", "equals": True}
+    transitions = [{"from": "Any", "to": "SnailEarned", "conditions": [earned]}]
+    transitions += [{"from": f, "to": "SnailOffer", "conditions": [snail]}
+                    for f in ("Show", "Back", "SnailClose", "SnailSet")]
+    transitions += [
+        {"from": "SnailOffer", "to": "SnailClose", "conditions": [{"parameter": "Snail", "equals": False}]},
+        {"from": "SnailEarned", "to": "SnailSet", "conditions": [{"parameter": "SnailEarned", "equals": False},
+                                                                 {"parameter": "SetSnail", "equals": True}]},
+    ]
+    transitions += [{"from": f, "to": "ZoomMap", "conditions": [{"parameter": "ZoomMapBool", "equals": True}]}
+                    for f in ("SnailClose", "SnailSet")]
+    return states, transitions
 
 
 def help_controller():
@@ -427,6 +514,7 @@ def game_over_canvas():
         return node("Slot%d" % i, [rt()], [btn] if btn else None)
 
     row1, row2 = -40, -200
+    snail = snail_views()
     slots = [
         slot(0, "Replay", button("Replay", rt(pos=(0, row1), size=(420, 130)),
                                  [call("/UIManager", "UIManager", "PlayerAgain")], icon="IconReplay",
@@ -439,7 +527,7 @@ def game_over_canvas():
         slot(2, "Character", button("Character", rt(pos=(0, row2), size=(120, 120)),
                                     [call("/UIManager", "UIManager", "SelectCharacter")], bg="UiCircle",
                                     color=ACCENT2, icon="IconCharacter", active=False)),
-        slot(3, "Snail", None),
+        node("Slot3", [rt()], snail["control"]),
         # Share sits above the card's top-left corner, across from the zoom
         # button; the slot carries the component the button calls, which
         # hides the button itself while the picture is taken.
@@ -452,7 +540,7 @@ def game_over_canvas():
                                [call("/GameManager", "GameManager", "RateUs")], bg="UiCircle", color=ACCENT2,
                                icon="IconStar")),
         slot(6, "More", None),
-        slot(7, "SnailBack", None),
+        slot(7, "SnailBack", snail["back"]),
     ]
     card = node("Card", [rt(pos=(0, 40), size=(620, 640)), image("UiPanel", CARD, aspect=False)], [
         node("GameOverText", [rt(anchor=(0.5, 1), pos=(0, -70), size=(560, 80)), text("Game over", 60, INK)]),
@@ -461,10 +549,8 @@ def game_over_canvas():
         node("States", [fill()], [
             node("Characters", [fill()], [node("Title", [rt(anchor=(0.5, 1), pos=(0, -60), size=(500, 60)),
                                                          text("Characters", 44, INK)])], active=False),
-            node("SnailOffer", [fill()], [node("Title", [rt(anchor=(0.5, 1), pos=(0, -60), size=(500, 60)),
-                                                         text("Snails", 44, INK)])], active=False),
-            node("Reward", [fill()], [node("Title", [rt(anchor=(0.5, 1), pos=(0, -60), size=(500, 60)),
-                                                     text("A snail for you", 44, INK)])], active=False),
+            snail["offer"],
+            snail["reward"],
         ]),
     ])
     zoom = node("zoomMap", [rt(anchor=(1, 1), pos=(-80, -230), size=(110, 110))], [
@@ -474,7 +560,7 @@ def game_over_canvas():
                  [dim(), card, zoom])
     loading = node("Loading", [fill(), image(color=DIM)], [
         node("Text", [rt(size=(400, 80)), text("Get ready...", 44)])])
-    return node("GameOverCanvas", [{"type": "Canvas", "sortingOrder": 20}], [panel, loading])
+    return node("GameOverCanvas", [{"type": "Canvas", "sortingOrder": 20}], [panel, loading, snail["shop"]])
 
 
 # Runs on real time: the game's time stands still while the panel shows.

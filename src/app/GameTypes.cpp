@@ -4,6 +4,7 @@
 #include "camera/FollowCamera.h"
 #include "camera/RotationCamera.h"
 #include "characters/CharacterManager.h"
+#include "characters/Shop.h"
 #include "engine/TypeRegistry.h"
 #include "flow/DestroyFlag.h"
 #include "flow/FullScreen.h"
@@ -17,6 +18,7 @@
 #include "levels/LevelLoader.h"
 #include "levels/LevelManager.h"
 #include "levels/LevelString.h"
+#include "player/CharacterSnail.h"
 #include "player/PlayerController.h"
 #include "player/ScoreManager.h"
 #include "services/AdsManager.h"
@@ -29,6 +31,7 @@ namespace tapway {
 void registerPlayerTypes(eng::TypeRegistry& registry) {
   registry.add<PlayerController>("PlayerController");
   registry.add<ScoreManager>("ScoreManager");
+  registry.add<CharacterSnail>("CharacterSnail");
 }
 
 void registerServicesTypes(eng::TypeRegistry& registry) {
@@ -64,6 +67,7 @@ void registerFlowTypes(eng::TypeRegistry& registry) {
 
 void registerCharactersTypes(eng::TypeRegistry& registry) {
   registry.add<CharacterManager>("CharacterManager");
+  registry.add<Shop>("Shop");
 }
 
 void registerGameTypes(eng::TypeRegistry& registry) {

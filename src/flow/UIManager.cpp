@@ -5,6 +5,8 @@
 #include "camera/ChangeColorCamera.h"
 #include "camera/FollowCamera.h"
 #include "camera/RotationCamera.h"
+#include "characters/CharacterManager.h"
+#include "characters/Shop.h"
 #include "core/Prefs.h"
 #include "core/Saturating.h"
 #include "core/SceneContract.h"
@@ -18,6 +20,7 @@
 #include "engine/store/Store.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "flow/ScrollSnapRect.h"
 #include "levels/GameManager.h"
 #include "levels/LevelManager.h"
 #include "player/PlayerController.h"
@@ -327,6 +330,98 @@ eng::Task UIManager::DeactiveFace() {
   showState(0, false);
 }
 
+// --- Snail continue. ---
+
+void UIManager::GetSnail() {
+  eng::Store& store = engine().store();
+  const int held = store.getInt(keys::Snail);
+  if (held >= 1) {
+    // A press while a runner is in play (the panel still leaving after a
+    // continue) would spend a second snail on a second runner.
+    if (PlayerController::_instance) return;
+    // Nor is a snail spent when no snail could be spawned for it.
+    try {
+      engine().resources().get<eng::ObjectDef>(std::string(names::kSnailTemplate));
+    } catch (const eng::DataError& e) {
+      eng::log::error(std::string("snail continue: ") + e.what());
+      return;
+    }
+    InstanceFlag();
+    RotationCamera& rig = *RotationCamera::_instance;
+    rig._animCam->setBool(names::kRigBoolLeft, false);
+    rig._animCam->setBool(names::kRigBoolRight, false);
+    rig._animCam->play(names::kRigStateIdle);
+    if (ScrollSnapRect* pages = ScrollSnapRect::_instance.get()) pages->CheckScroll = false;
+    // Spent from the stored count, the one that is kept.
+    const int left = addToCount(held, -1);
+    store.setInt(keys::Snail, left);
+    if (Shop* shop = Shop::_instance.get()) {
+      shop->snailValue = left;
+      if (eng::Text* t = shop->snailText.get()) t->setText(std::to_string(store.getInt(keys::Snail)));
+      shop->UpdateVideoPorn();
+    }
+    GameManager& game = *GameManager::_instance;
+    game.DesTroyer = true;
+    game.DestroyerLevel();
+    game.LoadLevelAgain(true);
+    ChangeColorCamera& colour = *ChangeColorCamera::_instance;
+    colour.SwitchColor(kSnailScheme);
+    Checked = false;
+    if (CharacterManager* roster = CharacterManager::_instance.get()) roster->CheckRandom = false;
+    InStanceSnail(pos);
+    eng::setShown(zoomMap, true);
+    setInteractable(ZoomBT, false);
+    setInteractable(resetBt, false);
+    FollowCamera::_instance->isDead = true;
+    rig.rayShoot = false;
+    rig.rayShootNguoc = false;
+    rig.isZoomin = false;
+    rig.isZoomOut = false;
+    rig._animCam->play(names::kRigStateIdle);
+    colour.transition = false;
+    colour.zoomIn = true;
+    if (_animGameOver) _animGameOver->setTrigger(names::kGameOverTrigger);
+    startTask(SetActiveGameOver(timerDeactiveGameOver));
+    colour.isZoomIn = false;
+    colour.isZoomOut = false;
+    return;
+  }
+  if (held < 0) return;
+  // No snail: the offer, with only its back button left of the panel's.
+  showState(0, false);
+  showState(1, true);
+  showState(2, false);
+  if (eng::Text* t = GameOverText.get()) t->object().setActive(false);
+  eng::setShown(ScoreIMAGE, true);
+  eng::setShown(zoomMap, false);
+  if (_animGameOver) _animGameOver->setBool(names::kGameOverBoolSnail, true);
+  showButtons(false);
+  if (buttonArray.size() > kSnailOfferButton) eng::setShown(buttonArray[kSnailOfferButton], true);
+}
+
+void UIManager::BackToGameOverFromSnail() {
+  if (Shop* shop = Shop::_instance.get()) shop->UpdateVideoPorn();
+  eng::setShown(ScoreIMAGE, true);
+  if (eng::Text* t = GameOverText.get()) t->object().setActive(true);
+  if (_animGameOver) _animGameOver->setBool(names::kGameOverBoolSnail, false);
+  startTask(DeactiveSnail());
+  eng::setShown(zoomMap, true);
+  setInteractable(ZoomBT, true);
+  showButtons(true);
+}
+
+eng::Task UIManager::DeactiveSnail() {
+  co_await eng::NextFrame{};
+  showState(1, true);
+}
+
+void UIManager::InStanceSnail(eng::Vec3 col) {
+  Checked = false;
+  CheckRandomSpawn = false;
+  playerSpawnSnail = engine().resources().get<eng::ObjectDef>(std::string(names::kSnailTemplate));
+  cloneRunner(*playerSpawnSnail, col);
+}
+
 void UIManager::describe(eng::TypeBuilder<UIManager>& b) {
   b.field("timerDeactiveGameOver", &UIManager::timerDeactiveGameOver);
   b.field("GameOverShownPanel", &UIManager::GameOverShownPanel);
@@ -358,6 +453,9 @@ void UIManager::describe(eng::TypeBuilder<UIManager>& b) {
   b.op("BackToMenuReset", &UIManager::BackToMenuReset);
   b.op("Reset", &UIManager::Reset);
   b.op("UpdateText", &UIManager::UpdateText);
+  // Snail continue.
+  b.op("GetSnail", &UIManager::GetSnail);
+  b.op("BackToGameOverFromSnail", &UIManager::BackToGameOverFromSnail);
 }
 
 }  // namespace tapway

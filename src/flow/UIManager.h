@@ -17,6 +17,7 @@
 //   SetActiveScoreImg   0.1 s   the score image follows the zoom toggle
 //   DeativeGameOVer     0.4 s   the panel's buttons go for the character view
 //   DeactiveFace        0.6 s   the character view goes
+//   DeactiveSnail       1 frame the snail offer's view, back from it
 #include <memory>
 #include <vector>
 
@@ -108,6 +109,24 @@ class UIManager : public SoundBase {
   eng::Task SetActiveScoreImg(bool b);
   eng::Task DeativeGameOVer();
   eng::Task DeactiveFace();
+
+  // --- Snail continue. ---
+ public:
+  // The colour scheme the snail plays in, and the one panel button the
+  // snail offer leaves (its way back).
+  static constexpr int kSnailScheme = 8;
+  static constexpr std::size_t kSnailOfferButton = 7;
+
+  // Bound to the snail control: with a snail held, spends it and continues
+  // the level as the snail from its start; with none, opens the offer.
+  void GetSnail();
+  // Bound to the offer's back button.
+  void BackToGameOverFromSnail();
+  // Clones the snail at `col` and names it after its template.
+  void InStanceSnail(eng::Vec3 col);
+
+ private:
+  eng::Task DeactiveSnail();
 };
 
 }  // namespace tapway

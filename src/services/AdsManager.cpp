@@ -35,7 +35,7 @@ bool AdsManager::IsNetAvailable = false;
 namespace {
 bool initDone = false;         // the 3 s wait has run and the services are up
 eng::Ref<AdsManager> starter;  // the controller whose 3 s wait is running
-std::function<void()> rewardHandler;
+std::function<void(eng::Engine&)> rewardHandler;
 
 }  // namespace
 
@@ -46,7 +46,11 @@ AdsManager::AdsManager()
       RewardedVideoId(TAPWAY_AD_REWARDED_ID),
       VideoAdId(TAPWAY_AD_VIDEO_GAME_ID) {}
 
-void AdsManager::setRewardHandler(std::function<void()> handler) { rewardHandler = std::move(handler); }
+void AdsManager::setRewardHandler(std::function<void()> handler) {
+  rewardHandler = handler ? [h = std::move(handler)](eng::Engine&) { h(); } : std::function<void(eng::Engine&)>{};
+}
+
+void AdsManager::setRewardHandler(std::function<void(eng::Engine&)> handler) { rewardHandler = std::move(handler); }
 
 void AdsManager::resetRun() {
   instance = nullptr;
@@ -102,6 +106,9 @@ void AdsManager::subscribeRewarded() {
   // Raised on the SDK's thread: each is handed to the main thread, where the
   // live controller (whichever that is by then) takes it.
   platform::MainThreadQueue* main = &engine().mainThread();
+  // Work posted to the queue runs inside one of this engine's frames, so
+  // the engine is there when it does.
+  eng::Engine* owner = &engine();
   auto onMain = [main](std::function<void()> work) { main->post(std::move(work)); };
   platform::RewardedVideoEvents ev;
   ev.loaded = [onMain] { onMain([] { eng::log::info("HandleRewardBasedVideoLoaded event received"); }); };
@@ -111,10 +118,10 @@ void AdsManager::subscribeRewarded() {
   };
   ev.opening = [onMain] { onMain([] { eng::log::info("HandleRewardBasedVideoOpened event received"); }); };
   ev.started = [onMain] { onMain([] { eng::log::info("HandleRewardBasedVideoStarted event received"); }); };
-  ev.rewarded = [onMain] {
-    onMain([] {
+  ev.rewarded = [onMain, owner] {
+    onMain([owner] {
       if (rewardHandler)
-        rewardHandler();
+        rewardHandler(*owner);
       else
         eng::log::warning("rewarded video finished with nothing to take the reward");
     });
