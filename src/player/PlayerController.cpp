@@ -431,6 +431,7 @@ void PlayerController::levelUp(eng::Collider2D& startBlock) {
     throw std::runtime_error(root->path() + ": a level's root needs a child \"" + std::string(names::kChildDiamond) +
                              "\" holding its diamonds");
   CountItems = static_cast<int>(diamonds->childCount());
+  levelCounted_ = true;
 }
 
 void PlayerController::finish(eng::Collider2D& finishLine) {
@@ -471,7 +472,10 @@ void PlayerController::finish(eng::Collider2D& finishLine) {
   // "True" once every diamond was collected in one run; it never goes back.
   const std::string allKey = keys::ItemsLevel(n);
   if (!store.hasKey(allKey)) store.setString(allKey, kItemsLevelFalse);
-  if (store.getString(allKey) == kItemsLevelFalse)
+  // Only a runner that crossed the start block knows the level's count: the
+  // one that takes over from a snail on the finish has collected nothing of
+  // a level it never counted, and 0 of 0 is no clean sweep.
+  if (store.getString(allKey) == kItemsLevelFalse && levelCounted_)
     store.setString(allKey, CountItemsEated == CountItems ? kItemsLevelTrue : kItemsLevelFalse);
   store.save();
 
@@ -508,6 +512,7 @@ void PlayerController::finish(eng::Collider2D& finishLine) {
 
   _boxMoveMid = &finishLine;
   CountItemsEated = 0;
+  levelCounted_ = false;
 }
 
 void PlayerController::stop() {

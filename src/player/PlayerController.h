@@ -138,6 +138,10 @@ class PlayerController : public SoundBase {
   void levelUp(eng::Collider2D& startBlock);
   void finish(eng::Collider2D& finishLine);
   void stop();
+
+  // Set when this runner crossed the level's start block and so counted its
+  // diamonds; a runner placed on the finish (the snail's hand-over) did not.
+  bool levelCounted_ = false;
   // True when `tag` is a colour marker (and its rule ran).
   bool colourMarker(const std::string& tag);
   void resetCameraRig();

@@ -65,6 +65,11 @@ TEST(Snail, AtTheFinishThePickedCharacterTakesOverWhereTheSnailStopped) {
   ASSERT_EQ(snail->object().name(), "OcSen");
   const int before = e->store().getInt(keys::ValuePlayLevel);
   ASSERT_EQ(before, 1);
+  // The snail misses one diamond (it is gone before the snail gets there),
+  // so its run is no clean sweep.
+  eng::Object& diamonds = test::object(*e, "/Level2/" + std::string(names::kChildDiamond));
+  ASSERT_GT(diamonds.children().size(), 0u);
+  e->scene().destroy(diamonds.child(0));
   // A stale template: only the pick can put character 0 back.
   UIManager::_instance->playerSpwan = e->resources().get<eng::ObjectDef>(std::string(names::kSnailTemplate));
 
@@ -87,9 +92,19 @@ TEST(Snail, AtTheFinishThePickedCharacterTakesOverWhereTheSnailStopped) {
   EXPECT_NEAR(runner->object().position().x, last.x, 0.1f);
   EXPECT_NEAR(runner->object().position().y, last.y, 0.1f);
   EXPECT_EQ(e->store().getInt(keys::ValuePlayLevel), before) << "the snail's finish is taken back";
+  // What the snail's own finish recorded of its run.
+  const std::string badge = e->store().getString(keys::ItemsLevel(before + 1));
+  ASSERT_EQ(badge, "False");
+  const int banked = e->store().getInt(keys::ItemsCountLevel(before + 1));
+  const int total = e->store().getInt(keys::DiamondTotal);
   // Standing on the finish, the new runner finishes the level itself.
   test::frames(*e, 2);
   EXPECT_EQ(e->store().getInt(keys::ValuePlayLevel), before + 1);
+  // ...without a record of its own: it never crossed the start block, so
+  // its empty count neither earns the clean-sweep badge nor banks anything.
+  EXPECT_EQ(e->store().getString(keys::ItemsLevel(before + 1)), badge);
+  EXPECT_EQ(e->store().getInt(keys::ItemsCountLevel(before + 1)), banked);
+  EXPECT_EQ(e->store().getInt(keys::DiamondTotal), total);
   EXPECT_EQ(PlayerController::_instance.get(), runner);
 }
 
