@@ -284,13 +284,14 @@ TEST(RunnerFinish, BanksTheBestRunOfTheLevel) {
   eng::Store& store = w.engine->store();
   store.setInt(keys::ValueMaxLevel, 1);
   PlayerController& r = w.spawnRunner();
-  Level l = level(w, "Level1", "VeDich", "Untagged", 12);
+  Level l = level(w, "Level1", "Start", "LevelUp", 12);
+  eng::Object& finish = w.block("VeDich", "Untagged", "", {5, 7, 0}, 0, {1, 1}, true, l.root->findChild("Blocks"));
   for (const Run& run : runs) {
     SCOPED_TRACE("run with " + std::to_string(run.eaten));
     r.ValuePlayLevel = 0;
-    r.CountItems = 12;
+    r.onTriggerEnter(w.colliderOf(*l.piece));  // the start block counts the 12
     r.CountItemsEated = run.eaten;
-    r.onTriggerEnter(w.colliderOf(*l.piece));
+    r.onTriggerEnter(w.colliderOf(finish));
     EXPECT_EQ(store.getString(keys::ItemsLevel(1)), run.allCollected);
     EXPECT_EQ(store.getInt(keys::ItemsCountLevel(1)), run.best);
     EXPECT_EQ(store.getInt(keys::DiamondTotal), run.total);
@@ -309,10 +310,14 @@ TEST(RunnerFinish, FirstFinishWithEveryDiamond) {
   eng::Store& store = w.engine->store();
   store.setInt(keys::DiamondTotal, 30);
   PlayerController& r = w.spawnRunner();
-  Level l = level(w, "Level3", "VeDich", "Untagged", 8);
+  // The start block counts the level's 8 diamonds; all 8 are taken.
+  Level l = level(w, "Level3", "Start", "LevelUp", 8);
+  eng::Object& finish = w.block("VeDich", "Untagged", "", {5, 7, 0}, 0, {1, 1}, true, l.root->findChild("Blocks"));
   r.ValuePlayLevel = 2;
-  r.CountItems = r.CountItemsEated = 8;
   r.onTriggerEnter(w.colliderOf(*l.piece));
+  ASSERT_EQ(r.CountItems, 8);
+  r.CountItemsEated = 8;
+  r.onTriggerEnter(w.colliderOf(finish));
   EXPECT_EQ(store.getString(keys::ItemsLevel(3)), "True");
   EXPECT_EQ(store.getInt(keys::ItemsCountLevel(3)), 8);
   EXPECT_EQ(store.getInt(keys::DiamondTotal), 38);
