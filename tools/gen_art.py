@@ -868,6 +868,10 @@ def icon_play():
     return icon(soft([(-0.16, -0.26), (0.28, 0.0), (-0.16, 0.26)], 0.06, WHITE))
 
 
+def icon_pause():
+    return icon(rounded_box(-0.11, 0.0, 0.13, 0.5, 0.04, WHITE) + rounded_box(0.11, 0.0, 0.13, 0.5, 0.04, WHITE))
+
+
 def icon_replay():
     # A ring turning anticlockwise, its head at the top right.
     a1 = 400.0
@@ -1039,6 +1043,7 @@ def all_sprites():
         "UiHelpHand": ui_help_hand(),
         "UiDiamondBig": ui_diamond_big(),
         "IconPlay": icon_play(),
+        "IconPause": icon_pause(),
         "IconReplay": icon_replay(),
         "IconMap": icon_map(),
         "IconZoom": icon_zoom(),

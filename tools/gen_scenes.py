@@ -497,6 +497,39 @@ def help_canvas():
     return node("HelpCanvas", [{"type": "Canvas", "sortingOrder": 30}], [panel])
 
 
+def pause_canvas():
+    """The pause screen, above play and the panels and below the house ads:
+    its button on the play screen, the card (resume, restart, map, title)
+    and the count after resume. The dims take every press, so nothing
+    reaches the game while it is held."""
+    target = ("/PauseCanvas", "PauseMenu")
+    card = node("Card", [rt(size=(620, 760)), image("UiPanel", CARD, aspect=False)], [
+        node("Title", [rt(anchor=(0.5, 1), pos=(0, -70), size=(560, 80)), text("Paused", 60, INK)]),
+        button("Resume", rt(pos=(0, 130), size=(440, 130)), [call(*target, "Resume")], icon="IconPlay",
+               caption="Resume", font=44),
+        button("Restart", rt(pos=(0, -20), size=(440, 110)), [call(*target, "Restart")], color=ACCENT2,
+               icon="IconReplay", caption="Restart", font=38),
+        button("Map", rt(pos=(0, -150), size=(440, 110)), [call(*target, "Map")], color=ACCENT3, icon="IconMap",
+               caption="Level map", font=38),
+        button("Menu", rt(anchor=(0.5, 0), pos=(0, 80), size=(320, 96)), [call(*target, "Menu")], color=ACCENT3,
+               icon="IconHome", caption="Title", font=32),
+    ])
+    countdown = node("Countdown", [fill(), image(color="#0b162060")], [
+        node("Count", [rt(size=(300, 260)), text("3", 200)])], active=False)
+    return node("PauseCanvas", [
+        {"type": "Canvas", "sortingOrder": 40},
+        {"type": "PauseMenu", "pausePanel": "/PauseCanvas/PausePanel", "countdownPanel": "/PauseCanvas/Countdown",
+         "countdownText": "/PauseCanvas/Countdown/Count", "pauseButton": "/PauseCanvas/PauseButton",
+         "countdownSeconds": 3},
+    ], [
+        # Under the sound switch, clear of the HUD's counters.
+        button("PauseButton", rt(anchor=(0, 1), pivot=(0, 1), pos=(24, -140), size=(78, 78)),
+               [call(*target, "Pause")], bg="UiCircle", color=ACCENT3, icon="IconPause", active=False),
+        node("PausePanel", [fill()], [dim(), card], active=False),
+        countdown,
+    ])
+
+
 def level_complete_canvas():
     card = node("Card", [rt(size=(620, 560)), image("UiPanel", CARD, aspect=False)], [
         node("Cup", [rt(anchor=(0.5, 1), pos=(0, -150), size=(180, 180)), image("UiCup", raycast=False)]),
@@ -636,6 +669,7 @@ def game_scene(name, level1_diamonds):
         game_over_canvas(),
         level_complete_canvas(),
         help_canvas(),
+        pause_canvas(),
     ] + ads_objects()}
 
 

@@ -8,6 +8,7 @@
 #include "flow/DestroyFlag.h"
 #include "flow/FullScreen.h"
 #include "flow/MenuScripts.h"
+#include "flow/PauseMenu.h"
 #include "flow/SceneRedirect.h"
 #include "flow/ScrollSnapRect.h"
 #include "flow/TitleScreen.h"
@@ -60,11 +61,10 @@ void registerFlowTypes(eng::TypeRegistry& registry) {
   registry.add<FullScreen>("FullScreen");
   registry.add<SceneRedirect>("SceneRedirect");
   registry.add<TitleScreen>("TitleScreen");
+  registry.add<PauseMenu>("PauseMenu");
 }
 
-void registerCharactersTypes(eng::TypeRegistry& registry) {
-  registry.add<CharacterManager>("CharacterManager");
-}
+void registerCharactersTypes(eng::TypeRegistry& registry) { registry.add<CharacterManager>("CharacterManager"); }
 
 void registerGameTypes(eng::TypeRegistry& registry) {
   registerPlayerTypes(registry);
