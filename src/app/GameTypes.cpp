@@ -8,6 +8,7 @@
 #include "flow/DestroyFlag.h"
 #include "flow/FullScreen.h"
 #include "flow/MenuScripts.h"
+#include "flow/OptionsScreen.h"
 #include "flow/PauseMenu.h"
 #include "flow/SceneRedirect.h"
 #include "flow/ScrollSnapRect.h"
@@ -62,6 +63,7 @@ void registerFlowTypes(eng::TypeRegistry& registry) {
   registry.add<SceneRedirect>("SceneRedirect");
   registry.add<TitleScreen>("TitleScreen");
   registry.add<PauseMenu>("PauseMenu");
+  registry.add<OptionsScreen>("OptionsScreen");
 }
 
 void registerCharactersTypes(eng::TypeRegistry& registry) { registry.add<CharacterManager>("CharacterManager"); }
