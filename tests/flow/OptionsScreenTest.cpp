@@ -11,7 +11,6 @@
 #include <string>
 #include <variant>
 
-#include "app/GameTypes.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
@@ -26,17 +25,6 @@ namespace tapway {
 namespace {
 
 const std::string kOptions = "/MapCanvas/OpitionsMenu/";
-
-std::unique_ptr<eng::Engine> launch(const std::filesystem::path& data) {
-  eng::EngineOptions o;
-  o.assets = test::assetsDir();
-  o.dataDir = data;
-  auto e = std::make_unique<eng::Engine>(o);
-  registerGameTypes(e->types());
-  e->loadSceneNow(std::string(names::kSceneGame));
-  test::frames(*e, 1);
-  return e;
-}
 
 void openOptions(eng::Engine& e) {
   ASSERT_TRUE(test::press(e, "/MapCanvas/MenuLevel/MenuButton"));
@@ -67,7 +55,7 @@ std::string rulesKeys(const eng::Store& s) {
 TEST(OptionsScreen, EachSettingIsShownChangedUnderItsOwnKeyAndKeptAcrossALaunch) {
   test::TempDir data("tapway-options");
   {
-    auto e = launch(data.path());
+    auto e = test::gameSceneOn(data.path());
     openOptions(*e);
     EXPECT_EQ(caption(*e), "Reduce motion: Off") << "a first launch";
     EXPECT_FLOAT_EQ(volume(*e).value(), 1.0f);
@@ -91,7 +79,7 @@ TEST(OptionsScreen, EachSettingIsShownChangedUnderItsOwnKeyAndKeptAcrossALaunch)
     EXPECT_NEAR(e->store().getFloat(keys::OptEffectsVolume), 0.25f, 1e-4);
     EXPECT_EQ(rulesKeys(e->store()), before) << "the options write no key of the rules";
   }
-  auto e = launch(data.path());
+  auto e = test::gameSceneOn(data.path());
   EXPECT_EQ(e->store().getInt(keys::OptReduceMotion), 1);
   openOptions(*e);
   EXPECT_EQ(caption(*e), "Reduce motion: On");

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "app/GameTypes.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
@@ -30,13 +29,8 @@ class PauseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     e.reset();  // one store on the folder at a time
-    eng::EngineOptions o;
-    o.assets = test::assetsDir();
-    o.dataDir = data.path();
-    e = std::make_unique<eng::Engine>(o);
-    registerGameTypes(e->types());
-    e->store().setInt(keys::HelpPanel, 1);  // the help panel was seen on an earlier launch
-    openGame();
+    // The help panel was seen on an earlier launch.
+    e = test::gameSceneOn(data.path(), [](eng::Store& s) { s.setInt(keys::HelpPanel, 1); });
   }
   void openGame() {
     e->loadSceneNow(std::string(names::kSceneGame));
