@@ -20,8 +20,10 @@ Output is byte-identical on every run: coordinates are rounded to 4
 decimals, keys are sorted, and the only random layout (the snail
 background's scatter) uses its own fixed seed.
 
+It also draws the desktop icon, dist/tapway.svg, from the same shapes.
+
 Usage:
-    tools/gen_art.py               # writes <repo>/assets/Sprites/*.json
+    tools/gen_art.py               # writes <repo>/assets/Sprites/*.json and <repo>/dist/tapway.svg
     tools/gen_art.py --out DIR     # writes DIR/Sprites/*.json
 """
 
@@ -868,6 +870,10 @@ def icon_play():
     return icon(soft([(-0.16, -0.26), (0.28, 0.0), (-0.16, 0.26)], 0.06, WHITE))
 
 
+def icon_pause():
+    return icon(rounded_box(-0.11, 0.0, 0.13, 0.5, 0.04, WHITE) + rounded_box(0.11, 0.0, 0.13, 0.5, 0.04, WHITE))
+
+
 def icon_replay():
     # A ring turning anticlockwise, its head at the top right.
     a1 = 400.0
@@ -1090,6 +1096,7 @@ def all_sprites():
         "UiHelpHand": ui_help_hand(),
         "UiDiamondBig": ui_diamond_big(),
         "IconPlay": icon_play(),
+        "IconPause": icon_pause(),
         "IconReplay": icon_replay(),
         "IconMap": icon_map(),
         "IconZoom": icon_zoom(),
@@ -1117,6 +1124,61 @@ def all_sprites():
     return s
 
 
+# ---------------------------------------------------------------------------
+# The desktop icon: the runner at the turn of a short path, on the green of
+# the first colour scheme, written as SVG (the desktop scales it to every
+# size it shows).
+# ---------------------------------------------------------------------------
+
+ICON_BACKGROUND = "#3fa877"
+
+
+def desktop_icon_shapes():
+    """Shapes in a 1 x 1 box around the centre, y up."""
+    shapes = rounded_box(0.0, 0.0, 1.0, 1.0, 0.2, ICON_BACKGROUND)
+    k, dx = 0.24, -0.1
+    # The path comes up from the bottom and turns right at a green arrow;
+    # the runner heads up to it.
+    for y in (-0.52, -0.28, -0.04):
+        shapes += placed(ground()["shapes"], dx - 0.12, y, k)
+    shapes += placed(green_arrow()["shapes"], dx - 0.12, 0.2, k, -90.0)
+    for x in (0.12, 0.36):
+        shapes += placed(ground()["shapes"], dx + x, 0.2, k)
+    shapes += placed(runner()["shapes"], dx - 0.12, -0.12, 0.42)
+    return shapes
+
+
+def _svg_colour(c):
+    """SVG fill attributes of a "#rrggbb" or "#rrggbbaa" colour."""
+    if len(c) == 9:
+        return 'fill="%s" fill-opacity="%s"' % (c[:7], _num(round(int(c[7:], 16) / 255.0, 3)))
+    return 'fill="%s"' % c
+
+
+def desktop_icon_svg(px=256):
+    """The icon as SVG text, `px` pixels a side; byte-identical every run."""
+    def x(v):
+        return _num(round((v + 0.5) * px, 2))
+
+    def y(v):
+        return _num(round((0.5 - v) * px, 2))
+    lines = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">' % (px, px, px, px)]
+    for sh in desktop_icon_shapes():
+        fill = _svg_colour(sh["color"])
+        if "circle" in sh:
+            cx, cy, r = sh["circle"]
+            lines.append('  <circle cx="%s" cy="%s" r="%s" %s/>' % (x(cx), y(cy), _num(round(r * px, 2)), fill))
+        elif "rect" in sh:
+            rx, ry, w, h = sh["rect"]
+            lines.append('  <rect x="%s" y="%s" width="%s" height="%s" %s/>' % (
+                x(rx), y(ry + h), _num(round(w * px, 2)), _num(round(h * px, 2)), fill))
+        else:
+            pts = " ".join("%s,%s" % (x(a), y(b)) for a, b in sh["polygon"])
+            lines.append('  <polygon points="%s" %s/>' % (pts, fill))
+    lines.append("</svg>")
+    return "\n".join(lines) + "\n"
+
+
 def check(name, spr):
     for i, shape in enumerate(spr["shapes"]):
         if "polygon" in shape:
@@ -1128,6 +1190,8 @@ def main(argv):
     parser = argparse.ArgumentParser(description="Draw Tapway's vector sprites as JSON files.")
     parser.add_argument("--out", default=os.path.join(repo, "assets"),
                         help="assets folder to write Sprites/ into (default: assets in the repo)")
+    parser.add_argument("--dist", default=os.path.join(repo, "dist"),
+                        help="folder to write the desktop icon tapway.svg into (default: dist in the repo)")
     args = parser.parse_args(argv)
 
     sprites = all_sprites()
@@ -1136,6 +1200,12 @@ def main(argv):
         write_json(os.path.join(args.out, "Sprites", name + ".json"), sprites[name])
     shapes = sum(len(s["shapes"]) for s in sprites.values())
     print("gen_art: %d sprites, %d shapes in %s" % (len(sprites), shapes, os.path.join(args.out, "Sprites")))
+    os.makedirs(args.dist, exist_ok=True)
+    icon_path = os.path.join(args.dist, "tapway.svg")
+    with open(icon_path + ".tmp", "w", encoding="utf-8", newline="\n") as f:
+        f.write(desktop_icon_svg())
+    os.replace(icon_path + ".tmp", icon_path)
+    print("gen_art: desktop icon %s" % icon_path)
 
 
 if __name__ == "__main__":

@@ -459,13 +459,61 @@ def main_menu():
     ], active=True)
 
 
+OPTIONS = "/MapCanvas/OpitionsMenu"
+
+
+def full_screen_row(y):
+    return button("FullScreenButton", rt(pos=(0, y), size=(480, 110)),
+                  [call(OPTIONS, "FullScreen", "ChangeFullScreen")], color=ACCENT3, icon="IconFullScreen",
+                  caption="Full screen", font=38)
+
+
+def reduce_motion_row(y):
+    # The caption tells the state; OptionsScreen writes it.
+    return button("ReduceMotion", rt(pos=(0, y), size=(480, 110)),
+                  [call(OPTIONS, "OptionsScreen", "ToggleReduceMotion")], color=ACCENT3,
+                  caption="Reduce motion: Off", font=34)
+
+
+def effects_volume_row(y):
+    """The effects volume: drag the handle or tap the track. The sound
+    switch itself stays where it is used, at the top left of play."""
+    path = OPTIONS + "/EffectsVolume/Slider"
+    slider = node("Slider", [
+        rt(anchor=(0.5, 0), pivot=(0.5, 0), pos=(36, 0), size=(440, MIN_TOUCH)),
+        image("UiPanel", "#ffffff38", aspect=False),
+        {"type": "Button", "onClick": [CLICK]},
+        {"type": "Slider", "value": 1, "fill": path + "/Fill", "handle": path + "/Handle",
+         # The number is replaced by the slider's value.
+         "onValueChanged": [call(OPTIONS, "OptionsScreen", "SetEffectsVolume", 1)]},
+    ], [
+        node("Fill", [rect_transform([0, 0], [1, 1], [0, 0.5], [0, 0], [0, 0]),
+                      image("UiPanel", ACCENT, raycast=False, aspect=False)]),
+        node("Handle", [rect_transform([1, 0.5], [1, 0.5], [0.5, 0.5], [0, 0], [MIN_TOUCH + 8, MIN_TOUCH + 8]),
+                        image("UiCircle", WHITE, aspect=False)]),
+    ])
+    return node("EffectsVolume", [rt(pos=(0, y), size=(560, 120))], [
+        node("Icon", [rt(anchor=(0, 0), pivot=(0, 0), pos=(0, 6), size=(56, 56)), image("SoundOn", raycast=False)]),
+        node("Caption", [rt(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, 0), size=(560, 44)),
+                         text("Effects volume", 30)]),
+        slider,
+    ])
+
+
+# The options screen's rows, top to bottom, each a function of its centre y.
+# A new option is one more function here; the screen has room for four.
+OPTION_ROWS = [full_screen_row, reduce_motion_row, effects_volume_row]
+OPTION_ROW_TOP, OPTION_ROW_STEP = 330, 150
+
+
 def options_menu():
-    return node("OpitionsMenu", [fill(), image(color="#1f3347f2"), {"type": "FullScreen"}], [
+    rows = [row(OPTION_ROW_TOP - i * OPTION_ROW_STEP) for i, row in enumerate(OPTION_ROWS)]
+    return node("OpitionsMenu", [fill(), image(color="#1f3347f2"), {"type": "FullScreen"},
+                                 {"type": "OptionsScreen", "reduceMotionText": OPTIONS + "/ReduceMotion/Caption",
+                                  "effectsVolume": OPTIONS + "/EffectsVolume/Slider"}], [
         header("Options"),
-        button("FullScreenButton", rt(pos=(0, 120), size=(480, 120)),
-               [call("/MapCanvas/OpitionsMenu", "FullScreen", "ChangeFullScreen")], color=ACCENT3,
-               icon="IconFullScreen", caption="Full screen", font=38),
-        node("Hint", [rt(pos=(0, -10), size=(560, 90)),
+    ] + rows + [
+        node("Hint", [rt(pos=(0, -290), size=(560, 90)),
                       text("The sound switch is at the top left while you play.", 28, "#ffffffb0")]),
         button("BackButton", rt(anchor=(0.5, 0), pos=(0, 160), size=(360, 110)),
                [call("/MapCanvas", "MenuScripts", "BackToMenuFromOptionos")], icon="IconBack", caption="Back"),
@@ -581,6 +629,39 @@ def help_canvas():
     ])
     panel = node("HelpPanel", [fill(), HELP_ANIMATOR], [dim(), card])
     return node("HelpCanvas", [{"type": "Canvas", "sortingOrder": 30}], [panel])
+
+
+def pause_canvas():
+    """The pause screen, above play and the panels and below the house ads:
+    its button on the play screen, the card (resume, restart, map, title)
+    and the count after resume. The dims take every press, so nothing
+    reaches the game while it is held."""
+    target = ("/PauseCanvas", "PauseMenu")
+    card = node("Card", [rt(size=(620, 760)), image("UiPanel", CARD, aspect=False)], [
+        node("Title", [rt(anchor=(0.5, 1), pos=(0, -70), size=(560, 80)), text("Paused", 60, INK)]),
+        button("Resume", rt(pos=(0, 130), size=(440, 130)), [call(*target, "Resume")], icon="IconPlay",
+               caption="Resume", font=44),
+        button("Restart", rt(pos=(0, -20), size=(440, 110)), [call(*target, "Restart")], color=ACCENT2,
+               icon="IconReplay", caption="Restart", font=38),
+        button("Map", rt(pos=(0, -150), size=(440, 110)), [call(*target, "Map")], color=ACCENT3, icon="IconMap",
+               caption="Level map", font=38),
+        button("Menu", rt(anchor=(0.5, 0), pos=(0, 80), size=(320, 96)), [call(*target, "Menu")], color=ACCENT3,
+               icon="IconHome", caption="Title", font=32),
+    ])
+    countdown = node("Countdown", [fill(), image(color="#0b162060")], [
+        node("Count", [rt(size=(300, 260)), text("3", 200)])], active=False)
+    return node("PauseCanvas", [
+        {"type": "Canvas", "sortingOrder": 40},
+        {"type": "PauseMenu", "pausePanel": "/PauseCanvas/PausePanel", "countdownPanel": "/PauseCanvas/Countdown",
+         "countdownText": "/PauseCanvas/Countdown/Count", "pauseButton": "/PauseCanvas/PauseButton",
+         "countdownSeconds": 3},
+    ], [
+        # Under the sound switch, clear of the HUD's counters.
+        button("PauseButton", rt(anchor=(0, 1), pivot=(0, 1), pos=(24, -140), size=(78, 78)),
+               [call(*target, "Pause")], bg="UiCircle", color=ACCENT3, icon="IconPause", active=False),
+        node("PausePanel", [fill()], [dim(), card], active=False),
+        countdown,
+    ])
 
 
 def level_complete_canvas():
@@ -722,6 +803,7 @@ def game_scene(name, level1_diamonds):
         game_over_canvas(),
         level_complete_canvas(),
         help_canvas(),
+        pause_canvas(),
     ] + ads_objects()}
 
 

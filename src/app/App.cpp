@@ -23,6 +23,7 @@
 #include "engine/store/DataDir.h"
 #include "engine/store/DataDirLock.h"
 #include "engine/store/Store.h"
+#include "flow/PauseMenu.h"
 
 namespace tapway {
 namespace fs = std::filesystem;
@@ -70,7 +71,11 @@ class FrameLoop {
       if (ev.toggleFullScreen) window_->toggleFullScreen();
       // The player may switch away and never come back (or the system may
       // end us while hidden): what they did so far is kept.
-      if (ev.focusLost) engine_.store().save();
+      // Play pauses too, so the runner is not lost while nobody watches.
+      if (ev.focusLost) {
+        engine_.store().save();
+        PauseMenu::onFocusLost();
+      }
       if (ev.quit) return false;
       const std::uint64_t now = SDL_GetPerformanceCounter();
       const double dt = static_cast<double>(now - last_) / static_cast<double>(SDL_GetPerformanceFrequency());

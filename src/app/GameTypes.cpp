@@ -9,6 +9,8 @@
 #include "flow/DestroyFlag.h"
 #include "flow/FullScreen.h"
 #include "flow/MenuScripts.h"
+#include "flow/OptionsScreen.h"
+#include "flow/PauseMenu.h"
 #include "flow/SceneRedirect.h"
 #include "flow/ScrollSnapRect.h"
 #include "flow/TitleScreen.h"
@@ -63,6 +65,8 @@ void registerFlowTypes(eng::TypeRegistry& registry) {
   registry.add<FullScreen>("FullScreen");
   registry.add<SceneRedirect>("SceneRedirect");
   registry.add<TitleScreen>("TitleScreen");
+  registry.add<PauseMenu>("PauseMenu");
+  registry.add<OptionsScreen>("OptionsScreen");
 }
 
 void registerCharactersTypes(eng::TypeRegistry& registry) {

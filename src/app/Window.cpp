@@ -21,7 +21,10 @@ void translateEvent(const SDL_Event& e, eng::Input& input, const eng::Letterbox&
   switch (e.type) {
     case SDL_QUIT: out.quit = true; break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.focusLost = true;
+      // Minimised (or hidden) without losing focus first on some desktops.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+          e.window.event == SDL_WINDOWEVENT_HIDDEN)
+        out.focusLost = true;
       break;
     case SDL_APP_WILLENTERBACKGROUND: out.focusLost = true; break;
     case SDL_KEYDOWN:

@@ -18,7 +18,7 @@ namespace tapway {
 // What the app does about an event beyond feeding the input.
 struct WindowEvents {
   bool quit = false;              // the window was closed
-  bool focusLost = false;         // save now: the player may never come back
+  bool focusLost = false;         // or minimised: save and pause, the player may never come back
   bool toggleFullScreen = false;  // F11
 };
 

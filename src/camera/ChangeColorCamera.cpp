@@ -224,6 +224,10 @@ void ChangeColorCamera::applyPacing(int k) {
 
 void ChangeColorCamera::update() {
   const float dt = engine().time().deltaTime;
+  // Reduced motion: every size and scale below lands on its end at once;
+  // the timers and flags run as they always do.
+  const bool cut = readReduceMotion(engine().store());
+  const auto ease = [cut](auto from, auto to, float t) { return eng::Lerp(from, to, cut ? 1.0f : t); };
 
   // Game-over zoom, or else the level-start zoom.
   if (transition) {
@@ -232,7 +236,7 @@ void ChangeColorCamera::update() {
     // A zero duration in the scene ends the zoom at once rather than
     // dividing by zero (0 / 0 in a paused frame would make the size NaN).
     elapsed += duration != 0 ? dt / duration : 1.0f;
-    main.setOrthographicSize(eng::Lerp(Zoom1, Zoom2, elapsed));
+    main.setOrthographicSize(ease(Zoom1, Zoom2, elapsed));
     timeZoomIn = 0;
     zoomIn = false;
   } else if (zoomIn) {
@@ -244,36 +248,36 @@ void ChangeColorCamera::update() {
     ZoomIn2 = kLevelStartSize;
     // From one second on the size is the end size exactly: a + (b - a) x 1
     // can miss b by a rounding step when the last frame starts far away.
-    main.setOrthographicSize(timeZoomIn >= 1 ? ZoomIn2 : eng::Lerp(ZoomIn1, ZoomIn2, timeZoomIn));
+    main.setOrthographicSize(timeZoomIn >= 1 ? ZoomIn2 : ease(ZoomIn1, ZoomIn2, timeZoomIn));
     eng::log::debug("this is when zoomIn");
   }
 
   if (isZoomOut) {
     eng::Camera& main = mainCamera();
     timeMapout += dt * kOverviewOutRate;
-    main.setOrthographicSize(eng::Lerp(main.orthographicSize(), kOverviewSize, timeMapout));
-    scaleObj->setLocalScale(eng::Lerp(scaleObj->localScale(), kOverviewScale, elapsed));
-    scaleSnail->setLocalScale(eng::Lerp(scaleObj->localScale(), kOverviewScale, elapsed));
+    main.setOrthographicSize(ease(main.orthographicSize(), kOverviewSize, timeMapout));
+    scaleObj->setLocalScale(ease(scaleObj->localScale(), kOverviewScale, elapsed));
+    scaleSnail->setLocalScale(ease(scaleObj->localScale(), kOverviewScale, elapsed));
     // No flag placed yet: the overview goes on without one.
     Flag = engine().scene().findWithTag(names::kTagFlag);
-    if (Flag) Flag->setLocalScale(eng::Lerp(Flag->localScale(), kOverviewScale, elapsed));
+    if (Flag) Flag->setLocalScale(ease(Flag->localScale(), kOverviewScale, elapsed));
     eng::log::debug("this is when zoomOut");
   }
 
   if (isZoomIn) {
     eng::Camera& main = mainCamera();
     timeMapIn += dt / kOverviewBackSeconds;
-    main.setOrthographicSize(eng::Lerp(kOverviewSize, kOverviewBackSize, timeMapIn));
-    scaleObj->setLocalScale(eng::Lerp(scaleObj->localScale(), kNormalScale, elapsed));
+    main.setOrthographicSize(ease(kOverviewSize, kOverviewBackSize, timeMapIn));
+    scaleObj->setLocalScale(ease(scaleObj->localScale(), kNormalScale, elapsed));
     Flag = engine().scene().findWithTag(names::kTagFlag);
-    if (Flag) Flag->setLocalScale(eng::Lerp(Flag->localScale(), kNormalScale, elapsed));
+    if (Flag) Flag->setLocalScale(ease(Flag->localScale(), kNormalScale, elapsed));
     eng::log::debug("this is when is_Zoom_In");
   }
 
   if (mauTimSpeed) {
     if (eng::Animator* runnerAnim = liveRunnerAnimator()) {
       PlayerController& runner = *PlayerController::_instance;
-      _camera->setOrthographicSize(eng::Lerp(_camera->orthographicSize(), 6.0f, dt * 0.22f));
+      _camera->setOrthographicSize(ease(_camera->orthographicSize(), 6.0f, dt * 0.22f));
       // Recomputed from 1 each frame, not accumulated: about 1 + 4 x dt.
       RotationCamera::_instance->_animCam->setSpeed(eng::Lerp(1.0f, 3.0f, 2 * dt));
       runnerAnim->setSpeed(eng::Lerp(runnerAnim->speed(), 1.9f, dt * 0.9f));
@@ -286,8 +290,8 @@ void ChangeColorCamera::update() {
 
   if (SnailColor) {
     mauTimSpeed = false;
-    _camera->setOrthographicSize(eng::Lerp(_camera->orthographicSize(), 5.5f, dt * 0.8f));
-    scaleSnail->setLocalScale(eng::Lerp(scaleObj->localScale(), kOverviewScale, dt * 0.4f));
+    _camera->setOrthographicSize(ease(_camera->orthographicSize(), 5.5f, dt * 0.8f));
+    scaleSnail->setLocalScale(ease(scaleObj->localScale(), kOverviewScale, dt * 0.4f));
   }
 
   if (GiamToc) {

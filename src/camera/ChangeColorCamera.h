@@ -6,7 +6,8 @@
 // normal or snail background, and the runner's pacing for the level being
 // played. Each frame the running transitions move on: the level-start zoom,
 // the game-over zoom, the map overview out and back in, the purple
-// speed-up, the snail close-up and the slow-down at the finish.
+// speed-up, the snail close-up and the slow-down at the finish. With reduced
+// motion ("OptReduceMotion") the size and scale transitions are cuts.
 #include <memory>
 #include <vector>
 

@@ -2,9 +2,11 @@
 
 #include <array>
 
+#include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
 #include "engine/render/Camera.h"
+#include "engine/store/Store.h"
 
 namespace tapway {
 
@@ -36,6 +38,9 @@ void FollowCamera::fixedUpdate() {
   targetPos = p + d.normalized() * interpVelocity * dt;
   object().setPosition(eng::Lerp(object().position(), targetPos + offset, 0.25f));
   if (isDead) object().setPosition(targetPos + offset);
+  // Reduced motion: no chase to ease in and out of, the view moves with the
+  // runner (the rules read the runner, never the camera).
+  if (readReduceMotion(engine().store())) object().setPosition(eng::Vec3{t.x, t.y, p.z} + offset);
 }
 
 void FollowCamera::setup() {

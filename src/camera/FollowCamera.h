@@ -1,7 +1,8 @@
 #pragma once
 // The game camera's chase of the runner, one move per physics step: toward
 // the runner at a speed proportional to the distance, then a quarter of the
-// way to that point plus a fixed offset.
+// way to that point plus a fixed offset. With reduced motion it holds the
+// runner at the offset instead.
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"

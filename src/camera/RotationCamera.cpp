@@ -3,11 +3,13 @@
 #include <optional>
 
 #include "camera/ChangeColorCamera.h"
+#include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
 #include "engine/anim/Animator.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
+#include "engine/store/Store.h"
 #include "player/PlayerController.h"
 
 namespace tapway {
@@ -42,7 +44,11 @@ eng::Camera& RotationCamera::sceneMainCamera() const {
 }
 
 void RotationCamera::update() {
-  const float f = zoomTime * engine().time().deltaTime;
+  // With reduced motion the close-up and the turns are cuts: the rules
+  // below run the same, only what the camera shows changes.
+  const bool cut = readReduceMotion(engine().store());
+  cutTurns(cut);
+  const float f = cut ? 1.0f : zoomTime * engine().time().deltaTime;
   // The close-up eases from the size of the scene's main camera, which the
   // scene makes the same camera as mainCamera.
   if (isZoomin) {
@@ -88,6 +94,23 @@ void RotationCamera::update() {
       armDirection(/*reverse=*/false);
       break;
     default: break;
+  }
+}
+
+void RotationCamera::cutTurns(bool cut) {
+  eng::Animator* rig = _animCam.get();
+  if (!rig) return;
+  // A turn clip of half a second played this fast ends within the frame it
+  // starts: the view is turned, not turning. The pace the game set (the
+  // colour schemes set it at any time) is kept and handed back when the
+  // option goes off.
+  if (cut) {
+    if (rig->speed() != kCutRigSpeed) {
+      gameRigSpeed_ = rig->speed();
+      rig->setSpeed(kCutRigSpeed);
+    }
+  } else if (rig->speed() == kCutRigSpeed) {
+    rig->setSpeed(gameRigSpeed_);
   }
 }
 

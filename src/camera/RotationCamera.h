@@ -8,6 +8,7 @@
 // "Left" on one pointing left, the reverse turn the opposite bool, and an
 // arrow pointing up lowers whichever turn the rig is in. The close-up
 // switches the camera between a near size of 3.3 and a far size of 4.2.
+// With reduced motion ("OptReduceMotion") both are shown as cuts.
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/TypeRegistry.h"
@@ -48,6 +49,9 @@ class RotationCamera : public eng::Component {
   static constexpr double kNoZoomBelow = 3.1;
   static constexpr float kNearSize = 3.3f;
   static constexpr float kFarSize = 4.2f;
+  // The rig's speed while motion is reduced: every turn clip is over in a
+  // frame.
+  static constexpr float kCutRigSpeed = 1000;
 
   void awake() override;
   void update() override;
@@ -60,8 +64,11 @@ class RotationCamera : public eng::Component {
 
  private:
   eng::Camera& sceneMainCamera() const;
+  void cutTurns(bool cut);
   void armDirection(bool reverse);
   void turnFrame(bool reverse);
+
+  float gameRigSpeed_ = 1;  // the rig's speed the game set, while turns are cut
 };
 
 }  // namespace tapway

@@ -1,5 +1,7 @@
 #include "core/Prefs.h"
 
+#include <algorithm>
+
 namespace tapway {
 namespace keys {
 namespace {
@@ -18,5 +20,14 @@ std::string Unlocked(int i) { return numbered(UnlockedPrefix, i); }
 }  // namespace keys
 
 float readVolum(const eng::Store& store) { return store.getFloat(keys::Volum, kVolumDefault); }
+
+bool readReduceMotion(const eng::Store& store) { return store.getInt(keys::OptReduceMotion, 0) == 1; }
+
+float readEffectsVolume(const eng::Store& store) {
+  const float v = store.getFloat(keys::OptEffectsVolume, kEffectsVolumeDefault);
+  // NaN reads as the default rather than as silence.
+  if (!(v >= 0.0f)) return v < 0.0f ? 0.0f : kEffectsVolumeDefault;
+  return std::min(v, 1.0f);
+}
 
 }  // namespace tapway

@@ -24,6 +24,11 @@ inline constexpr std::string_view FBCharacter = "FBCharacter";        // int: 1 
 inline constexpr std::string_view Snail = "Snail";                    // int: snails owned
 inline constexpr std::string_view Volum = "Volum";                    // float: 1.0 sound on, 0.0 off
 
+// The player's options, apart from the rules' own keys: reading or writing
+// them never changes what the rules keep.
+inline constexpr std::string_view OptReduceMotion = "OptReduceMotion";    // int: 1 = view turns and zooms are cuts
+inline constexpr std::string_view OptEffectsVolume = "OptEffectsVolume";  // float: effects volume, 0 to 1
+
 inline constexpr std::string_view ItemsLevelPrefix = "ItemsLevel";
 inline constexpr std::string_view ItemsCountLevelPrefix = "ItemsCountLevel";
 inline constexpr std::string_view ChoosedPrefix = "Choosed";
@@ -51,5 +56,12 @@ inline constexpr std::string_view kItemsLevelFalse = "False";
 // The sound setting reads as on (1.0) until the player first changes it.
 inline constexpr float kVolumDefault = 1.0f;
 float readVolum(const eng::Store& store);
+
+// Off until the player turns it on.
+bool readReduceMotion(const eng::Store& store);
+// Full volume until the player moves the slider; a stored value from
+// elsewhere is brought into [0, 1].
+inline constexpr float kEffectsVolumeDefault = 1.0f;
+float readEffectsVolume(const eng::Store& store);
 
 }  // namespace tapway

@@ -8,6 +8,7 @@
 #include "engine/TemplateField.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"
+#include "flow/PauseMenu.h"
 #include "flow/UIManager.h"
 #include "levels/LevelLoader.h"
 #include "player/PlayerController.h"
@@ -30,7 +31,10 @@ void GameManager::awake() {
 }
 
 void GameManager::update() {
-  if (engine().input().keyPressed("Escape")) engine().loadScene(std::string(names::kSceneMenu));
+  // In play the back key pauses (the pause screen leads on to the title).
+  const PauseMenu* pause = PauseMenu::_instance.get();
+  if (engine().input().keyPressed("Escape") && !(pause && pause->takesBackKey()))
+    engine().loadScene(std::string(names::kSceneMenu));
   if (isDead) {
     InstanceXDead();
     isDead = false;

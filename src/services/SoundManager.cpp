@@ -40,7 +40,9 @@ void SoundManager::playPlayerSound(const Clip& audioClip, float volume) {
   eng::AudioSource* source = _audioSource.get();
   if (!source) return;
   source->stop();
-  source->setVolume(volume);
+  // The player's effects volume scales every effect; the on/off toggle
+  // stays the global pause it always was.
+  source->setVolume(volume * readEffectsVolume(engine().store()));
   if (audioClip) source->playOneShot(audioClip);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The scene's effects player: one audio source, so each effect cuts the one
 // before it, and the game's only sound setting - a global on/off toggle kept
-// under "Volum" that pauses or resumes all audio of the application.
+// under "Volum" that pauses or resumes all audio of the application. The
+// player's effects volume ("OptEffectsVolume", the options screen's slider)
+// scales every effect played here.
 #include <memory>
 #include <vector>
 
@@ -44,8 +46,9 @@ class SoundManager : public SoundBase {
 
   void start() override;
 
-  // Plays one effect: stops whatever the source plays, sets the volume and
-  // plays the clip once. A null clip or volume 0 is a silent stop.
+  // Plays one effect: stops whatever the source plays, sets the volume
+  // (times the effects volume) and plays the clip once. A null clip or
+  // volume 0 is a silent stop.
   void playPlayerSound(const Clip& audioClip, float volume);
 
   void TouchClick(float volum);

@@ -129,6 +129,11 @@ TEST_F(WindowEventsTest, QuitAndFocusLossAreReported) {
   auto ev = feed({focus, quit});
   EXPECT_TRUE(ev.focusLost);
   EXPECT_TRUE(ev.quit);
+  // Minimised without a focus event first (some desktops): play pauses too.
+  SDL_Event minimised{};
+  minimised.type = SDL_WINDOWEVENT;
+  minimised.window.event = SDL_WINDOWEVENT_MINIMIZED;
+  EXPECT_TRUE(feed({minimised}).focusLost);
 }
 
 TEST(WindowSizeTest, PortraitWindowFitsTheScreen) {

@@ -188,6 +188,35 @@ TEST_F(SoundTest, EachEffectCutsThePreviousOne) {
   }
 }
 
+TEST_F(SoundTest, TheEffectsVolumeScalesEveryEffectAndLeavesTheToggleItsMeaning) {
+  struct Case {
+    const char* name;
+    float stored;  // negative: none stored
+    float scale;
+  };
+  const Case cases[] = {
+      {"none stored: full", -2, 1}, {"half", 0.5f, 0.5f},           {"silent", 0, 0},
+      {"above the top", 3, 1},      {"below the bottom", -0.5f, 0},
+  };
+  build();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.stored > -1) engine->store().setFloat(keys::OptEffectsVolume, c.stored);
+    sound->TouchClick(0.7f);
+    EXPECT_FLOAT_EQ(lastVolume(), 0.7f * c.scale);
+    sound->DiamondSound();
+    EXPECT_FLOAT_EQ(lastVolume(), c.scale);
+  }
+  engine->store().setFloat(keys::OptEffectsVolume, 0.25f);
+  sound->OnOfFBX();
+  EXPECT_TRUE(engine->audio().paused());
+  EXPECT_EQ(engine->store().getFloat(keys::Volum), 0.0f);
+  sound->OnOfFBX();
+  EXPECT_FALSE(engine->audio().paused());
+  EXPECT_EQ(engine->store().getFloat(keys::Volum), 1.0f);
+  EXPECT_EQ(engine->store().getFloat(keys::OptEffectsVolume), 0.25f) << "the toggle leaves the volume alone";
+}
+
 TEST_F(SoundTest, SnailSoundNeverDrawsTheSnailEarnedClip) {
   build();
   std::set<std::string> drawn;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/GameTypes.h"
 #include "content/ContentWorld.h"
 #include "engine/ui/UISystem.h"
 
@@ -11,6 +12,7 @@
 #include "engine/store/Store.h"
 #include "levels/LevelManager.h"
 #include "player/PlayerController.h"
+#include "support/TestEngine.h"
 
 namespace tapway::test {
 
@@ -20,6 +22,19 @@ void frames(eng::Engine& e, int n) {
 
 std::unique_ptr<eng::Engine> gameScene(const std::function<void(eng::Store&)>& prepare) {
   auto e = makeContentEngine();
+  if (prepare) prepare(e->store());
+  e->loadSceneNow(std::string(names::kSceneGame));
+  frames(*e, 1);
+  return e;
+}
+
+std::unique_ptr<eng::Engine> gameSceneOn(const std::filesystem::path& dataDir,
+                                         const std::function<void(eng::Store&)>& prepare) {
+  eng::EngineOptions o;
+  o.assets = assetsDir();
+  o.dataDir = dataDir;
+  auto e = std::make_unique<eng::Engine>(o);
+  registerGameTypes(e->types());
   if (prepare) prepare(e->store());
   e->loadSceneNow(std::string(names::kSceneGame));
   frames(*e, 1);

@@ -3,6 +3,7 @@
 // map: the scene is loaded (when it is not the current one), the level's
 // entry is selected, and the frames run until the runner stands on the
 // level's start block.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,10 @@ namespace tapway::test {
 // (in-memory) store, and the game scene loaded and one frame stepped, as a
 // launch does.
 std::unique_ptr<eng::Engine> gameScene(const std::function<void(eng::Store&)>& prepare = {});
+// The same on the saved progress in the folder `dataDir`, as a launch on
+// it does (what is unsaved is written when the engine goes).
+std::unique_ptr<eng::Engine> gameSceneOn(const std::filesystem::path& dataDir,
+                                         const std::function<void(eng::Store&)>& prepare = {});
 
 // Presses the UI object at `path` as a player does: the pointer goes down at
 // the centre of its rect in one frame and up in the next. False when the

@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Slider.h"
 
 namespace eng {
 
@@ -253,6 +254,7 @@ void installUI(Engine& engine) {
   t.add<Text>("Text");
   t.add<Button>("Button");
   t.add<ScrollRect>("ScrollRect");
+  t.add<Slider>("Slider");
 }
 
 }  // namespace eng

@@ -1,0 +1,43 @@
+#include "flow/OptionsScreen.h"
+
+#include <algorithm>
+
+#include "core/Prefs.h"
+#include "engine/Engine.h"
+#include "engine/store/Store.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Slider.h"
+
+namespace tapway {
+
+void OptionsScreen::start() { show(); }
+
+void OptionsScreen::onActiveChanged(bool active) {
+  if (active) show();
+}
+
+void OptionsScreen::show() {
+  const eng::Store& store = engine().store();
+  if (eng::Text* t = reduceMotionText.get())
+    t->setText(readReduceMotion(store) ? "Reduce motion: On" : "Reduce motion: Off");
+  if (eng::Slider* s = effectsVolume.get()) s->setValue(readEffectsVolume(store), /*notify=*/false);
+}
+
+void OptionsScreen::ToggleReduceMotion() {
+  eng::Store& store = engine().store();
+  store.setInt(keys::OptReduceMotion, readReduceMotion(store) ? 0 : 1);
+  show();
+}
+
+void OptionsScreen::SetEffectsVolume(float volume) {
+  engine().store().setFloat(keys::OptEffectsVolume, volume >= 0.0f ? std::min(volume, 1.0f) : 0.0f);
+}
+
+void OptionsScreen::describe(eng::TypeBuilder<OptionsScreen>& b) {
+  b.field("reduceMotionText", &OptionsScreen::reduceMotionText);
+  b.field("effectsVolume", &OptionsScreen::effectsVolume);
+  b.op("ToggleReduceMotion", &OptionsScreen::ToggleReduceMotion);
+  b.op("SetEffectsVolume", &OptionsScreen::SetEffectsVolume);
+}
+
+}  // namespace tapway

@@ -1,0 +1,90 @@
+// The player's options as a player sets them, on a real data folder: the
+// options screen shows the stored settings, its switch and slider change
+// them under keys of their own (the rules' keys stay as they were), and a
+// second launch finds them where they were left.
+#include "flow/OptionsScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <variant>
+
+#include "core/Prefs.h"
+#include "core/SceneContract.h"
+#include "engine/Engine.h"
+#include "engine/store/Store.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/UISystem.h"
+#include "support/GameFlow.h"
+#include "support/TestEngine.h"
+
+namespace tapway {
+namespace {
+
+const std::string kOptions = "/MapCanvas/OpitionsMenu/";
+
+void openOptions(eng::Engine& e) {
+  ASSERT_TRUE(test::press(e, "/MapCanvas/MenuLevel/MenuButton"));
+  test::frames(e, 40);
+  ASSERT_TRUE(test::press(e, "/MapCanvas/MenuMain/OptionsButton"));
+  test::frames(e, 40);
+}
+
+std::string caption(eng::Engine& e) {
+  return test::object(e, kOptions + "ReduceMotion/Caption").getComponent<eng::Text>()->text();
+}
+eng::Slider& volume(eng::Engine& e) {
+  return *test::object(e, kOptions + "EffectsVolume/Slider").getComponent<eng::Slider>();
+}
+
+// The store without the options' own keys.
+std::string rulesKeys(const eng::Store& s) {
+  std::ostringstream out;
+  for (const auto& [k, v] : s.entries()) {
+    if (k == keys::OptReduceMotion || k == keys::OptEffectsVolume) continue;
+    out << k << "=";
+    std::visit([&](const auto& x) { out << x; }, v);
+    out << ";";
+  }
+  return out.str();
+}
+
+TEST(OptionsScreen, EachSettingIsShownChangedUnderItsOwnKeyAndKeptAcrossALaunch) {
+  test::TempDir data("tapway-options");
+  {
+    auto e = test::gameSceneOn(data.path());
+    openOptions(*e);
+    EXPECT_EQ(caption(*e), "Reduce motion: Off") << "a first launch";
+    EXPECT_FLOAT_EQ(volume(*e).value(), 1.0f);
+    const std::string before = rulesKeys(e->store());
+
+    ASSERT_TRUE(test::press(*e, kOptions + "ReduceMotion"));
+    EXPECT_EQ(caption(*e), "Reduce motion: On");
+    EXPECT_EQ(e->store().getInt(keys::OptReduceMotion), 1);
+    ASSERT_TRUE(test::press(*e, kOptions + "ReduceMotion"));
+    EXPECT_EQ(caption(*e), "Reduce motion: Off");
+    ASSERT_TRUE(test::press(*e, kOptions + "ReduceMotion"));
+
+    // A tap a quarter of the way along the track.
+    const auto track = e->ui().screenRect(test::object(*e, kOptions + "EffectsVolume/Slider"));
+    ASSERT_TRUE(track);
+    const eng::Vec2 at{track->x + track->w * 0.25f, track->center().y};
+    e->input().pointerDown(at);
+    test::frames(*e, 1);
+    e->input().pointerUp(at);
+    test::frames(*e, 1);
+    EXPECT_NEAR(e->store().getFloat(keys::OptEffectsVolume), 0.25f, 1e-4);
+    EXPECT_EQ(rulesKeys(e->store()), before) << "the options write no key of the rules";
+  }
+  auto e = test::gameSceneOn(data.path());
+  EXPECT_EQ(e->store().getInt(keys::OptReduceMotion), 1);
+  openOptions(*e);
+  EXPECT_EQ(caption(*e), "Reduce motion: On");
+  EXPECT_NEAR(volume(*e).value(), 0.25f, 1e-4);
+}
+
+}  // namespace
+}  // namespace tapway
