@@ -977,6 +977,13 @@ def icon_more():
     return icon(shapes)
 
 
+def icon_watch():
+    # Watch a replay: a play sign in a ring, like a film frame.
+    shapes = ring(0.0, 0.0, 0.36, 0.28, WHITE, 32)
+    shapes += soft([(-0.09, -0.15), (0.17, 0.0), (-0.09, 0.15)], 0.04, WHITE)
+    return icon(shapes)
+
+
 def icon_quit():
     # The power sign: a ring open at the top and a bar through the gap.
     shapes = arc(0.0, -0.03, 0.31, 0.2, 125.0, 415.0, WHITE, caps=True)
@@ -1055,6 +1062,7 @@ def all_sprites():
         "IconStar": icon_star(),
         "IconMore": icon_more(),
         "IconQuit": icon_quit(),
+        "IconWatch": icon_watch(),
         "Flag": flag(),
         "XDead": x_dead(),
     }

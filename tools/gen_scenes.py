@@ -439,7 +439,7 @@ def game_over_canvas():
         slot(2, "Character", button("Character", rt(pos=(0, row2), size=(120, 120)),
                                     [call("/UIManager", "UIManager", "SelectCharacter")], bg="UiCircle",
                                     color=ACCENT2, icon="IconCharacter", active=False)),
-        slot(3, "Snail", None),
+        slot(3, "Snail", replay_button(rt(pos=(-240, row1 + 100), size=(110, 110)))),
         # Share sits above the card's top-left corner, across from the zoom
         # button; the slot carries the component the button calls, which
         # hides the button itself while the picture is taken.
@@ -503,9 +503,46 @@ def level_complete_canvas():
         node("Title", [rt(anchor=(0.5, 1), pos=(0, -290), size=(560, 70)), text("Every level cleared!", 46, INK)]),
         button("BackToMap", rt(anchor=(0.5, 0), pos=(0, 90), size=(400, 110)),
                [call("/LevelManager", "LevelManager", "LevelCompelte")], icon="IconMap", caption="To the map"),
+        replay_button(rt(anchor=(1, 0), pos=(-90, 90), size=(110, 110))),
     ])
     return node("LevelCompleteCanvas", [{"type": "Canvas", "sortingOrder": 25}], [
         node("LevelComplete", [fill()], [dim(), card], active=False)])
+
+
+# ---------------------------------------------------------------------------
+# Replays: the last attempt played again from the panels.
+# ---------------------------------------------------------------------------
+
+REPLAYS = "/Replays"
+
+
+def replay_button(rect):
+    """Plays the last attempt again, from the game-over and the
+    level-complete panel."""
+    return button("WatchReplay", rect, [call(REPLAYS, "ReplayPlayer", "ReplayLastAttempt")], bg="UiCircle",
+                  color=ACCENT3, icon="IconWatch")
+
+
+def replay_objects():
+    """The recorder and player of attempts, and what shows while a replay
+    plays: a "Replay" bar with the way back to the panel, and the notice
+    of a replay that cannot be played. Above the panels, below the ads."""
+    bar = node("Bar", [fill()], [
+        node("Label", [rt(anchor=(0.5, 1), pos=(0, -200), size=(260, 72)), image("UiPanel", DIM, raycast=False,
+                                                                                aspect=False)], [
+            node("Text", [fill(), text("Replay", 40)])]),
+        button("Stop", rt(anchor=(0.5, 0), pos=(0, 250), size=(300, 100)), [call(REPLAYS, "ReplayPlayer", "StopReplay")],
+               color=ACCENT3, icon="IconBack", caption="Back", font=36),
+    ], active=False)
+    notice = node("Notice", [rt(anchor=(0.5, 1), pos=(0, -330), size=(620, 150)),
+                             image("UiPanel", CARD, raycast=False, aspect=False)], [
+        node("Text", [rect_transform([0, 0], [1, 1], [0.5, 0.5], [0, 0], [-40, -20]), text("", 30, INK, bold=False)])],
+        active=False)
+    player = {"name": "Replays", "components": [
+        {"type": "ReplayRecorder"},
+        {"type": "ReplayPlayer", "overlay": "/ReplayCanvas/Bar", "notice": "/ReplayCanvas/Notice",
+         "noticeText": "/ReplayCanvas/Notice/Text"}]}
+    return [player, node("ReplayCanvas", [{"type": "Canvas", "sortingOrder": 40}], [bar, notice])]
 
 
 # ---------------------------------------------------------------------------
@@ -636,7 +673,7 @@ def game_scene(name, level1_diamonds):
         game_over_canvas(),
         level_complete_canvas(),
         help_canvas(),
-    ] + ads_objects()}
+    ] + replay_objects() + ads_objects()}
 
 
 def ads_objects():

@@ -8,6 +8,8 @@
 #include "flow/DestroyFlag.h"
 #include "flow/FullScreen.h"
 #include "flow/MenuScripts.h"
+#include "flow/ReplayPlayer.h"
+#include "flow/ReplayRecorder.h"
 #include "flow/SceneRedirect.h"
 #include "flow/ScrollSnapRect.h"
 #include "flow/TitleScreen.h"
@@ -60,6 +62,8 @@ void registerFlowTypes(eng::TypeRegistry& registry) {
   registry.add<FullScreen>("FullScreen");
   registry.add<SceneRedirect>("SceneRedirect");
   registry.add<TitleScreen>("TitleScreen");
+  registry.add<ReplayRecorder>("ReplayRecorder");
+  registry.add<ReplayPlayer>("ReplayPlayer");
 }
 
 void registerCharactersTypes(eng::TypeRegistry& registry) {
