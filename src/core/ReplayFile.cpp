@@ -127,6 +127,7 @@ std::vector<std::uint8_t> encodeReplay(const Replay& r) {
   w.f32(r.spawn.x);
   w.f32(r.spawn.y);
   w.f32(r.spawn.z);
+  w.f32(r.stepPhase);
   w.varint(static_cast<std::uint64_t>(r.level));
   w.varint(static_cast<std::uint64_t>(r.levels));
   w.zigzag(r.playLevel);
@@ -157,6 +158,7 @@ Replay decodeReplay(std::span<const std::uint8_t> bytes) {
   r.spawn.x = in.f32("the spawn point");
   r.spawn.y = in.f32("the spawn point");
   r.spawn.z = in.f32("the spawn point");
+  r.stepPhase = in.f32("the step phase");
   r.level = static_cast<int>(in.bounded(Replay::kMaxLevel, "the level"));
   if (r.level < 1) in.fail("the level is 0; levels count from 1");
   r.levels = static_cast<int>(in.bounded(Replay::kMaxLevel, "the number of levels"));

@@ -9,6 +9,7 @@
 //   u64 fingerprint      of the level data and the runner it was recorded on
 //   u64 seed             the random source's seed from the spawn on
 //   f32 x, f32 y, f32 z  the spawn point
+//   f32 phase            how far (seconds) the spawn frame was into a physics step
 //   varint level         level number the runner spawned on
 //   varint levels        levels it played (1, plus one per finish)
 //   zigzag playLevel     "ValuePlayLevel" at the spawn
@@ -18,8 +19,8 @@
 //   varint n, n bytes    the runner's template (a resource path)
 //   varint taps          tap count, then each tap as the steps since the tap before
 //   u32 check            FNV-1a of every byte before it
-// An attempt of a couple of minutes with a hundred taps takes about 200
-// bytes.
+// A run through level 1 to its finish takes 90 bytes; each tap adds a byte
+// or two.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -51,6 +52,11 @@ struct Replay {
   std::uint64_t fingerprint = 0;
   std::uint64_t seed = 0;
   eng::Vec3 spawn;
+  // How far into a physics step the spawn frame's time was: a replay spawns
+  // in a frame at the same point, so its frames and steps interleave as the
+  // attempt's did (what moves per frame - the slow-down after a finish -
+  // then moves the same).
+  float stepPhase = 0;
   int level = 1;
   int levels = 1;
   int playLevel = 0;

@@ -1,5 +1,7 @@
 #include "flow/ReplayPlayer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <variant>
 
 #include "camera/ChangeColorCamera.h"
@@ -51,6 +53,10 @@ std::unique_ptr<eng::Store> copyOf(const eng::Store& store) {
 // A level start takes this long from the press to the runner (as from the
 // level map: the level is built, then the runner placed).
 constexpr float kSpawnDelay = 0.1f;
+// At 60 frames and 50 steps a second the point into a step repeats every
+// 6 frames; 12 frames find it even past a slow frame.
+constexpr int kAlignFrames = 12;
+constexpr double kPhaseTolerance = 1e-4;
 
 }  // namespace
 
@@ -142,6 +148,15 @@ bool ReplayPlayer::play(const Replay& replay, const std::string& source) {
 
 eng::Task ReplayPlayer::spawn() {
   co_await eng::WaitSeconds{kSpawnDelay};
+  // Spawn in a frame as far into a physics step as the attempt's spawn
+  // frame was (within a cycle of frames; a window's uneven frames may find
+  // none, and then it spawns anyway).
+  const double step = engine().time().fixedDeltaTime;
+  for (int f = 0; f < kAlignFrames && step > 0; ++f) {
+    const double off = std::fmod(std::abs(ReplayRecorder::stepPhase(engine()) - replay_.stepPhase), step);
+    if (std::min(off, step - off) < kPhaseTolerance) break;
+    co_await eng::NextFrame{};
+  }
   LevelLoader::_instance->InitiateLevel(names::levelString(replay_.level));
   ChangeColorCamera& colour = *ChangeColorCamera::_instance;
   colour.mauTimSpeed = (replay_.flags & Replay::kFlagPurpleRush) != 0;

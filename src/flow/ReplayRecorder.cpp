@@ -67,6 +67,12 @@ void ReplayRecorder::fixedUpdate() {
 void ReplayRecorder::update() {
   follow();
   if (recording_ && current_.level < 1) findLevel();
+  lastPhase_ = stepPhase(engine());
+}
+
+float ReplayRecorder::stepPhase(const eng::Engine& engine) {
+  const double step = engine.time().fixedDeltaTime;
+  return step > 0 ? static_cast<float>(std::fmod(engine.time().time, step)) : 0.0f;
 }
 
 void ReplayRecorder::follow() {
@@ -97,6 +103,9 @@ void ReplayRecorder::begin(PlayerController& runner) {
   if (current_.character.empty()) return;
   recording_ = true;
   current_.spawn = runner.object().position();
+  // Seen at its first step or the frame after its spawn, whichever comes
+  // first: the frame before was the spawn's.
+  current_.stepPhase = lastPhase_;
   current_.playLevel = runner.ValuePlayLevel;
   playLevelSeen_ = runner.ValuePlayLevel;
   if (const ChangeColorCamera* colour = ChangeColorCamera::_instance.get()) {

@@ -72,12 +72,18 @@ class ReplayRecorder : public eng::Component {
   void finishedSpawnLevel();
   std::optional<std::uint64_t> fingerprint(int level, int levels);
 
+ public:
+  // How far into a physics step the frame's game time is, in seconds.
+  static float stepPhase(const eng::Engine& engine);
+
+ private:
   eng::Ref<PlayerController> runner_;
   std::uint32_t steps_ = 0;
   bool recording_ = false;  // the live runner's attempt can be played again
   eng::ObjectRef levelRoot_;
   int finishes_ = 0;
   int playLevelSeen_ = 0;
+  float lastPhase_ = 0;  // of the frame before: the one a runner spawns in
   Replay current_;
   std::optional<Replay> last_;
   std::map<std::pair<int, int>, std::uint64_t> fingerprints_;
