@@ -23,7 +23,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import json  # noqa: E402
-from gen_art import dumps  # noqa: E402  (shared JSON writer)
+from gen_art import COLOUR_BLIND_SCHEME, colour_blind_blocks, dumps  # noqa: E402  (shared JSON writer)
 from gen_levels import LEVELS, ORDER, decor_layout, lay_out, sprite_renderer  # noqa: E402
 
 # ---------------------------------------------------------------------------
@@ -378,11 +378,29 @@ def options_menu():
         button("FullScreenButton", rt(pos=(0, 120), size=(480, 120)),
                [call("/MapCanvas/OpitionsMenu", "FullScreen", "ChangeFullScreen")], color=ACCENT3,
                icon="IconFullScreen", caption="Full screen", font=38),
+        colour_option_row(rt(pos=(0, -140), size=(560, 110))),
         node("Hint", [rt(pos=(0, -10), size=(560, 90)),
                       text("The sound switch is at the top left while you play.", 28, "#ffffffb0")]),
         button("BackButton", rt(anchor=(0.5, 0), pos=(0, 160), size=(360, 110)),
                [call("/MapCanvas", "MenuScripts", "BackToMenuFromOptionos")], icon="IconBack", caption="Back"),
     ])
+
+
+def colour_blind_fields():
+    """What the scheme's component needs for the colour-blind-safe colours:
+    its ten entries, the blocks it swaps and the option's caption."""
+    names = sorted(colour_blind_blocks())
+    return {"colorBlind": COLOUR_BLIND_SCHEME,
+            "plainSprites": ["Sprites/" + n for n in names],
+            "colourBlindSprites": ["Sprites/%sCB" % n for n in names],
+            "colourBlindLabel": "/MapCanvas/OpitionsMenu/ColourBlindButton/Caption"}
+
+
+def colour_option_row(rect):
+    """The options screen's switch for the colour-blind-safe colours; its
+    caption says whether they are on."""
+    return button("ColourBlindButton", rect, [call("/Main Camera", "ChangeColorCamera", "ToggleColourBlind")],
+                  color=ACCENT3, caption="Colour-blind colours: off", font=32)
 
 
 def map_canvas():
@@ -587,7 +605,8 @@ def camera_object():
              "scaleObj": "BackgroundNormal",
              "scaleSnail": "BackgroundSnail",
              "Zoom2": GAME_OVER_ZOOM,
-             "duration": 1},
+             "duration": 1,
+             **colour_blind_fields()},
             {"type": "RotationCamera", "mainCamera": ".", "_animCam": "."},
         ],
         "children": [
