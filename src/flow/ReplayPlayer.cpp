@@ -206,7 +206,7 @@ eng::Task ReplayPlayer::endAfterRunner() {
 }
 
 const eng::Store* ReplayPlayer::standIn() const {
-  if (playing_) return &const_cast<ReplayPlayer*>(this)->engine().store();
+  if (playing_) return &engine().store();
   return lastStandIn_.get();
 }
 

@@ -137,7 +137,7 @@ void ReplayRecorder::findLevel() {
 }
 
 std::optional<std::uint64_t> ReplayRecorder::fingerprint(int level, int levels) {
-  const auto key = std::make_pair(level, levels);
+  const auto key = std::make_tuple(level, levels, current_.character);
   if (auto it = fingerprints_.find(key); it != fingerprints_.end()) return it->second;
   try {
     const std::uint64_t h = replayFingerprint(engine(), level, levels, current_.character);

@@ -20,7 +20,8 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <utility>
+#include <string>
+#include <tuple>
 
 #include "core/ReplayFile.h"
 #include "engine/Component.h"
@@ -86,7 +87,8 @@ class ReplayRecorder : public eng::Component {
   float lastPhase_ = 0;  // of the frame before: the one a runner spawns in
   Replay current_;
   std::optional<Replay> last_;
-  std::map<std::pair<int, int>, std::uint64_t> fingerprints_;
+  // By first level, level count and runner template.
+  std::map<std::tuple<int, int, std::string>, std::uint64_t> fingerprints_;
 };
 
 }  // namespace tapway
