@@ -521,7 +521,7 @@ def level_complete_canvas():
         node("Title", [rt(anchor=(0.5, 1), pos=(0, -290), size=(560, 70)), text("Every level cleared!", 46, INK)]),
         button("BackToMap", rt(anchor=(0.5, 0), pos=(0, 90), size=(400, 110)),
                [call("/LevelManager", "LevelManager", "LevelCompelte")], icon="IconMap", caption="To the map"),
-        replay_button(rt(anchor=(1, 0), pos=(-90, 90), size=(110, 110))),
+        replay_button(rt(anchor=(0, 1), pos=(80, -80), size=(100, 100))),
     ])
     return node("LevelCompleteCanvas", [{"type": "Canvas", "sortingOrder": 25}], [
         node("LevelComplete", [fill()], [dim(), card], active=False)])
