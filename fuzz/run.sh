@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(DataLoader LevelData ScenarioScript VectorCodec); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(DataLoader LevelData ReplayFile ScenarioScript VectorCodec); fi
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${TAPWAY_JOBS:-8}"

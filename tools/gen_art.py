@@ -457,15 +457,40 @@ def arrow():
     return sprite(tile_base("#ffffff") + arrow_glyph(ARROW))
 
 
-def green_arrow():
-    return sprite(tile_base(GREEN_FACE, "#bfe8cd") + arrow_glyph(GREEN))
+def green_arrow(glyph=GREEN):
+    return sprite(tile_base(GREEN_FACE, "#bfe8cd") + arrow_glyph(glyph))
 
 
-def jump_pad():
+def jump_pad(mark=JUMP_MARK):
     shapes = tile_base(JUMP_FACE, "#f2d9a4")
-    shapes += [box(0.0, -0.3, 0.56, 0.08, JUMP_MARK)]  # the spring's plate
-    shapes += chevron(-0.06, JUMP_MARK) + chevron(0.18, JUMP_MARK)
+    shapes += [box(0.0, -0.3, 0.56, 0.08, mark)]  # the spring's plate
+    shapes += chevron(-0.06, mark) + chevron(0.18, mark)
     return sprite(shapes)
+
+
+# ---------------------------------------------------------------------------
+# Colour-blind-safe colours (the option of that name): the ten scheme
+# entries and the blocks whose marks are told apart from their face by hue
+# more than by lightness. Every colour that must be told from another keeps
+# a luminance contrast of at least 3:1 to it under protanopia, deuteranopia
+# and tritanopia (tests/camera/PaletteTest.cpp simulates them): the scheme
+# backgrounds are deep tones of a palette made for colour-blind readers
+# (bluish green, orange, vermillion, reddish purple, purple, blue, ...)
+# against the light path, the highlight and the jump pad's chevrons are dark
+# on their light faces. The shapes do not rely on colour alone anyway: the
+# arrow glyph, the jump chevrons, the saw's teeth and the marker's ring.
+# ---------------------------------------------------------------------------
+
+COLOUR_BLIND_SCHEME = ["#00705a", "#a85400", "#a3401b", "#94467a", "#5e3c99",
+                       "#1b65a0", "#0b4a85", "#8a3558", "#56652a", "#34506b"]
+COLOUR_BLIND_GLYPH = "#006b4f"
+COLOUR_BLIND_JUMP = "#9a4400"
+
+
+def colour_blind_blocks():
+    """The blocks' colour-blind-safe sprites, by the name of the sprite each
+    stands in for."""
+    return {"GreenArrow": green_arrow(COLOUR_BLIND_GLYPH), "JumpPad": jump_pad(COLOUR_BLIND_JUMP)}
 
 
 def diamond_shapes():
@@ -983,6 +1008,13 @@ def icon_more():
     return icon(shapes)
 
 
+def icon_watch():
+    # Watch a replay: a play sign in a ring, like a film frame.
+    shapes = ring(0.0, 0.0, 0.36, 0.28, WHITE, 32)
+    shapes += soft([(-0.09, -0.15), (0.17, 0.0), (-0.09, 0.15)], 0.04, WHITE)
+    return icon(shapes)
+
+
 def icon_quit():
     # The power sign: a ring open at the top and a bar through the gap.
     shapes = arc(0.0, -0.03, 0.31, 0.2, 125.0, 415.0, WHITE, caps=True)
@@ -1113,6 +1145,7 @@ def all_sprites():
         "IconStar": icon_star(),
         "IconMore": icon_more(),
         "IconQuit": icon_quit(),
+        "IconWatch": icon_watch(),
         "Flag": flag(),
         "XDead": x_dead(),
     }
@@ -1121,6 +1154,8 @@ def all_sprites():
     for i in range(7):
         s["daGiac%d" % i] = decor(i)
     s.update(snail_sprites())
+    for name, spr in colour_blind_blocks().items():
+        s[name + "CB"] = spr
     return s
 
 

@@ -23,7 +23,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import json  # noqa: E402
-from gen_art import dumps  # noqa: E402  (shared JSON writer)
+from gen_art import COLOUR_BLIND_SCHEME, colour_blind_blocks, dumps  # noqa: E402  (shared JSON writer)
 from gen_levels import LEVELS, ORDER, decor_layout, lay_out, sprite_renderer  # noqa: E402
 
 # ---------------------------------------------------------------------------
@@ -502,7 +502,8 @@ def effects_volume_row(y):
 
 # The options screen's rows, top to bottom, each a function of its centre y.
 # A new option is one more function here; the screen has room for four.
-OPTION_ROWS = [full_screen_row, reduce_motion_row, effects_volume_row]
+OPTION_ROWS = [full_screen_row, reduce_motion_row, effects_volume_row,
+               lambda y: colour_option_row(rt(pos=(0, y), size=(480, 110)))]
 OPTION_ROW_TOP, OPTION_ROW_STEP = 330, 150
 
 
@@ -518,6 +519,23 @@ def options_menu():
         button("BackButton", rt(anchor=(0.5, 0), pos=(0, 160), size=(360, 110)),
                [call("/MapCanvas", "MenuScripts", "BackToMenuFromOptionos")], icon="IconBack", caption="Back"),
     ])
+
+
+def colour_blind_fields():
+    """What the scheme's component needs for the colour-blind-safe colours:
+    its ten entries, the blocks it swaps and the option's caption."""
+    names = sorted(colour_blind_blocks())
+    return {"colorBlind": COLOUR_BLIND_SCHEME,
+            "plainSprites": ["Sprites/" + n for n in names],
+            "colourBlindSprites": ["Sprites/%sCB" % n for n in names],
+            "colourBlindLabel": "/MapCanvas/OpitionsMenu/ColourBlindButton/Caption"}
+
+
+def colour_option_row(rect):
+    """The options screen's switch for the colour-blind-safe colours; its
+    caption says whether they are on."""
+    return button("ColourBlindButton", rect, [call("/Main Camera", "ChangeColorCamera", "ToggleColourBlind")],
+                  color=ACCENT3, caption="Colour-blind colours: off", font=32)
 
 
 def map_canvas():
@@ -587,7 +605,7 @@ def game_over_canvas():
         slot(5, "Rate", button("Rate", rt(pos=(150, row2), size=(120, 120)),
                                [call("/GameManager", "GameManager", "RateUs")], bg="UiCircle", color=ACCENT2,
                                icon="IconStar")),
-        slot(6, "More", None),
+        slot(6, "Watch", replay_button(rt(pos=(-240, row1 + 100), size=(110, 110)))),
         slot(7, "SnailBack", snail["back"]),
     ]
     card = node("Card", [rt(pos=(0, 40), size=(620, 640)), image("UiPanel", CARD, aspect=False)], [
@@ -670,9 +688,46 @@ def level_complete_canvas():
         node("Title", [rt(anchor=(0.5, 1), pos=(0, -290), size=(560, 70)), text("Every level cleared!", 46, INK)]),
         button("BackToMap", rt(anchor=(0.5, 0), pos=(0, 90), size=(400, 110)),
                [call("/LevelManager", "LevelManager", "LevelCompelte")], icon="IconMap", caption="To the map"),
+        replay_button(rt(anchor=(0, 1), pos=(80, -80), size=(100, 100))),
     ])
     return node("LevelCompleteCanvas", [{"type": "Canvas", "sortingOrder": 25}], [
         node("LevelComplete", [fill()], [dim(), card], active=False)])
+
+
+# ---------------------------------------------------------------------------
+# Replays: the last attempt played again from the panels.
+# ---------------------------------------------------------------------------
+
+REPLAYS = "/Replays"
+
+
+def replay_button(rect):
+    """Plays the last attempt again, from the game-over and the
+    level-complete panel."""
+    return button("WatchReplay", rect, [call(REPLAYS, "ReplayPlayer", "ReplayLastAttempt")], bg="UiCircle",
+                  color=ACCENT3, icon="IconWatch")
+
+
+def replay_objects():
+    """The recorder and player of attempts, and what shows while a replay
+    plays: a "Replay" bar with the way back to the panel, and the notice
+    of a replay that cannot be played. Above the panels, below the ads."""
+    bar = node("Bar", [fill()], [
+        node("Label", [rt(anchor=(0.5, 1), pos=(0, -200), size=(260, 72)), image("UiPanel", DIM, raycast=False,
+                                                                                aspect=False)], [
+            node("Text", [fill(), text("Replay", 40)])]),
+        button("Stop", rt(anchor=(0.5, 0), pos=(0, 250), size=(300, 100)), [call(REPLAYS, "ReplayPlayer", "StopReplay")],
+               color=ACCENT3, icon="IconBack", caption="Back", font=36),
+    ], active=False)
+    notice = node("Notice", [rt(anchor=(0.5, 1), pos=(0, -330), size=(620, 150)),
+                             image("UiPanel", CARD, raycast=False, aspect=False)], [
+        node("Text", [rect_transform([0, 0], [1, 1], [0.5, 0.5], [0, 0], [-40, -20]), text("", 30, INK, bold=False)])],
+        active=False)
+    player = {"name": "Replays", "components": [
+        {"type": "ReplayRecorder"},
+        {"type": "ReplayPlayer", "overlay": "/ReplayCanvas/Bar", "notice": "/ReplayCanvas/Notice",
+         "noticeText": "/ReplayCanvas/Notice/Text"}]}
+    return [player, node("ReplayCanvas", [{"type": "Canvas", "sortingOrder": 40}], [bar, notice])]
 
 
 # ---------------------------------------------------------------------------
@@ -717,7 +772,8 @@ def camera_object():
              "scaleObj": "BackgroundNormal",
              "scaleSnail": "BackgroundSnail",
              "Zoom2": GAME_OVER_ZOOM,
-             "duration": 1},
+             "duration": 1,
+             **colour_blind_fields()},
             {"type": "RotationCamera", "mainCamera": ".", "_animCam": "."},
         ],
         "children": [
@@ -804,7 +860,7 @@ def game_scene(name, level1_diamonds):
         level_complete_canvas(),
         help_canvas(),
         pause_canvas(),
-    ] + ads_objects()}
+    ] + replay_objects() + ads_objects()}
 
 
 def ads_objects():

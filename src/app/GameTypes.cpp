@@ -11,6 +11,8 @@
 #include "flow/MenuScripts.h"
 #include "flow/OptionsScreen.h"
 #include "flow/PauseMenu.h"
+#include "flow/ReplayPlayer.h"
+#include "flow/ReplayRecorder.h"
 #include "flow/SceneRedirect.h"
 #include "flow/ScrollSnapRect.h"
 #include "flow/TitleScreen.h"
@@ -67,6 +69,8 @@ void registerFlowTypes(eng::TypeRegistry& registry) {
   registry.add<TitleScreen>("TitleScreen");
   registry.add<PauseMenu>("PauseMenu");
   registry.add<OptionsScreen>("OptionsScreen");
+  registry.add<ReplayRecorder>("ReplayRecorder");
+  registry.add<ReplayPlayer>("ReplayPlayer");
 }
 
 void registerCharactersTypes(eng::TypeRegistry& registry) {

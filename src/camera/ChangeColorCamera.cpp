@@ -1,5 +1,6 @@
 #include "camera/ChangeColorCamera.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
@@ -93,6 +94,11 @@ constexpr std::array<Pacing, 18> kPacing{{
     {6, 22, kAndAbove, 3.0f, 1.4f, 0.885f, true, {}},
 }};
 
+// How often the blocks of newly built levels are looked for while the
+// colour-blind colours are on: a level is built off screen or under the
+// level-start zoom, so a few frames late is never seen.
+constexpr int kSwapEveryFrames = 4;
+
 // The purple scheme speeds the runner up towards this, slowly.
 constexpr float kPurpleRushSpeed = 3.2f;
 
@@ -129,6 +135,8 @@ void ChangeColorCamera::start() {
   sprites.assign(found.begin(), found.end());
   _camera = getComponent<eng::Camera>();
   mainCamera().setOrthographic(true);
+  colourBlind_ = engine().store().getInt(kColourBlindKey, 0) == 1;
+  showColourBlindOption();
 }
 
 eng::Camera& ChangeColorCamera::mainCamera() const {
@@ -162,12 +170,8 @@ void ChangeColorCamera::applyEntry(int k, std::size_t spriteIndex) {
       throw std::out_of_range("ChangeColorCamera on " + object().path() + ": field color has " +
                               std::to_string(color.size()) + " colours, entry " + std::to_string(k) + " needs colour " +
                               std::to_string(e.colour));
-    const eng::Color c = color[static_cast<std::size_t>(e.colour)];
-    eng::Image* panel = panelColorOver ? panelColorOver->getComponent<eng::Image>() : nullptr;
-    if (!panel)
-      throw eng::MissingReference("ChangeColorCamera on " + object().path() + ": field panelColorOver has no UI Image");
-    panel->setColor(c);
-    _camera->setBackgroundColor(c);
+    lastColour_ = e.colour;
+    applyColour(palette()[static_cast<std::size_t>(e.colour)]);
   }
   if (e.polygon >= 0) {
     if (static_cast<std::size_t>(e.polygon) >= daGiac.size())
@@ -207,6 +211,62 @@ void ChangeColorCamera::applyEntry(int k, std::size_t spriteIndex) {
   if (e.pacedByLevel) applyPacing(k);
 }
 
+// The colour-blind table only when it holds every entry `color` does.
+const std::vector<eng::Color>& ChangeColorCamera::palette() const {
+  return colourBlind_ && colorBlind.size() >= color.size() ? colorBlind : color;
+}
+
+void ChangeColorCamera::applyColour(const eng::Color& c) {
+  eng::Image* panel = panelColorOver ? panelColorOver->getComponent<eng::Image>() : nullptr;
+  if (!panel)
+    throw eng::MissingReference("ChangeColorCamera on " + object().path() + ": field panelColorOver has no UI Image");
+  panel->setColor(c);
+  _camera->setBackgroundColor(c);
+}
+
+void ChangeColorCamera::ToggleColourBlind() {
+  colourBlind_ = !colourBlind_;
+  eng::Store& store = engine().store();
+  store.setInt(kColourBlindKey, colourBlind_ ? 1 : 0);
+  store.save();
+  showColourBlindOption();
+  if (lastColour_ >= 0 && static_cast<std::size_t>(lastColour_) < palette().size())
+    applyColour(palette()[static_cast<std::size_t>(lastColour_)]);
+  // Blocks already built change back or over at once.
+  swappedLevels_.clear();
+  swapBlockSprites();
+}
+
+void ChangeColorCamera::showColourBlindOption() {
+  if (eng::Text* t = colourBlindLabel.get())
+    t->setText(colourBlind_ ? "Colour-blind colours: on" : "Colour-blind colours: off");
+}
+
+// Gives the blocks of every level not yet seen, and the runner's highlight,
+// the sprites of the colours in force.
+void ChangeColorCamera::swapBlockSprites() {
+  const auto& from = colourBlind_ ? plainSprites : colourBlindSprites;
+  const auto& to = colourBlind_ ? colourBlindSprites : plainSprites;
+  const std::size_t n = std::min(from.size(), to.size());
+  auto swapped = [&](const std::shared_ptr<const eng::Sprite>& s) -> const std::shared_ptr<const eng::Sprite>* {
+    for (std::size_t i = 0; i < n; ++i)
+      if (s && s == from[i]) return &to[i];
+    return nullptr;
+  };
+  if (PlayerController* runner = PlayerController::_instance.get())
+    if (auto* s = swapped(runner->GreenArrow)) runner->GreenArrow = *s;
+  std::vector<eng::ObjectId> seen;
+  for (eng::Object* root : engine().scene().findAllWithTag(names::kTagLevel)) {
+    seen.push_back(root->id());
+    if (std::find(swappedLevels_.begin(), swappedLevels_.end(), root->id()) != swappedLevels_.end()) continue;
+    std::vector<eng::SpriteRenderer*> renderers;
+    root->getComponentsInChildren<eng::SpriteRenderer>(renderers, true);
+    for (eng::SpriteRenderer* r : renderers)
+      if (auto* s = swapped(r->sprite())) r->setSprite(*s);
+  }
+  swappedLevels_ = std::move(seen);
+}
+
 void ChangeColorCamera::applyPacing(int k) {
   eng::Animator* runnerAnim = liveRunnerAnimator();
   if (!runnerAnim) return;
@@ -228,6 +288,13 @@ void ChangeColorCamera::update() {
   // the timers and flags run as they always do.
   const bool cut = readReduceMotion(engine().store());
   const auto ease = [cut](auto from, auto to, float t) { return eng::Lerp(from, to, cut ? 1.0f : t); };
+
+  // Levels are built while the game runs (at a level's start, ahead of a
+  // finish): a few frames after, their blocks take the colour-blind sprites.
+  if (colourBlind_ && ++framesToSwap_ >= kSwapEveryFrames) {
+    framesToSwap_ = 0;
+    swapBlockSprites();
+  }
 
   // Game-over zoom, or else the level-start zoom.
   if (transition) {
@@ -327,7 +394,12 @@ void ChangeColorCamera::describe(eng::TypeBuilder<ChangeColorCamera>& b) {
   b.field("Flag", &ChangeColorCamera::Flag);
   b.field("mauTimSpeed", &ChangeColorCamera::mauTimSpeed);
   b.field("SnailColor", &ChangeColorCamera::SnailColor);
+  b.field("colorBlind", &ChangeColorCamera::colorBlind);
+  b.field("plainSprites", &ChangeColorCamera::plainSprites);
+  b.field("colourBlindSprites", &ChangeColorCamera::colourBlindSprites);
+  b.field("colourBlindLabel", &ChangeColorCamera::colourBlindLabel);
   b.op("SwitchColor", &ChangeColorCamera::SwitchColor);
+  b.op("ToggleColourBlind", &ChangeColorCamera::ToggleColourBlind);
 }
 
 }  // namespace tapway

@@ -9,6 +9,7 @@
 // speed-up, the snail close-up and the slow-down at the finish. With reduced
 // motion ("OptReduceMotion") the size and scale transitions are cuts.
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/Component.h"
@@ -20,6 +21,7 @@
 namespace eng {
 class Camera;
 class SpriteRenderer;
+class Text;
 }  // namespace eng
 
 namespace tapway {
@@ -54,6 +56,16 @@ class ChangeColorCamera : public eng::Component {
   bool mauTimSpeed = false;  // purple speed-up runs
   bool SnailColor = false;   // snail scheme: blocks entries 0 to 7
 
+  // The colour-blind-safe colours, an option of the player's: the scheme
+  // table used in place of `color` while it is on, the block sprites
+  // swapped for theirs (plainSprites[i] by colourBlindSprites[i]) in every
+  // level built and in the runner's highlight, and the options screen's
+  // caption that says whether it is on.
+  std::vector<eng::Color> colorBlind;
+  std::vector<std::shared_ptr<const eng::Sprite>> plainSprites;
+  std::vector<std::shared_ptr<const eng::Sprite>> colourBlindSprites;
+  eng::Ref<eng::Text> colourBlindLabel;
+
   static constexpr int kEntryCount = 10;
   static constexpr float kLevelStartSize = 4.32f;
 
@@ -62,11 +74,27 @@ class ChangeColorCamera : public eng::Component {
   void update() override;
 
   void SwitchColor(int colorStr);
+  // Bound to the options screen's switch: the colour-blind-safe colours on
+  // or off, stored at once under kColourBlindKey.
+  void ToggleColourBlind();
+  bool colourBlindOn() const { return colourBlind_; }
+
+  // 1 while the colour-blind-safe colours are on; a key of the option's own.
+  static constexpr std::string_view kColourBlindKey = "OptColourBlind";
 
   static void describe(eng::TypeBuilder<ChangeColorCamera>& b);
 
  private:
   void applyEntry(int k, std::size_t spriteIndex);
+  const std::vector<eng::Color>& palette() const;
+  void applyColour(const eng::Color& c);
+  void swapBlockSprites();
+  void showColourBlindOption();
+
+  bool colourBlind_ = false;
+  int lastColour_ = -1;  // the table index last applied
+  std::vector<eng::ObjectId> swappedLevels_;
+  int framesToSwap_ = 0;
   void applyPacing(int k);
   eng::Camera& mainCamera() const;
   eng::Object& bg(std::size_t i) const;

@@ -81,6 +81,11 @@ Engine::~Engine() {
   store_.reset();
 }
 
+std::unique_ptr<Store> Engine::swapStore(std::unique_ptr<Store> store) {
+  store_.swap(store);
+  return store;
+}
+
 void Engine::setDisplay(Display* display) { display_ = display ? display : headlessDisplay_.get(); }
 
 void Engine::loadScene(const std::string& name) {

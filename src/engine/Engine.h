@@ -80,6 +80,9 @@ class Engine {
   Random& random() { return random_; }
   Scheduler& scheduler() { return scheduler_; }
   Store& store() { return *store_; }
+  // Puts `store` where the saved progress was and hands that back: play that
+  // must leave the saved progress alone (a replay) runs on a stand-in.
+  std::unique_ptr<Store> swapStore(std::unique_ptr<Store> store);
   PhysicsWorld& physics() { return *physics_; }
   Renderer& renderer() { return *renderer_; }
   AudioSystem& audio() { return *audio_; }

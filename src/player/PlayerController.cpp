@@ -20,6 +20,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"
+#include "flow/ReplayRecorder.h"
 #include "flow/UIManager.h"
 #include "levels/GameManager.h"
 #include "levels/LevelManager.h"
@@ -125,7 +126,9 @@ void PlayerController::CheckRayCastAndMovement() {
 
   if (eng::Object* ahead = MoveMent ? MoveMent->object() : nullptr) highlight(*ahead);
 
-  if (!engine().input().tapped()) return;
+  // The recorder keeps every tap of the attempt, and during a replay gives
+  // the recorded ones instead of the player's.
+  if (!ReplayRecorder::takeTap(engine())) return;
   tapRules();
 }
 

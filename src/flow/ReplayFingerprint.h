@@ -1,0 +1,22 @@
+#pragma once
+// What a replay must be played on: a hash of the level data of the levels
+// it plays (each level data text, its piece templates and every template
+// those place) and of the runner's physics values (its body and colliders,
+// its speed, what its casts see and where they reach, its animation
+// controller, whose jump states decide how long it flies) and of the
+// physics step. Texts are hashed as parsed JSON, so layout and key order do
+// not count, values do.
+#include <cstdint>
+#include <string>
+
+namespace eng {
+class Engine;
+}
+
+namespace tapway {
+
+// Throws eng::DataError when a level data text or a template is missing or
+// is not JSON.
+std::uint64_t replayFingerprint(eng::Engine& engine, int firstLevel, int levels, const std::string& runnerTemplate);
+
+}  // namespace tapway

@@ -1,0 +1,208 @@
+#include "flow/ReplayRecorder.h"
+
+#include <cmath>
+#include <string>
+
+#include "camera/ChangeColorCamera.h"
+#include "core/SceneContract.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "flow/ReplayFingerprint.h"
+#include "flow/ReplayPlayer.h"
+#include "flow/UIManager.h"
+#include "player/PlayerController.h"
+
+namespace tapway {
+
+eng::Ref<ReplayRecorder> ReplayRecorder::_instance;
+
+namespace {
+
+// A spawn point and a start block's centre are the same point, written
+// down the same way; this only absorbs float rounding.
+constexpr float kSamePoint = 1e-3f;
+
+bool samePoint(eng::Vec2 a, eng::Vec2 b) {
+  return std::abs(a.x - b.x) < kSamePoint && std::abs(a.y - b.y) < kSamePoint;
+}
+
+bool replaying() {
+  ReplayPlayer* player = ReplayPlayer::_instance.get();
+  return player && player->playing();
+}
+
+// The runner's template, matched by name among those the attempt spawns
+// from (the clone carries its template's name).
+std::string templateOf(const eng::Object& runner) {
+  const UIManager* ui = UIManager::_instance.get();
+  if (!ui) return {};
+  for (const auto* def : {ui->playerSpwan.get(), ui->playerSpawnRandom.get()})
+    if (def && def->name == runner.name()) return def->file;
+  return {};
+}
+
+}  // namespace
+
+bool ReplayRecorder::takeTap(eng::Engine& engine) {
+  ReplayRecorder* recorder = _instance.get();
+  if (ReplayPlayer* player = ReplayPlayer::_instance.get(); player && player->playing())
+    return recorder && player->tapDue(recorder->steps_);
+  const bool tapped = engine.input().tapped();
+  if (tapped && recorder && recorder->recording_ && recorder->current_.taps.size() < Replay::kMaxTaps)
+    recorder->current_.taps.push_back(recorder->steps_);
+  return tapped;
+}
+
+void ReplayRecorder::awake() {
+  if (!_instance) _instance = this;
+}
+
+void ReplayRecorder::fixedUpdate() {
+  follow();
+  if (runner_ && steps_ < Replay::kMaxSteps) ++steps_;
+}
+
+void ReplayRecorder::update() {
+  follow();
+  if (recording_ && current_.level < 1) findLevel();
+  lastPhase_ = stepPhase(engine());
+}
+
+float ReplayRecorder::stepPhase(const eng::Engine& engine) {
+  const double step = engine.time().fixedDeltaTime;
+  return step > 0 ? static_cast<float>(std::fmod(engine.time().time, step)) : 0.0f;
+}
+
+void ReplayRecorder::follow() {
+  PlayerController* live = PlayerController::_instance.get();
+  if (live != runner_.get() || (!live && recording_)) {
+    if (recording_) end();
+    runner_ = live;
+    steps_ = 0;
+    if (live) begin(*live);
+  }
+  if (!recording_ || !live) return;
+  // The finish moves the runner's level index on.
+  if (live->ValuePlayLevel != playLevelSeen_) {
+    playLevelSeen_ = live->ValuePlayLevel;
+    if (finishes_++ == 0) finishedSpawnLevel();
+  }
+}
+
+void ReplayRecorder::begin(PlayerController& runner) {
+  recording_ = false;
+  finishes_ = 0;
+  levelRoot_ = nullptr;
+  const UIManager* ui = UIManager::_instance.get();
+  if (replaying() || !ui || !samePoint(runner.object().position().xy(), ui->pos.xy())) return;
+  current_ = Replay{};
+  current_.level = 0;  // found once the level's start block is seen
+  current_.character = templateOf(runner.object());
+  if (current_.character.empty()) return;
+  recording_ = true;
+  current_.spawn = runner.object().position();
+  // Seen at its first step or the frame after its spawn, whichever comes
+  // first: the frame before was the spawn's.
+  current_.stepPhase = lastPhase_;
+  current_.playLevel = runner.ValuePlayLevel;
+  playLevelSeen_ = runner.ValuePlayLevel;
+  if (const ChangeColorCamera* colour = ChangeColorCamera::_instance.get()) {
+    if (colour->mauTimSpeed) current_.flags |= Replay::kFlagPurpleRush;
+    if (colour->GiamToc) current_.flags |= Replay::kFlagSlowDown;
+  }
+  current_.seed = engine().random().next();
+  engine().random().reseed(current_.seed);
+}
+
+// The level whose start block the runner spawned on: the spawn point lies
+// just below the block's centre.
+void ReplayRecorder::findLevel() {
+  const eng::Vec2 centre = current_.spawn.xy() + eng::Vec2{0, UIManager::kSpawnBelowCentre};
+  for (eng::Object* block : object().scene().findAllWithTag(names::kTagLevelUp)) {
+    auto* col = block->getComponent<eng::Collider2D>();
+    if (!col || !samePoint(col->bounds().center.xy(), centre)) continue;
+    eng::Object* root = block->parent() ? block->parent()->parent() : nullptr;
+    const std::string prefix(names::kLevelStringPrefix);
+    if (!root || !root->name().starts_with(prefix)) continue;
+    try {
+      current_.level = std::stoi(root->name().substr(prefix.size()));
+    } catch (const std::exception&) {
+      continue;
+    }
+    levelRoot_ = root;
+    return;
+  }
+}
+
+std::optional<std::uint64_t> ReplayRecorder::fingerprint(int level, int levels) {
+  const auto key = std::make_tuple(level, levels, current_.character);
+  if (auto it = fingerprints_.find(key); it != fingerprints_.end()) return it->second;
+  try {
+    const std::uint64_t h = replayFingerprint(engine(), level, levels, current_.character);
+    fingerprints_[key] = h;
+    return h;
+  } catch (const std::exception& e) {
+    eng::log::error(std::string("replay of level ") + std::to_string(level) + " not kept: " + e.what());
+    return std::nullopt;
+  }
+}
+
+void ReplayRecorder::finishedSpawnLevel() {
+  eng::Object* root = levelRoot_.get();
+  if (!root) return;
+  Replay best = current_;
+  best.steps = steps_;
+  best.levels = 1;
+  best.diamonds = 0;
+  if (eng::Object* diamonds = root->findChild(names::kChildDiamond))
+    for (std::size_t i = 0; i < diamonds->childCount(); ++i)
+      if (!diamonds->child(i)->activeSelf()) ++best.diamonds;
+  const auto fp = fingerprint(best.level, 1);
+  const std::filesystem::path file = bestRunFile(engine(), best.level);
+  if (!fp || file.empty()) return;
+  best.fingerprint = *fp;
+  keepBestRun(file, best);
+}
+
+void ReplayRecorder::end() {
+  recording_ = false;
+  // Never found the level it spawned on: nothing to play it on.
+  if (current_.level < 1) return;
+  current_.steps = steps_;
+  current_.levels = 1 + finishes_;
+  if (const auto fp = fingerprint(current_.level, current_.levels)) {
+    current_.fingerprint = *fp;
+    last_ = current_;
+  }
+}
+
+std::filesystem::path ReplayRecorder::bestRunFile(const eng::Engine& engine, int level) {
+  const std::filesystem::path& data = engine.options().dataDir;
+  if (data.empty()) return {};
+  return data / "replays" / (names::levelString(level) + ".tap");
+}
+
+bool ReplayRecorder::keepBestRun(const std::filesystem::path& file, const Replay& run) {
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) {
+    try {
+      const Replay kept = readReplayFile(file);
+      if (kept.fingerprint == run.fingerprint && !betterRun(run, kept)) return false;
+    } catch (const ReplayError& e) {
+      eng::log::warning(std::string(e.what()) + "; the new run takes its place");
+    }
+  }
+  try {
+    writeReplayFile(file, run);
+    return true;
+  } catch (const ReplayError& e) {
+    eng::log::error(std::string("best run not kept: ") + e.what());
+    return false;
+  }
+}
+
+void ReplayRecorder::describe(eng::TypeBuilder<ReplayRecorder>&) {}
+
+}  // namespace tapway

@@ -1,0 +1,94 @@
+#pragma once
+// Records every attempt: the taps of each runner by physics step, counted
+// from its spawn (a tap's step is the number of physics steps the runner had
+// run when the game saw the tap). An attempt whose runner spawned on a
+// level's start block can be played again: it is kept as the last attempt
+// when its runner goes, and its run to that level's finish is kept in the
+// data folder (replays/Level<n>.tap) when it beats the level's best run so
+// far: more diamonds, then fewer steps.
+//
+// A runner that runs on from a finish into the next level is the same
+// attempt, so the last attempt holds every level it played; only the level
+// it spawned on gets a best run from it (the next level was not started
+// from its start block). Runners that appear elsewhere (a character swapped
+// in mid-run) and replays are not recorded.
+//
+// The random source is reseeded at each recorded spawn with a seed drawn
+// from it, and the seed kept: the jumps drawn in a replay are the jumps of
+// its attempt.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "core/ReplayFile.h"
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "engine/TypeRegistry.h"
+
+namespace eng {
+class Engine;
+}
+
+namespace tapway {
+
+class PlayerController;
+
+class ReplayRecorder : public eng::Component {
+ public:
+  static eng::Ref<ReplayRecorder> _instance;
+
+  // The runner's tap hook: whether it sees a tap this frame. During a
+  // replay the recorded taps come instead of the player's; otherwise the
+  // player's tap is recorded.
+  static bool takeTap(eng::Engine& engine);
+
+  void awake() override;
+  void fixedUpdate() override;
+  void update() override;
+
+  // Physics steps the live runner has run since its spawn.
+  std::uint32_t steps() const { return steps_; }
+  // The last attempt that ended and can be played again.
+  const std::optional<Replay>& lastAttempt() const { return last_; }
+
+  // Where the best run of level `level` is kept, or empty when the
+  // progress is not kept on disk.
+  static std::filesystem::path bestRunFile(const eng::Engine& engine, int level);
+  // Writes `run` to `file` when it beats the run the file holds, or when
+  // the file holds none that counts (missing, unreadable, or recorded on
+  // other level data: its fingerprint differs). True when written; a file
+  // that cannot be written is logged.
+  static bool keepBestRun(const std::filesystem::path& file, const Replay& run);
+
+  static void describe(eng::TypeBuilder<ReplayRecorder>& b);
+
+ private:
+  void follow();
+  void begin(PlayerController& runner);
+  void end();
+  void findLevel();
+  void finishedSpawnLevel();
+  std::optional<std::uint64_t> fingerprint(int level, int levels);
+
+ public:
+  // How far into a physics step the frame's game time is, in seconds.
+  static float stepPhase(const eng::Engine& engine);
+
+ private:
+  eng::Ref<PlayerController> runner_;
+  std::uint32_t steps_ = 0;
+  bool recording_ = false;  // the live runner's attempt can be played again
+  eng::ObjectRef levelRoot_;
+  int finishes_ = 0;
+  int playLevelSeen_ = 0;
+  float lastPhase_ = 0;  // of the frame before: the one a runner spawns in
+  Replay current_;
+  std::optional<Replay> last_;
+  // By first level, level count and runner template.
+  std::map<std::tuple<int, int, std::string>, std::uint64_t> fingerprints_;
+};
+
+}  // namespace tapway

@@ -1,0 +1,182 @@
+// The colour-blind-safe colours: every pair a player must tell apart keeps
+// its contrast under the three common colour-vision deficiencies, and the
+// option that switches them to is the player's, kept across launches.
+//
+// The deficiencies are simulated with the matrices of Machado, Oliveira and
+// Fernandes (2009) at full severity, applied to linear RGB. The metric is
+// the luminance contrast ratio (L1 + 0.05) / (L2 + 0.05) of the simulated
+// colours, with the sRGB luminance weights; the threshold is 3:1, what the
+// web's accessibility rules ask of the parts of a picture that must be seen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/GameTypes.h"
+#include "camera/ChangeColorCamera.h"
+#include "core/SceneContract.h"
+#include "engine/Engine.h"
+#include "engine/Object.h"
+#include "engine/TypeRegistry.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/store/Store.h"
+#include "engine/ui/Graphic.h"
+#include "flow/MenuScripts.h"
+#include "player/PlayerController.h"
+#include "support/GameFlow.h"
+#include "support/TestEngine.h"
+
+namespace tapway {
+namespace {
+
+using Matrix = std::array<std::array<double, 3>, 3>;
+
+struct Deficiency {
+  const char* name;
+  Matrix m;
+};
+
+const Deficiency kDeficiencies[] = {
+    {"normal vision", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
+    {"protanopia",
+     {{{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}}}},
+    {"deuteranopia",
+     {{{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}}}},
+    {"tritanopia",
+     {{{1.255528, -0.076749, -0.178779}, {-0.078411, 0.930809, 0.147602}, {0.004733, 0.691367, 0.303900}}}},
+};
+
+constexpr double kMinContrast = 3.0;
+
+double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+double luminance(const eng::Color& c, const Matrix& m) {
+  const double rgb[3] = {linear(c.r), linear(c.g), linear(c.b)};
+  double s[3];
+  for (int r = 0; r < 3; ++r) s[r] = std::clamp(m[r][0] * rgb[0] + m[r][1] * rgb[1] + m[r][2] * rgb[2], 0.0, 1.0);
+  return 0.2126 * s[0] + 0.7152 * s[1] + 0.0722 * s[2];
+}
+
+double contrast(const eng::Color& a, const eng::Color& b, const Matrix& m) {
+  const double la = luminance(a, m), lb = luminance(b, m);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+eng::Color hex(const std::string& h) {
+  auto byte = [&](int i) { return std::stoi(h.substr(1 + 2 * i, 2), nullptr, 16) / 255.0f; };
+  return {byte(0), byte(1), byte(2), 1};
+}
+
+// Colour of shape `i` of a sprite file: the art draws a block as its bevel
+// (0), its face (1) and then its mark (2 on).
+eng::Color shapeColour(const std::string& spritePath, std::size_t i) {
+  std::ifstream in(test::assetsDir() / (spritePath + ".json"));
+  std::stringstream text;
+  text << in.rdbuf();
+  return hex(eng::Json::parse(text.str()).at("shapes").at(i).at("color").get<std::string>());
+}
+
+TEST(Palette, TheSimulationTakesRedAwayFromProtanopes) {
+  // A saturated red on black: 5.3:1 to normal eyes, under 3.5:1 without
+  // the long-wave cones.
+  const eng::Color red{1, 0, 0, 1}, black{0, 0, 0, 1};
+  EXPECT_GT(contrast(red, black, kDeficiencies[0].m), 5.0);
+  EXPECT_LT(contrast(red, black, kDeficiencies[1].m), 3.5);
+}
+
+TEST(Palette, ColourBlindColoursKeepTheirContrastUnderEveryDeficiency) {
+  auto e = test::gameScene();
+  const ChangeColorCamera& camera = *ChangeColorCamera::_instance;
+  ASSERT_EQ(camera.colorBlind.size(), camera.color.size());
+  ASSERT_EQ(camera.colorBlind.size(), 10u);
+
+  struct Pair {
+    std::string what;
+    eng::Color a, b;
+  };
+  const eng::Color path = shapeColour("Sprites/Ground", 1);
+  std::vector<Pair> pairs;
+  for (std::size_t k = 0; k < camera.colorBlind.size(); ++k)
+    pairs.push_back({"a block on scheme entry " + std::to_string(k), path, camera.colorBlind[k]});
+  pairs.push_back({"a saw's teeth on the path", shapeColour("Sprites/Saw", 1), path});
+  pairs.push_back({"the arrow glyph on its block", shapeColour("Sprites/Arrow", 2), shapeColour("Sprites/Arrow", 1)});
+  // The swapped blocks, as the option swaps them.
+  ASSERT_EQ(camera.colourBlindSprites.size(), camera.plainSprites.size());
+  ASSERT_FALSE(camera.colourBlindSprites.empty());
+  for (const auto& s : camera.colourBlindSprites)
+    pairs.push_back({s->path + ": its mark on its face", shapeColour(s->path, 2), shapeColour(s->path, 1)});
+
+  for (const Deficiency& d : kDeficiencies)
+    for (const Pair& p : pairs) EXPECT_GE(contrast(p.a, p.b, d.m), kMinContrast) << p.what << ", " << d.name;
+}
+
+TEST(Palette, TheOptionIsOnTheOptionsScreenAndKeptAcrossLaunches) {
+  test::TempDir data("palette");
+  const std::string button = "/MapCanvas/OpitionsMenu/ColourBlindButton";
+  {
+    eng::EngineOptions o;
+    o.assets = test::assetsDir();
+    o.dataDir = data.path();
+    auto e = std::make_unique<eng::Engine>(o);
+    registerGameTypes(e->types());
+    e->loadSceneNow(std::string(names::kSceneGame));
+    test::frames(*e, 1);
+    EXPECT_FALSE(ChangeColorCamera::_instance->colourBlindOn());
+    MenuScripts::_instance->BackToMenu();
+    test::seconds(*e, 0.5);
+    MenuScripts::_instance->NextToOptions();
+    test::seconds(*e, 0.5);
+    ASSERT_TRUE(test::press(*e, button));
+    EXPECT_EQ(e->store().getInt(ChangeColorCamera::kColourBlindKey), 1);
+    EXPECT_EQ(test::object(*e, button + "/Caption").getComponent<eng::Text>()->text(), "Colour-blind colours: on");
+  }
+
+  // The next launch starts with them: the scheme, the blocks of a level
+  // and the runner's highlight.
+  eng::EngineOptions o;
+  o.assets = test::assetsDir();
+  o.dataDir = data.path();
+  auto e = std::make_unique<eng::Engine>(o);
+  registerGameTypes(e->types());
+  e->store().setInt("HelpPanel", 1);
+  e->loadSceneNow(std::string(names::kSceneGame));
+  test::frames(*e, 1);
+  ChangeColorCamera& camera = *ChangeColorCamera::_instance;
+  ASSERT_TRUE(camera.colourBlindOn());
+  EXPECT_EQ(test::object(*e, button + "/Caption").getComponent<eng::Text>()->text(), "Colour-blind colours: on");
+  ASSERT_TRUE(test::enterLevel(*e, 6));  // jump pads come in here
+  test::frames(*e, 10);
+  camera.SwitchColor(0);
+  EXPECT_EQ(eng::Camera::main(e->scene())->backgroundColor(), camera.colorBlind[0]);
+
+  auto countSprites = [&](const std::shared_ptr<const eng::Sprite>& sprite) {
+    int n = 0;
+    for (eng::Object* root : e->scene().findAllWithTag(names::kTagLevel)) {
+      std::vector<eng::SpriteRenderer*> rs;
+      root->getComponentsInChildren<eng::SpriteRenderer>(rs, true);
+      for (auto* r : rs) n += r->sprite() == sprite;
+    }
+    return n;
+  };
+  const auto plainJump = e->resources().get<eng::Sprite>("Sprites/JumpPad");
+  const auto safeJump = e->resources().get<eng::Sprite>("Sprites/JumpPadCB");
+  EXPECT_EQ(countSprites(plainJump), 0);
+  EXPECT_GT(countSprites(safeJump), 0);
+  EXPECT_EQ(PlayerController::_instance->GreenArrow, e->resources().get<eng::Sprite>("Sprites/GreenArrowCB"));
+
+  // Off again: back to the plain colours at once, and stored.
+  camera.ToggleColourBlind();
+  EXPECT_EQ(e->store().getInt(ChangeColorCamera::kColourBlindKey), 0);
+  EXPECT_EQ(eng::Camera::main(e->scene())->backgroundColor(), camera.color[0]);
+  EXPECT_EQ(countSprites(safeJump), 0);
+  EXPECT_GT(countSprites(plainJump), 0);
+}
+
+}  // namespace
+}  // namespace tapway

@@ -1,0 +1,142 @@
+// Replay files: what is written reads back the same, stays small, and
+// anything damaged, cut short or foreign is refused with a reason (and the
+// file's name), never read as a different replay.
+#include "core/ReplayFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/TestEngine.h"
+
+namespace tapway {
+namespace {
+
+Replay sample() {
+  Replay r;
+  r.fingerprint = 0x0123456789abcdefull;
+  r.seed = 0xfedcba9876543210ull;
+  r.spawn = {-5.0f, 12.5f, 0.25f};
+  r.level = 12;
+  r.levels = 2;
+  r.playLevel = 11;
+  r.flags = Replay::kFlagPurpleRush;
+  r.diamonds = 7;
+  r.steps = 20000;
+  r.character = "Prefabs/Character/0";
+  // Deltas around the varint byte edges, and two taps on one step.
+  r.taps = {0, 0, 127, 255, 16511, 16512, 19999, 20000};
+  return r;
+}
+
+TEST(ReplayFile, ReadsBackWhatItWrote) {
+  Replay edges = sample();
+  edges.playLevel = -1;  // the level index of a store from elsewhere
+  edges.flags = Replay::kFlagPurpleRush | Replay::kFlagSlowDown;
+  edges.steps = Replay::kMaxSteps;
+  edges.taps = {Replay::kMaxSteps};
+  Replay empty = sample();
+  empty.taps.clear();
+  empty.steps = 0;
+  for (const Replay& r : {sample(), edges, empty}) EXPECT_EQ(decodeReplay(encodeReplay(r)), r);
+
+  test::TempDir dir("replay");
+  const auto file = dir.path() / "replays" / "Level12.tap";
+  writeReplayFile(file, sample());
+  EXPECT_EQ(readReplayFile(file), sample());
+  // Written again: replaced whole, no temporary file left beside it.
+  writeReplayFile(file, edges);
+  EXPECT_EQ(readReplayFile(file), edges);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
+}
+
+TEST(ReplayFile, IsSmall) {
+  // Two minutes of play (6000 steps) with a tap every 60 steps: a byte or
+  // two a tap after a header of some 75 bytes.
+  Replay r = sample();
+  r.steps = 6000;
+  r.taps.clear();
+  for (std::uint32_t s = 40; s < 6000; s += 60) r.taps.push_back(s);
+  EXPECT_LE(encodeReplay(r).size(), 80 + r.taps.size());
+}
+
+TEST(ReplayFile, EveryCutShortCopyIsRefused) {
+  const std::vector<std::uint8_t> whole = encodeReplay(sample());
+  for (std::size_t n = 0; n < whole.size(); ++n) {
+    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_THROW(decodeReplay(cut), ReplayError) << "cut to " << n << " bytes";
+  }
+  test::TempDir dir("replay");
+  const auto file = dir.path() / "Level3.tap";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), 30);
+  try {
+    readReplayFile(file);
+    FAIL() << "a truncated file was read";
+  } catch (const ReplayError& e) {
+    EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("truncated"), std::string::npos) << e.what();
+  }
+}
+
+TEST(ReplayFile, DamagedOrForeignBytesAreRefusedWithAReason) {
+  const std::vector<std::uint8_t> good = encodeReplay(sample());
+  auto withCheck = [](std::vector<std::uint8_t> body) {
+    // Re-seal an edited body, so that only the edit is wrong.
+    body.resize(body.size() - 4);
+    std::uint32_t h = 0x811c9dc5u;
+    for (std::uint8_t b : body) h = (h ^ b) * 0x01000193u;
+    for (int i = 0; i < 4; ++i) body.push_back(static_cast<std::uint8_t>(h >> (8 * i)));
+    return body;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    const char* says;
+  };
+  std::vector<Case> cases;
+  {
+    auto b = good;
+    b[0] = 'X';
+    cases.push_back({"another magic", b, "not a replay file"});
+  }
+  {
+    auto b = good;
+    b[4] = 2;
+    cases.push_back({"a later version", b, "version 2"});
+  }
+  {
+    auto b = good;
+    b[48] ^= 0x01;  // a letter of the template's path
+    cases.push_back({"a flipped bit", b, "check does not match"});
+  }
+  {
+    auto b = good;
+    b.push_back(0);
+    cases.push_back({"a byte more", b, "bytes after the end"});
+  }
+  {
+    // The last tap one step past the attempt's end.
+    auto b = good;
+    b[b.size() - 5] += 1;
+    cases.push_back({"a tap past the end", withCheck(b), "past the attempt's last step"});
+  }
+  {
+    Replay r = sample();
+    r.character = "../secret";
+    cases.push_back({"a template outside the assets", encodeReplay(r), "runner's template"});
+  }
+  for (const Case& c : cases) {
+    try {
+      decodeReplay(c.bytes);
+      ADD_FAILURE() << c.what << ": read";
+    } catch (const ReplayError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": " << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tapway

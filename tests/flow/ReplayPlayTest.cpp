@@ -1,0 +1,196 @@
+// Replays end to end on the real game scene, headless: an attempt played by
+// the bot is recorded, played again (from its file, or from the game-over
+// panel in the same world) and ends in the same state, while the saved
+// progress stays exactly as it was; a replay of other level data is refused
+// with a notice to the player.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/GameTypes.h"
+#include "app/autoplay/Autoplayer.h"
+#include "core/Prefs.h"
+#include "core/ReplayFile.h"
+#include "core/SceneContract.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/store/Store.h"
+#include "engine/ui/Graphic.h"
+#include "flow/ReplayPlayer.h"
+#include "flow/ReplayRecorder.h"
+#include "levels/GameManager.h"
+#include "player/PlayerController.h"
+#include "support/GameFlow.h"
+#include "support/TestEngine.h"
+
+namespace tapway {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string dump(const eng::Store& s) {
+  std::ostringstream out;
+  for (const auto& [k, v] : s.entries()) {
+    out << k << "=";
+    std::visit([&](const auto& x) { out << x; }, v);
+    out << ";";
+  }
+  return out.str();
+}
+
+std::string where(eng::Vec3 p) {
+  std::ostringstream s;
+  s.precision(9);
+  s << p.x << "," << p.y;
+  return s.str();
+}
+
+// The game scene headless, its progress kept in `data`, the help panel
+// seen (it would freeze the first level).
+std::unique_ptr<eng::Engine> game(const fs::path& data) {
+  eng::EngineOptions o;
+  o.assets = test::assetsDir();
+  o.dataDir = data;
+  o.seed = 3;
+  auto e = std::make_unique<eng::Engine>(o);
+  registerGameTypes(e->types());
+  e->store().setInt(keys::HelpPanel, 1);
+  e->loadSceneNow(std::string(names::kSceneGame));
+  test::frames(*e, 1);
+  return e;
+}
+
+// Steps frames with the bot tapping until `done` holds; false when three
+// minutes of game time pass first.
+bool playUntil(eng::Engine& e, Autoplayer* bot, const std::function<bool()>& done) {
+  for (int f = 0; f < 60 * 180; ++f) {
+    if (done()) return true;
+    if (bot && bot->shouldTap(e)) e.input().tap();
+    test::frames(e, 1);
+  }
+  return done();
+}
+
+class ReplayPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::log::setSink([this](eng::LogLevel, std::string_view l) { lines.emplace_back(l); });
+  }
+  void TearDown() override { eng::log::setSink({}); }
+  std::vector<std::string> lines;
+  test::TempDir first{"replay-a"}, second{"replay-b"};
+};
+
+TEST_F(ReplayPlay, TheBestRunFromItsFileEndsAsItsAttemptDidAndWritesNothing) {
+  // The bot finishes level 1: its run is kept as the level's best run.
+  std::string heldAtFinish, runnerAtFinish;
+  const fs::path file = first.path() / "replays" / "Level1.tap";
+  {
+    auto e = game(first.path());
+    ASSERT_TRUE(test::enterLevel(*e, 1));
+    Autoplayer bot;
+    ASSERT_TRUE(playUntil(*e, &bot, [&] { return fs::exists(file); }));
+    heldAtFinish = dump(e->store());
+    runnerAtFinish = where(PlayerController::_instance->object().position());
+  }
+  ASSERT_NE(heldAtFinish.find("ItemsCountLevel1="), std::string::npos);
+  const Replay best = readReplayFile(file);
+  EXPECT_GT(best.diamonds, 0);
+  EXPECT_GT(best.taps.size(), 5u);
+
+  // Played in another world, on its own progress: at its last step the
+  // stand-in store holds what the attempt's store held, and the runner is
+  // where it was.
+  auto e = game(second.path());
+  const std::string before = dump(e->store());
+  ReplayPlayer& player = *ReplayPlayer::_instance;
+  ASSERT_TRUE(player.play(best, file.string()));
+  const ReplayRecorder& recorder = *ReplayRecorder::_instance;
+  ASSERT_TRUE(playUntil(*e, nullptr, [&] { return PlayerController::_instance && recorder.steps() >= best.steps; }));
+  EXPECT_EQ(dump(*player.standIn()), heldAtFinish);
+  EXPECT_EQ(where(PlayerController::_instance->object().position()), runnerAtFinish);
+
+  // It ends a second after its recording; nothing was banked, raised or
+  // written, on disk or off it.
+  ASSERT_TRUE(playUntil(*e, nullptr, [&] { return !player.playing(); }));
+  EXPECT_EQ(dump(e->store()), before);
+  EXPECT_EQ(e->store().pendingChanges(), 0u);
+  EXPECT_FALSE(fs::exists(second.path() / "replays"));
+}
+
+TEST_F(ReplayPlay, TheLastAttemptFromThePanelDiesWhereItDidAndLeavesTheProgressAlone) {
+  // The bot clears level 1 and stops tapping: the runner runs on into
+  // level 2 and dies at its first turn.
+  auto e = game(first.path());
+  ASSERT_TRUE(test::enterLevel(*e, 1));
+  Autoplayer bot;
+  ASSERT_TRUE(playUntil(*e, &bot, [&] { return e->store().getInt(keys::ValuePlayLevel) >= 1; }));
+  ASSERT_TRUE(test::runUntilDead(*e));
+  test::seconds(*e, 1.5);
+  const std::string deathAt = where(GameManager::_instance->pos);
+  const std::string progress = dump(e->store());
+  ASSERT_TRUE(ReplayRecorder::_instance->lastAttempt());
+  EXPECT_EQ(ReplayRecorder::_instance->lastAttempt()->levels, 2);
+  const auto bestBytes = fs::file_size(first.path() / "replays" / "Level1.tap");
+
+  // Replay from the panel: the player's taps are ignored meanwhile.
+  ASSERT_TRUE(test::press(*e, "/GameOverCanvas/GameOverPanel/Card/Buttons/Slot6/WatchReplay"));
+  ReplayPlayer& player = *ReplayPlayer::_instance;
+  ASSERT_TRUE(player.playing());
+  EXPECT_TRUE(test::object(*e, "/ReplayCanvas/Bar").activeInHierarchy());
+  EXPECT_FALSE(test::object(*e, "/GameOverCanvas/GameOverPanel").activeSelf());
+  GameManager::_instance->pos = {};
+  for (int f = 0; f < 60 * 180 && player.playing(); ++f) {
+    if (f % 7 == 0) e->input().tap();
+    test::frames(*e, 1);
+  }
+  ASSERT_FALSE(player.playing());
+  EXPECT_EQ(where(GameManager::_instance->pos), deathAt);
+  // What the store would have held: level 1 banked again as before.
+  EXPECT_NE(dump(*player.standIn()).find("ValuePlayLevel=1;"), std::string::npos);
+
+  // Back at the panel, the progress exactly as it was and the best run
+  // file untouched.
+  EXPECT_TRUE(test::object(*e, "/GameOverCanvas/GameOverPanel").activeSelf());
+  EXPECT_FALSE(test::object(*e, "/ReplayCanvas/Bar").activeInHierarchy());
+  EXPECT_EQ(dump(e->store()), progress);
+  EXPECT_EQ(fs::file_size(first.path() / "replays" / "Level1.tap"), bestBytes);
+}
+
+TEST_F(ReplayPlay, AReplayOfOtherLevelDataIsRefusedWithANotice) {
+  auto e = game(first.path());
+  ASSERT_TRUE(test::enterLevel(*e, 1));
+  ASSERT_TRUE(test::runUntilDead(*e));
+  test::seconds(*e, 1.5);
+  ASSERT_TRUE(ReplayRecorder::_instance->lastAttempt());
+  const Replay last = *ReplayRecorder::_instance->lastAttempt();
+  Replay changedData = last;
+  changedData.fingerprint ^= 1;
+  Replay unknownLevel = last;
+  unknownLevel.level = 9999;
+  const std::string progress = dump(e->store());
+  for (const Replay* r : {&changedData, &unknownLevel}) {
+    lines.clear();
+    ReplayPlayer& player = *ReplayPlayer::_instance;
+    EXPECT_FALSE(player.play(*r, "replays/Level1.tap"));
+    test::frames(*e, 10);
+    EXPECT_FALSE(player.playing());
+    EXPECT_FALSE(PlayerController::_instance);
+    EXPECT_TRUE(test::object(*e, "/ReplayCanvas/Notice").activeInHierarchy());
+    EXPECT_EQ(player.noticeText->text(), ReplayPlayer::kOtherLevelData);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("replays/Level1.tap"), std::string::npos) << lines[0];
+    EXPECT_TRUE(test::object(*e, "/GameOverCanvas/GameOverPanel").activeSelf());
+    EXPECT_EQ(dump(e->store()), progress);
+  }
+  // The notice goes after a while.
+  test::seconds(*e, ReplayPlayer::_instance->noticeSeconds + 0.1);
+  EXPECT_FALSE(test::object(*e, "/ReplayCanvas/Notice").activeInHierarchy());
+}
+
+}  // namespace
+}  // namespace tapway
