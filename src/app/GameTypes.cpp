@@ -3,6 +3,7 @@
 #include "camera/ChangeColorCamera.h"
 #include "camera/FollowCamera.h"
 #include "camera/RotationCamera.h"
+#include "characters/Character.h"
 #include "characters/CharacterManager.h"
 #include "engine/TypeRegistry.h"
 #include "flow/DestroyFlag.h"
@@ -64,6 +65,7 @@ void registerFlowTypes(eng::TypeRegistry& registry) {
 
 void registerCharactersTypes(eng::TypeRegistry& registry) {
   registry.add<CharacterManager>("CharacterManager");
+  registry.add<Character>("Character");
 }
 
 void registerGameTypes(eng::TypeRegistry& registry) {
