@@ -222,9 +222,17 @@ void CharacterManager::RandomChar() {
 
 void CharacterManager::CheckSound() {
   eng::Store& store = engine().store();
-  for (int k = 1; k < kCount - 1; ++k)
-    if (vavlueLevel == kThreshold[static_cast<std::size_t>(k)] && store.getInt(keys::Unlocked(k - 1), 0) == 0)
-      announce(k);
+  // The next level's start block meets the runner before it has left the
+  // finish of the level before, so the highest level reached is already
+  // the new one there. Characters 1 to 8 wait for the finish of their own
+  // threshold level instead: the "UnLock" tile just past it swaps them in
+  // right after the announcement.
+  const int finished = store.getInt(keys::ValuePlayLevel, 0);
+  for (int k = 1; k < kCount - 1; ++k) {
+    if (vavlueLevel != kThreshold[static_cast<std::size_t>(k)] || store.getInt(keys::Unlocked(k - 1), 0) != 0) continue;
+    if (k <= kLastSwapped && finished != vavlueLevel) continue;
+    announce(k);
+  }
   if (store.getInt(keys::FBCharacter, 0) == 1 && store.getInt(keys::Unlocked(kFacebookCharacter - 1), 0) == 0)
     announce(kFacebookCharacter);
 }
@@ -253,12 +261,10 @@ void CharacterManager::announce(int k) {
   showChoose(k, true);
   if (t)
     if (UIManager* ui = UIManager::_instance.get()) ui->playerSpwan = t;
-  // Handled from now on, so the next finish on this level does not announce
-  // it again. Characters 1 to 8 leaving their own threshold level's finish
-  // are the exception: the "UnLock" tile just past it swaps the character
-  // in, and that swap asks for the key still unset and sets it itself.
-  const bool swapFollows = k <= kLastSwapped && store.getInt(keys::ValuePlayLevel, 0) == vavlueLevel;
-  if (!swapFollows) store.setInt(keys::Unlocked(k - 1), 1);
+  // Handled from now on: the next finish at this threshold does not
+  // announce it again. Characters 1 to 8 are left to the swap that follows,
+  // which asks for their key still unset and sets it itself.
+  if (k > kLastSwapped) store.setInt(keys::Unlocked(k - 1), 1);
 }
 
 eng::Task CharacterManager::deactiveFaceUnlock() {
