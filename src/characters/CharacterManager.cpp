@@ -80,6 +80,10 @@ void CharacterManager::start() {
       store.setInt(keys::Check, 1);
       store.setInt(keys::Choosed(0), 1);
       showChoose(0, true);
+      // The panel knows it is picked too: otherwise a tap on it before the
+      // next UpdateSelect() would count it as a second pick, and a second
+      // tap would unpick the only character there is.
+      click[0] = true;
     }
   }
   if (characters.size() != static_cast<std::size_t>(kCount))
