@@ -25,7 +25,10 @@ void Character::awake() {
 
 void Character::onTriggerExit(eng::Collider2D& other) {
   if (other.object().tag() != names::kTagUnLock) return;
-  GameManager& game = *GameManager::_instance;
+  GameManager* manager = GameManager::_instance.get();
+  // Nobody to place the new character: the runner runs on as it is.
+  if (!manager) return;
+  GameManager& game = *manager;
   game.posNew = object().position();
   eng::Store& store = engine().store();
   const int reached = store.getInt(keys::ValueMaxLevel, 0);

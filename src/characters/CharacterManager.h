@@ -2,10 +2,13 @@
 // The character roster: twenty characters, 0 to 19, each with a template
 // "Prefabs/Character/<n>", a face and three selection sounds. Character 0 is
 // always there; 1 to 18 open at level thresholds, 19 once "FBCharacter" is 1.
-// This component sits on the character panel of the game-over screen and
-// owns its buttons, the picks (stored as "Choosed<n>" and counted in
-// "Check"), the random draw ("RandomNumber") and the announcement of a new
-// character when the runner leaves a finish.
+// It owns the buttons of the game-over panel's character view, the picks
+// (stored as "Choosed<n>" and counted in "Check"), the random draw
+// ("RandomNumber") and the announcement of a new character when the runner
+// leaves a finish. It sits on an object of its own beside the other
+// managers rather than on the view: the view is hidden until opened, and a
+// hidden object would hold back its first activation and silence its audio
+// source, which plays the fanfare and the progress flag's ring in play.
 //
 // One pick is fixed play: every attempt spawns that character. Several picks
 // are random play: each attempt draws one from the pool `_gameObjlist`.
