@@ -628,6 +628,202 @@ def runner_shadow():
     return sprite([ellipse(0.0, 0.0, 0.32, 0.3, "#00000040", 24)])
 
 
+# ---------------------------------------------------------------------------
+# The twenty characters. Each is drawn seen from above, facing +y like the
+# runner it becomes, about 0.7 across (the runner's collider is 0.5): a body
+# of its own shape and colour, the parts that make its silhouette (ears,
+# horns, wings, fins) round it under one dark rim, and a face toward +y. At
+# the default camera a character is about 100 pixels wide on a phone, so
+# every one differs from the others in outline and main colour, not only in
+# detail. "Runner<n>" is the runner's body, "Face<n>" the same drawing for
+# the screens (the announcement and the character buttons).
+# ---------------------------------------------------------------------------
+
+def _eyes(style, y=0.12, dx=0.11, r=0.085):
+    """Eyes looking ahead (+y)."""
+    if style == "sleepy":
+        return [box(-dx, y, 0.12, 0.035, INK), box(dx, y, 0.12, 0.035, INK)]
+    if style == "visor":
+        return rounded_box(0.0, y, 0.36, 0.12, 0.05, INK) + [box(-dx, y, 0.07, 0.05, "#7df9ff"),
+                                                             box(dx, y, 0.07, 0.05, "#7df9ff")]
+    shapes = []
+    xs = (-dx, 0.0, dx) if style == "three" else (-dx, dx)
+    for x in xs:
+        rr = r * (0.8 if style == "three" else 1.0)
+        if style == "ring":
+            shapes.append(circle(x, y, rr * 1.45, "#ffb627"))
+        shapes += [circle(x, y, rr, "#ffffff"), circle(x + 0.01, y + 0.03, rr * 0.53, INK),
+                   circle(x + 0.025, y + 0.05, rr * 0.18, "#ffffff")]
+    return shapes
+
+
+def _mouth(style, y=-0.02, color=INK):
+    if style == "smile":
+        return arc(0.0, y + 0.07, 0.09, 0.06, 200.0, 340.0, color)
+    if style == "grin":
+        return [poly([(-0.1, y), (0.1, y), (0.07, y - 0.06), (-0.07, y - 0.06)], color),
+                box(0.0, y - 0.012, 0.14, 0.02, "#ffffff")]
+    if style == "o":
+        return [circle(0.0, y - 0.02, 0.04, color)]
+    if style == "beak":
+        return [poly([(-0.075, y + 0.1), (0.075, y + 0.1), (0.0, y + 0.25)], "#ffb627"),
+                poly([(-0.075, y + 0.1), (0.0, y + 0.1), (0.0, y + 0.25)], "#f29a12")]
+    if style == "snout":
+        return [ellipse(0.0, y, 0.1, 0.07, "#f7a1b5"), circle(-0.035, y, 0.018, "#b8546d"),
+                circle(0.035, y, 0.018, "#b8546d")]
+    if style == "nose":
+        return [poly([(-0.04, y + 0.02), (0.04, y + 0.02), (0.0, y - 0.03)], INK)]
+    return []
+
+
+# Per character: body shape, body colour, shade, the parts round the body,
+# the eyes and the mouth. Character 0 is the red bird of runner().
+CHARACTERS = [
+    None,
+    ("round", "#4cc26b", "#2f9a4e", "frog", "big", "smile"),        # 1 frog, green
+    ("round", "#ff9a3c", "#d9761d", "cat", "normal", "nose"),       # 2 cat, orange
+    ("egg", "#2f3e5c", "#ffffff", "penguin", "normal", "beak"),     # 3 penguin, navy
+    ("round", "#ffd23f", "#2b2d42", "bee", "normal", "smile"),      # 4 bee, yellow
+    ("round", "#ff9ec4", "#f07aa8", "pig", "normal", "snout"),      # 5 pig, pink
+    ("square", "#9aa8ba", "#6f7e93", "robot", "visor", "grin"),     # 6 robot, steel
+    ("ghost", "#c9b6ff", "#9f86f0", "none", "normal", "o"),         # 7 ghost, lilac
+    ("round", "#f26b21", "#ffffff", "fox", "normal", "nose"),       # 8 fox, rust
+    ("round", "#fbfbfb", "#2b2d42", "panda", "patch", "nose"),      # 9 panda, white
+    ("round", "#e63946", "#2b2d42", "ladybug", "normal", "smile"),  # 10 ladybug, red and black
+    ("round", "#9b5de5", "#7b3fc4", "octopus", "big", "o"),         # 11 octopus, violet
+    ("round", "#fff06a", "#f5d000", "chick", "normal", "beak"),     # 12 chick, lemon
+    ("hex", "#2ec4b6", "#1a9a8e", "slime", "big", "smile"),         # 13 slime, teal
+    ("round", "#b0b7c3", "#8a93a3", "mouse", "normal", "snout"),    # 14 mouse, grey
+    ("round", "#8d5a3b", "#f2d2a9", "owl", "ring", "beak"),         # 15 owl, brown
+    ("round", "#a6e22e", "#7cb518", "alien", "three", "o"),         # 16 alien, lime
+    ("round", "#f4ecff", "#ffb3d1", "bunny", "normal", "nose"),     # 17 bunny, snow
+    ("star", "#ffc93c", "#e89a1c", "none", "normal", "smile"),      # 18 star, gold
+    ("round", "#3a86ff", "#ffc93c", "crown", "normal", "grin"),     # 19 king, royal blue
+]
+
+
+def _body(shape, color):
+    if shape == "square":
+        return rounded_box(0.0, 0.0, 0.58, 0.58, 0.14, color)
+    if shape == "hex":
+        return [poly(regular(6, 0.34, start=90.0), color)]
+    if shape == "star":
+        return star(5, 0.42, 0.24, color, 0.0, -0.01)
+    if shape == "egg":
+        return [ellipse(0.0, 0.0, 0.27, 0.33, color, 24)]
+    if shape == "ghost":
+        # A round head and a hem of three scallops trailing behind.
+        return [circle(0.0, 0.04, 0.29, color), box(0.0, -0.12, 0.58, 0.2, color)] + [
+            circle(x, -0.22, 0.1, color) for x in (-0.19, 0.0, 0.19)]
+    return [circle(0.0, 0.0, 0.3, color)]
+
+
+def _parts(kind, color, shade):
+    """(behind the body, on the body): the parts that shape the outline and
+    the markings over the body."""
+    behind, over = [], []
+    if kind == "frog":
+        behind = [circle(-0.15, 0.22, 0.12, color), circle(0.15, 0.22, 0.12, color)]
+        over = [ellipse(0.0, -0.1, 0.17, 0.1, "#a8e6a1")]
+    elif kind in ("cat", "fox"):
+        for s in (-1, 1):
+            behind.append(poly([(s * 0.08, 0.26), (s * 0.3, 0.16), (s * 0.27, 0.44)], color))
+        if kind == "fox":
+            over = [ellipse(-0.14, -0.04, 0.1, 0.08, shade), ellipse(0.14, -0.04, 0.1, 0.08, shade)]
+            behind.append(ellipse(0.0, -0.36, 0.1, 0.14, color))
+        else:
+            for s in (-1, 1):
+                over += stroke((s * 0.14, -0.02), (s * 0.3, 0.0), 0.02, INK, caps=False)
+                over += stroke((s * 0.14, -0.06), (s * 0.29, -0.09), 0.02, INK, caps=False)
+    elif kind == "penguin":
+        behind = [ellipse(-0.28, -0.04, 0.07, 0.16, color), ellipse(0.28, -0.04, 0.07, 0.16, color)]
+        over = [ellipse(0.0, -0.06, 0.18, 0.22, shade)]
+    elif kind == "bee":
+        behind = [ellipse(-0.28, -0.08, 0.15, 0.1, "#e6f6ff"), ellipse(0.28, -0.08, 0.15, 0.1, "#e6f6ff")]
+        behind += stroke((-0.08, 0.26), (-0.14, 0.4), 0.03, INK) + stroke((0.08, 0.26), (0.14, 0.4), 0.03, INK)
+        over = [box(0.0, -0.08, 0.56, 0.07, shade), box(0.0, -0.2, 0.44, 0.06, shade)]
+    elif kind == "pig":
+        for s in (-1, 1):
+            behind.append(poly([(s * 0.12, 0.24), (s * 0.3, 0.18), (s * 0.28, 0.34)], shade))
+    elif kind == "robot":
+        behind = stroke((0.0, 0.28), (0.0, 0.4), 0.035, INK, caps=False) + [circle(0.0, 0.42, 0.05, "#ff5a5f")]
+        behind += [box(-0.31, 0.0, 0.08, 0.2, shade), box(0.31, 0.0, 0.08, 0.2, shade)]
+        over = [box(-0.14, -0.2, 0.06, 0.06, "#ffd23f"), box(0.0, -0.2, 0.06, 0.06, "#2dbe6c"),
+                box(0.14, -0.2, 0.06, 0.06, "#ff5a5f")]
+    elif kind == "panda":
+        behind = [circle(-0.22, 0.22, 0.1, shade), circle(0.22, 0.22, 0.1, shade)]
+    elif kind == "ladybug":
+        behind = [ellipse(0.0, 0.24, 0.2, 0.14, shade)]
+        over = [box(0.0, -0.12, 0.02, 0.3, shade)] + [circle(x, y, 0.05, shade) for (x, y) in
+                                                       ((-0.15, -0.05), (0.15, -0.05), (-0.1, -0.2), (0.1, -0.2))]
+    elif kind == "octopus":
+        behind = [circle(0.33 * math.cos(math.radians(a)), 0.33 * math.sin(math.radians(a)), 0.08, shade)
+                  for a in (190, 215, 240, 270, 300, 325, 350)]
+    elif kind == "chick":
+        behind = [ellipse(0.0, 0.33, 0.05, 0.09, shade), ellipse(-0.06, 0.31, 0.04, 0.07, shade)]
+        behind += [ellipse(-0.28, -0.06, 0.07, 0.12, shade), ellipse(0.28, -0.06, 0.07, 0.12, shade)]
+    elif kind == "slime":
+        over = [ellipse(-0.15, 0.18, 0.06, 0.04, "#ffffffb0")]
+    elif kind == "mouse":
+        behind = [circle(-0.24, 0.2, 0.14, color), circle(0.24, 0.2, 0.14, color)]
+        over = [circle(-0.24, 0.2, 0.08, "#f7a1b5"), circle(0.24, 0.2, 0.08, "#f7a1b5")]
+        behind += stroke((0.0, -0.28), (0.08, -0.44), 0.03, shade)
+    elif kind == "owl":
+        for s in (-1, 1):
+            behind.append(poly([(s * 0.1, 0.26), (s * 0.28, 0.2), (s * 0.24, 0.4)], color))
+        over = [ellipse(0.0, -0.12, 0.16, 0.14, shade)]
+    elif kind == "alien":
+        behind = stroke((-0.12, 0.26), (-0.2, 0.42), 0.03, INK) + stroke((0.12, 0.26), (0.2, 0.42), 0.03, INK)
+        behind += [circle(-0.2, 0.43, 0.05, shade), circle(0.2, 0.43, 0.05, shade)]
+    elif kind == "bunny":
+        behind = [ellipse(-0.11, 0.36, 0.08, 0.2, color), ellipse(0.11, 0.36, 0.08, 0.2, color)]
+        over = [ellipse(-0.11, 0.38, 0.04, 0.13, shade), ellipse(0.11, 0.38, 0.04, 0.13, shade),
+                circle(-0.19, 0.0, 0.05, shade), circle(0.19, 0.0, 0.05, shade)]
+    elif kind == "crown":
+        # A crown: a band and three points.
+        behind = [box(0.0, 0.27, 0.4, 0.1, shade), poly([(-0.2, 0.3), (-0.1, 0.32), (-0.22, 0.42)], shade),
+                  poly([(-0.08, 0.31), (0.08, 0.31), (0.0, 0.44)], shade),
+                  poly([(0.1, 0.32), (0.2, 0.3), (0.22, 0.42)], shade)]
+        over = [circle(-0.19, 0.02, 0.045, "#ff9aa2"), circle(0.19, 0.02, 0.045, "#ff9aa2")]
+    return behind, over
+
+
+def character_shapes(n):
+    """Character n's drawing, facing +y."""
+    if n == 0:
+        return runner()["shapes"]
+    shape, color, shade, kind, eyes, mouth = CHARACTERS[n]
+    behind, over = _parts(kind, color, shade)
+    shapes = rimmed(behind + _body(shape, color), 0.035)
+    shapes += over
+    if kind == "panda":
+        shapes += [ellipse(-0.11, 0.11, 0.09, 0.11, shade), ellipse(0.11, 0.11, 0.09, 0.11, shade)]
+    shapes += _eyes(eyes)
+    shapes += _mouth(mouth, y=0.02 if mouth == "beak" else 0.0)
+    return shapes
+
+
+def ui_picked():
+    """The mark of a picked character on its round button: a green ring
+    round the face and a tick badge at its top right."""
+    shapes = ring(0.0, 0.0, 0.5, 0.43, GREEN, 40)
+    shapes += [circle(0.34, 0.34, 0.17, "#ffffff"), circle(0.34, 0.34, 0.14, GREEN)]
+    shapes += polyline([(0.27, 0.35), (0.32, 0.29), (0.42, 0.41)], 0.04, "#ffffff")
+    return sprite(shapes, size=(1.0, 1.0))
+
+
+def character_sprites():
+    """Runner1 to Runner19 (Runner0 is runner()), Face0 to Face19 and the
+    picked mark of the character buttons."""
+    s = {"UiPicked": ui_picked()}
+    for n in range(20):
+        shapes = character_shapes(n)
+        if n:
+            s["Runner%d" % n] = sprite(shapes)
+        s["Face%d" % n] = framed(shapes, 0.04)
+    return s
+
+
 def decor(i):
     """Decorative polygon of scheme entry i: triangle, square, pentagon,
     hexagon, heptagon, octagon and a five-pointed star, each a soft tint
@@ -1156,6 +1352,7 @@ def all_sprites():
     s.update(snail_sprites())
     for name, spr in colour_blind_blocks().items():
         s[name + "CB"] = spr
+    s.update(character_sprites())
     return s
 
 

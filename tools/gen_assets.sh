@@ -11,5 +11,6 @@ cd "$(dirname "$0")/.."
 python3 tools/gen_sounds.py
 python3 tools/gen_art.py
 python3 tools/gen_levels.py
+python3 tools/gen_characters.py
 python3 tools/gen_snail.py
 python3 tools/gen_scenes.py

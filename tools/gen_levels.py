@@ -4,9 +4,11 @@
   assets/Prefabs/Blocks/*.json      the block templates levels are made of
   assets/Prefabs/Level<n>.json      one template per level
   assets/Levels/Level1/Level<n>.json  the level data texts that place them
-  assets/Prefabs/Character/0.json   the runner (character 0)
   assets/Animations/*.json          the runner's, the camera rig's and the
                                     background decoration's controllers
+
+The runner templates, one per character, are tools/gen_characters.py's,
+built around the runner's numbers written down here.
 
 Sprites come from tools/gen_art.py (run it first; tools/gen_assets.sh runs
 both). Output is byte-identical on every run.
@@ -987,48 +989,6 @@ def decor_controller(layout):
 
 
 # ---------------------------------------------------------------------------
-# The runner.
-# ---------------------------------------------------------------------------
-
-def runner_template():
-    return {
-        "name": "Character0",
-        "tag": "Player",
-        "layer": "Player",
-        "components": [
-            {"type": "Rigidbody2D"},
-            box_collider([RUNNER_BOX, RUNNER_BOX]),
-            {"type": "AudioSource"},
-            {"type": "Animator", "controller": "Animations/Runner", "speed": 1},
-            {
-                "type": "PlayerController",
-                "SpeedUp": RUN_SPEED,
-                "DeadSound": ["Sounds/dead0", "Sounds/dead1", "Sounds/dead2"],
-                "FinishWin": "Sounds/finishWin",
-                "jump": ["Sounds/jump0", "Sounds/jump1", "Sounds/jump2", "Sounds/jump3"],
-                "startTransform": "CastStart",
-                "startTransform1": "JumpCastEnd",
-                "endCast": "CastEnd",
-                "GreenArrow": "Sprites/GreenArrow",
-                "LayerMask": ["Number", "Jump", "Ground"],
-                "_rb": ".",
-                "animStateStr": "Turn",
-                "_animState2": "TurnFast",
-            },
-        ],
-        "children": [
-            {"name": "Shadow", "position": REST_SHADOW,
-             "components": [sprite_renderer("RunnerShadow", ORDER["shadow"])]},
-            {"name": "Body", "components": [sprite_renderer("Runner0", ORDER["runner"])]},
-            # Cast points on the runner's own +y, which turns with its heading.
-            {"name": "CastStart", "position": [0, 0]},
-            {"name": "JumpCastEnd", "position": [0, JUMP_CAST]},
-            {"name": "CastEnd", "position": [0, LOOK_AHEAD]},
-        ],
-    }
-
-
-# ---------------------------------------------------------------------------
 
 def build(out):
     layouts = [lay_out(name, text) for name, text in LEVELS]
@@ -1065,7 +1025,6 @@ def build(out):
     for lay, o in zip(layouts, origins):
         files["Prefabs/%s.json" % lay.name] = level_template(lay)
         files["Levels/Level1/%s.json" % lay.name] = level_data(lay.name, o)
-    files["Prefabs/Character/0.json"] = runner_template()
     files["Animations/Runner.json"] = runner_controller()
     files["Animations/CameraRig.json"] = camera_rig_controller()
     files["Animations/Decor.json"] = decor_controller(decor_layout())

@@ -592,7 +592,7 @@ def game_over_canvas():
         # features; their places are kept.
         slot(2, "Character", button("Character", rt(pos=(0, row2), size=(120, 120)),
                                     [call("/UIManager", "UIManager", "SelectCharacter")], bg="UiCircle",
-                                    color=ACCENT2, icon="IconCharacter", active=False)),
+                                    color=ACCENT2, icon="IconCharacter")),
         node("Slot3", [rt()], snail["control"]),
         # Share sits above the card's top-left corner, across from the zoom
         # button; the slot carries the component the button calls, which
@@ -613,8 +613,7 @@ def game_over_canvas():
         node("ScoreIMAGE", [rt(anchor=(0.5, 1), pos=(0, -190), size=(140, 140)), image("UiDiamondBig", raycast=False)]),
         node("Buttons", [rt(pos=(0, -60), size=(620, 400))], slots),
         node("States", [fill()], [
-            node("Characters", [fill()], [node("Title", [rt(anchor=(0.5, 1), pos=(0, -60), size=(500, 60)),
-                                                         text("Characters", 44, INK)])], active=False),
+            character_view(),
             snail["offer"],
             snail["reward"],
         ]),
@@ -627,6 +626,94 @@ def game_over_canvas():
     loading = node("Loading", [fill(), image(color=DIM)], [
         node("Text", [rt(size=(400, 80)), text("Get ready...", 44)])])
     return node("GameOverCanvas", [{"type": "Canvas", "sortingOrder": 20}], [panel, loading, snail["shop"]])
+
+
+# ---------------------------------------------------------------------------
+# The character roster: its manager (with the audio source its sounds and
+# the progress flag's ring play through), the character view of the
+# game-over panel and the announcement of a new character during play.
+# ---------------------------------------------------------------------------
+
+CHARACTER_VIEW = "/GameOverCanvas/GameOverPanel/Card/States/Characters"
+CHARACTER_COUNT = 20
+# Level thresholds printed on the locks ("FBCharacter" opens 19).
+CHARACTER_THRESHOLDS = [0, 2, 5, 10, 15, 17, 20, 23, 25, 27, 30, 35, 40, 45, 50, 55, 60, 65, 70]
+# Five columns of 112 px round buttons (touch size well over the minimum on
+# a 720 px wide screen), four rows.
+CHARACTER_BUTTON = 112
+CHARACTER_COLUMNS, CHARACTER_PITCH_X, CHARACTER_PITCH_Y = 5, 128, 136
+
+
+def character_button(n):
+    col, row = n % CHARACTER_COLUMNS, n // CHARACTER_COLUMNS
+    x = (col - (CHARACTER_COLUMNS - 1) / 2) * CHARACTER_PITCH_X
+    y = 162 - row * CHARACTER_PITCH_Y
+    btn = button("Character%d" % n, rt(pos=(x, y), size=(CHARACTER_BUTTON, CHARACTER_BUTTON)),
+                 [call("/CharacterManager", "CharacterManager", "SelectCharacter%d" % n)], bg="UiCircle",
+                 color="#ffffff", icon="Face%d" % n, icon_size=CHARACTER_BUTTON * 0.8)
+    # Shown while the character is not available yet, with what opens it:
+    # the level to reach, or a shared screenshot.
+    if n == CHARACTER_COUNT - 1:
+        opens = node("Opens", [rt(pos=(0, -30), size=(34, 34)), image("IconShare", raycast=False)])
+    else:
+        opens = node("Opens", [rt(pos=(0, -32), size=(90, 30)), text(str(CHARACTER_THRESHOLDS[n]), 24, "#ffffffd0")])
+    btn["children"] += [
+        node("Choose", [fill(), image("UiPicked", raycast=False, aspect=False)], active=False),
+        node("Lock", [fill(), image("UiCircle", LOCKED, aspect=False)], [
+            node("Icon", [rt(pos=(0, 12), size=(46, 56)), image("UiLock", raycast=False)]), opens,
+        ], active=False),
+    ]
+    return btn
+
+
+def character_view():
+    """The game-over panel's character view: the face of the character the
+    next run plays, the twenty buttons (tap to pick or unpick; several picks
+    play at random) and the way back to the panel."""
+    return node("Characters", [rt(size=(680, 1100)), image("UiPanel", CARD, aspect=False)], [
+        node("Title", [rt(anchor=(0.5, 1), pos=(0, -60), size=(500, 60)), text("Characters", 44, INK)]),
+        node("Next", [rt(anchor=(0.5, 1), pos=(0, -200), size=(300, 190))], [
+            node("Face", [rt(pos=(0, 18), size=(140, 140)), image("Face0", raycast=False)]),
+            node("Caption", [rt(anchor=(0.5, 0), pivot=(0.5, 0), pos=(0, -8), size=(300, 34)),
+                             text("Next run", 26, INK, bold=False)]),
+        ]),
+        node("Grid", [rt(pos=(0, -20), size=(660, 560))], [character_button(n) for n in range(CHARACTER_COUNT)]),
+        node("Hint", [rt(anchor=(0.5, 0), pos=(0, 195), size=(620, 40)),
+                      text("Pick one, or several to play them at random.", 24, INK, bold=False)]),
+        button("Back", rt(anchor=(0.5, 0), pos=(0, 110), size=(360, 110)),
+               [call("/UIManager", "UIManager", "BackToMenuReset")], icon="IconBack", caption="Back"),
+    ], active=False)
+
+
+def roster_objects():
+    """The roster's manager and the announcement it shows for two seconds
+    when the runner leaves a finish that opened a character: a card under
+    the HUD bar with the new face (taps go through it to the game)."""
+    manager = {"name": "CharacterManager", "components": [
+        {"type": "AudioSource"},
+        {"type": "CharacterManager",
+         "characters": [CHARACTER_VIEW + "/Grid/Character%d" % n for n in range(CHARACTER_COUNT)],
+         "characterSprite": ["Sprites/Face%d" % n for n in range(CHARACTER_COUNT)],
+         "thisSprite": CHARACTER_VIEW + "/Next/Face",
+         "faceUnlock": "/UnlockCanvas/FaceUnLockLevel/Card/Face",
+         "faceUnlock2": "/UnlockCanvas/FaceUnLockLevel/Card/FaceWide",
+         "characterClip": ["Sounds/character%d_%d" % (n, r) for n in range(CHARACTER_COUNT) for r in range(3)],
+         "_audioSource": "/CharacterManager",
+         "heroUnlock": "Sounds/unlock",
+         "FaceUnLockLevel": "/UnlockCanvas/FaceUnLockLevel",
+         "checkFace": False,
+         "CheckRandom": False}]}
+    card = node("Card", [rt(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -190), size=(460, 330)),
+                         image("UiPanel", CARD, raycast=False, aspect=False)], [
+        node("Title", [rt(anchor=(0.5, 1), pos=(0, -48), size=(420, 50)), text("New character!", 38, INK)]),
+        node("Face", [rt(pos=(0, -30), size=(190, 190)), image("Face1", raycast=False)]),
+        # The second face image: a wider slot, for the two faces drawn wider
+        # than they are tall.
+        node("FaceWide", [rt(pos=(0, -30), size=(240, 190)), image("Face2", raycast=False)], active=False),
+    ])
+    canvas = node("UnlockCanvas", [{"type": "Canvas", "sortingOrder": 15}], [
+        node("FaceUnLockLevel", [fill()], [card])])
+    return [manager, canvas]
 
 
 # Runs on real time: the game's time stands still while the panel shows.
@@ -860,7 +947,7 @@ def game_scene(name, level1_diamonds):
         level_complete_canvas(),
         help_canvas(),
         pause_canvas(),
-    ] + replay_objects() + ads_objects()}
+    ] + replay_objects() + roster_objects() + ads_objects()}
 
 
 def ads_objects():

@@ -22,7 +22,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_art import write_json  # noqa: E402  (shared JSON writer)
-from gen_levels import runner_controller, runner_template, track  # noqa: E402
+from gen_characters import runner_template  # noqa: E402
+from gen_levels import runner_controller, track  # noqa: E402
 
 # A crawl is a stretch forward and a pull back; this many of them make one
 # loop of the run states, which says its sound once a loop (every 3.6 s at
@@ -62,8 +63,11 @@ def snail_controller():
 
 
 def snail_template():
-    t = copy.deepcopy(runner_template())
+    t = copy.deepcopy(runner_template(0))
     t["name"] = "OcSen"
+    # The snail hands over at the finish; it never swaps itself for a
+    # character on the way.
+    t["components"] = [c for c in t["components"] if c["type"] != "Character"]
     for comp in t["components"]:
         if comp["type"] == "Animator":
             comp["controller"] = "Animations/Snail"

@@ -538,6 +538,72 @@ def beep(rng):
     return mul(tone(dur, 880.0), swell(dur, 0.005, 0.005))
 
 
+# ---------------------------------------------------------------------------
+# The characters' selection sounds: three short calls per character, played
+# when the player picks it. Each character has a voice of its own (an
+# instrument and a pitch that suit its look: the bird tweets, the frog
+# croaks, the robot bleeps) and its three calls are three small gestures
+# of that voice: up a fifth, up an arpeggio, down from the octave.
+# ---------------------------------------------------------------------------
+
+def _voice(kind, f, dur):
+    if kind == "chip":
+        return chip(f, dur, "square", 0.07)
+    if kind == "chipTri":
+        return chip(f, dur, "tri", 0.08)
+    if kind == "marimba":
+        return marimba(f, dur)
+    if kind == "bell":
+        return bell(f, dur, 0.12)
+    if kind == "soft":
+        return soft(f, dur, 0.01, 0.06)
+    if kind == "meow":
+        return mul(add(tone(dur, glide(f * 0.8, f, 0.5), "tri"), gain(tone(dur, f * 2.0), 0.2)),
+                   swell(dur, 0.015, dur * 0.5))
+    if kind == "brass":
+        return brass(f, dur)
+    if kind == "blob":
+        return blob(dur, f, 14.0, 1.2)
+    if kind == "buzz":
+        return mul(lowpass(tone(dur, f, "square", 28.0, 0.5), 2800.0), perc(dur, 0.004, 0.09))
+    if kind == "theremin":
+        return mul(tone(dur, f, "sine", 9.0, 0.9), swell(dur, 0.02, 0.05))
+    if kind == "hoot":
+        return mul(add(tone(dur, glide(f * 1.06, f, 0.4)), gain(tone(dur, f * 3.0), 0.08)), swell(dur, 0.03, 0.07))
+    raise ValueError("unknown voice %r" % kind)
+
+
+# Voice and home note of characters 0 to 19, in order.
+CHARACTER_VOICES = [
+    ("chip", "C6"), ("blob", "G3"), ("meow", "E5"), ("marimba", "C5"), ("buzz", "A4"),
+    ("brass", "D4"), ("chip", "C5"), ("theremin", "A4"), ("chipTri", "G5"), ("marimba", "F4"),
+    ("bell", "E6"), ("blob", "D4"), ("chipTri", "E6"), ("theremin", "A3"), ("soft", "C7"),
+    ("hoot", "D4"), ("theremin", "B5"), ("marimba", "A5"), ("bell", "C6"), ("brass", "G4"),
+]
+
+# The three calls: (start seconds, semitones above the home note, length).
+CALLS = [
+    [(0.0, 0, 0.12), (0.09, 7, 0.17)],
+    [(0.0, 0, 0.1), (0.07, 4, 0.1), (0.14, 12, 0.16)],
+    [(0.0, 12, 0.1), (0.08, 7, 0.1), (0.16, 0, 0.18)],
+]
+
+
+def character_call(n, r):
+    kind, note = CHARACTER_VOICES[n]
+    home = hz(note)
+
+    def make(rng):
+        return mix(*[(at, _voice(kind, home * 2.0 ** (semis / 12.0), dur), 0.8) for at, semis, dur in CALLS[r]])
+    return make
+
+
+def character_clips():
+    """"character<n>_<r>": call r (0 to 2) of character n (0 to 19)."""
+    return [("character%d_%d" % (n, r), character_call(n, r)) for n in range(len(CHARACTER_VOICES))
+            for r in range(len(CALLS))]
+
+
 # Clip name (the file is name + ".wav") -> generator. Order is the order they
 # are written and listed.
 CLIPS = [
@@ -568,7 +634,7 @@ CLIPS = [
     ("unlock", unlock),
     ("flagRing", flag_ring),
     ("beep", beep),
-]
+] + character_clips()
 
 
 # ---------------------------------------------------------------------------

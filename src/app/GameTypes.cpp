@@ -3,6 +3,7 @@
 #include "camera/ChangeColorCamera.h"
 #include "camera/FollowCamera.h"
 #include "camera/RotationCamera.h"
+#include "characters/Character.h"
 #include "characters/CharacterManager.h"
 #include "characters/Shop.h"
 #include "engine/TypeRegistry.h"
@@ -76,6 +77,7 @@ void registerFlowTypes(eng::TypeRegistry& registry) {
 void registerCharactersTypes(eng::TypeRegistry& registry) {
   registry.add<CharacterManager>("CharacterManager");
   registry.add<Shop>("Shop");
+  registry.add<Character>("Character");
 }
 
 void registerGameTypes(eng::TypeRegistry& registry) {

@@ -2,15 +2,24 @@
 // The character roster: twenty characters, 0 to 19, each with a template
 // "Prefabs/Character/<n>", a face and three selection sounds. Character 0 is
 // always there; 1 to 18 open at level thresholds, 19 once "FBCharacter" is 1.
-// This component sits on the character panel of the game-over screen and
-// owns its buttons, the picks (stored as "Choosed<n>" and counted in
-// "Check"), the random draw ("RandomNumber") and the announcement of a new
-// character when the runner leaves a finish.
+// It owns the buttons of the game-over panel's character view, the picks
+// (stored as "Choosed<n>" and counted in "Check"), the random draw
+// ("RandomNumber") and the announcement of a new character when the runner
+// leaves a finish. It sits on an object of its own beside the other
+// managers rather than on the view: the view is hidden until opened, and a
+// hidden object would hold back its first activation and silence its audio
+// source, which plays the fanfare and the progress flag's ring in play.
 //
 // One pick is fixed play: every attempt spawns that character. Several picks
 // are random play: each attempt draws one from the pool `_gameObjlist`.
+//
+// Characters 1 to 8 also come into play inside their threshold level: the
+// runner that leaves the "UnLock" tile past its finish is replaced by the
+// new character (Character.h). Key A loads "LevelGame" while the roster is
+// live.
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/Handle.h"
@@ -35,6 +44,15 @@ class CharacterManager : public SoundBase {
 
   static constexpr int kCount = 20;
   static constexpr int kClipsPerCharacter = 3;
+  // The highest level reached at which characters 0 to 18 become available
+  // (19 comes with "FBCharacter"). Character k's guard key is "Unlocked" +
+  // (k - 1).
+  static constexpr std::array<int, kCount - 1> kThreshold{0,  2,  5,  10, 15, 17, 20, 23, 25, 27,
+                                                          30, 35, 40, 45, 50, 55, 60, 65, 70};
+  // Characters 1 to this one are also swapped in on their threshold level.
+  static constexpr int kLastSwapped = 8;
+  // The announcement panel stays this long, in seconds of game time.
+  static constexpr float kAnnouncementSeconds = 2.0f;
 
   static eng::Ref<CharacterManager> _instance;
 
@@ -45,10 +63,10 @@ class CharacterManager : public SoundBase {
   int aa = 0;                              // last random draw; mirror of "RandomNumber"
   int vavlueLevel = 0;                     // "ValueMaxLevel" as of the last lock refresh
   std::vector<std::shared_ptr<const eng::Sprite>> characterSprite;  // faces, by number
-  eng::Ref<eng::Image> thisSprite;   // the face of the character played next
-  eng::Ref<eng::Image> faceUnlock;   // announcement face (every character but 2 and 3)
-  eng::Ref<eng::Image> faceUnlock2;  // announcement face for characters 2 and 3
-  std::vector<Clip> characterClip;   // 60 selection sounds: 3n, 3n+1, 3n+2 for character n
+  eng::Ref<eng::Image> thisSprite;                                  // the face of the character played next
+  eng::Ref<eng::Image> faceUnlock;                                  // announcement face (every character but 2 and 3)
+  eng::Ref<eng::Image> faceUnlock2;                                 // announcement face for characters 2 and 3
+  std::vector<Clip> characterClip;          // 60 selection sounds: 3n, 3n+1, 3n+2 for character n
   eng::Ref<eng::AudioSource> _audioSource;  // selection sounds, fanfare, the progress flag
   Clip heroUnlock;                          // the announcement fanfare
   eng::ObjectRef FaceUnLockLevel;           // the announcement panel
@@ -57,6 +75,8 @@ class CharacterManager : public SoundBase {
   std::vector<Template> _gameObjlist;       // the random pool (may hold repeats)
 
   void awake() override;
+  void start() override;
+  void update() override;
 
   void LockCharacter();
   void UpdateSelect();
@@ -69,6 +89,20 @@ class CharacterManager : public SoundBase {
   static void describe(eng::TypeBuilder<CharacterManager>& b);
 
  private:
+  template <int N>
+  void SelectCharacterAt() {
+    SelectCharacter(N);
+  }
+  template <int... N>
+  static void describeSelections(eng::TypeBuilder<CharacterManager>& b, std::integer_sequence<int, N...>);
+
+  void announce(int k);
+  void showFace(const eng::Ref<eng::Image>& image, int k) const;
+  void showChoose(int i, bool on) const;
+  void setLocked(int i, bool locked) const;
+  Template characterTemplate(int i) const;
+  void ensureClick();
+
   eng::Task deactiveFaceUnlock();
 };
 

@@ -1,14 +1,15 @@
 #include "flow/DestroyFlag.h"
 
+#include "characters/CharacterManager.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/store/Store.h"
 #include "flow/UIManager.h"
 #include "levels/LevelManager.h"
-#include "services/SoundManager.h"
 
 namespace tapway {
 
@@ -28,9 +29,14 @@ void DestroyFlag::onTriggerEnter(eng::Collider2D& other) {
   eng::Store& store = engine().store();
   store.setInt(keys::CheckFlag, 1);
   store.save();
-  // The ring goes through the effects player: the flag itself is gone at
+  // The ring goes through the roster's source: the flag itself is gone at
   // the end of this frame, and a sound of its own would end with it.
-  if (SoundManager* sm = soundManager()) sm->playPlayerSound(Ring, 1);
+  // Without a roster the flag goes silently.
+  if (CharacterManager* roster = CharacterManager::_instance.get())
+    if (eng::AudioSource* source = roster->_audioSource.get()) {
+      source->setClip(Ring);
+      source->play();
+    }
   object().scene().destroy(&object());
 }
 

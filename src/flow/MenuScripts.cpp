@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "characters/CharacterManager.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
@@ -23,8 +24,8 @@ void MenuScripts::start() {
   levelTextToPlay->setText("Play level: " + std::to_string(engine().store().getInt(keys::ValueMaxLevel, 0)));
   OpitionsMenu->setActive(false);
   MenuMain->setActive(false);
-  // The character roster is told to refresh its locks from here once it is
-  // in the game.
+  // The roster refreshes its locks at its next LockCharacter().
+  if (CharacterManager* roster = CharacterManager::_instance.get()) roster->unlock = true;
 }
 
 eng::Task MenuScripts::setActive(eng::ObjectRef target, float seconds) {

@@ -121,6 +121,10 @@ void UIManager::RandomOrNoRandom() {
   if (store.getInt(keys::ValuePlayLevel) == 0) {
     Checked = false;
     CheckRandomSpawn = false;
+    if (CharacterManager* roster = CharacterManager::_instance.get()) {
+      roster->CheckRandom = false;
+      roster->checkFace = false;
+    }
     playerSpwan = engine().resources().get<eng::ObjectDef>(names::characterTemplate(0));
     SpawnPlayer(pos);
   }
@@ -134,6 +138,11 @@ void UIManager::SpawnPlayer(eng::Vec3 col) {
   if (Checked) {
     eng::Store& store = engine().store();
     for (int i = 0; i <= 5; ++i) {
+      if (store.getInt(keys::Check) >= 2 && store.getInt(keys::Choosed(i)) == 1)
+        if (CharacterManager* roster = CharacterManager::_instance.get()) {
+          roster->CheckRandom = true;
+          roster->RandomChar();
+        }
       if (store.getInt(keys::Check) == 1 && store.getInt(keys::Choosed(i)) == 1) {
         try {
           playerSpwan = engine().resources().get<eng::ObjectDef>(names::characterTemplate(i));
@@ -219,6 +228,7 @@ void UIManager::Reset() {
     eng::setShown(colour.BG[0], true);
     eng::setShown(colour.BG[1], false);
   }
+  if (CharacterManager* roster = CharacterManager::_instance.get()) roster->UpdateSelect();
   RotationCamera& rig = *RotationCamera::_instance;
   rig._animCam->setBool(names::kRigBoolLeft, false);
   rig._animCam->setBool(names::kRigBoolRight, false);
@@ -318,6 +328,20 @@ eng::Task UIManager::DeativeGameOVer() {
 }
 
 void UIManager::BackToMenuReset() {
+  if (CharacterManager* roster = CharacterManager::_instance.get()) {
+    // Random play: a new draw for the next restart.
+    if (roster->CheckRandom) {
+      roster->checkFace = false;
+      roster->RandomChar();
+    }
+    // The player toggled a character: its face and the spawn follow.
+    if (roster->checkFace) {
+      CheckRandomSpawn = false;
+      roster->CheckRandom = false;
+      roster->CheckFace();
+      roster->UpdateSelect();
+    }
+  }
   eng::setShown(ScoreIMAGE, true);
   if (_animGameOver) _animGameOver->setBool(names::kGameOverBoolCharacter, false);
   startTask(DeactiveFace());

@@ -8,6 +8,7 @@
 #include "camera/ChangeColorCamera.h"
 #include "camera/FollowCamera.h"
 #include "camera/RotationCamera.h"
+#include "characters/CharacterManager.h"
 #include "core/Prefs.h"
 #include "core/Saturating.h"
 #include "core/SceneContract.h"
@@ -338,8 +339,12 @@ void PlayerController::recordProgress(eng::Collider2D& other) {
 void PlayerController::onTriggerExit(eng::Collider2D& other) {
   eng::Object& o = other.object();
   if (o.name() == names::kObjFinish) {
+    CharacterManager* roster = CharacterManager::_instance.get();
+    // A character opened by this level is announced as the runner leaves.
+    if (roster) roster->CheckSound();
     ChangeColorCamera& colour = *ChangeColorCamera::_instance;
     colour.GiamToc = false;
+    if (roster) roster->unlock = false;
     colour.zoomIn = false;
     RotationCamera::_instance->isZoomOut = false;
     isMoveCenter = false;
@@ -361,6 +366,12 @@ void PlayerController::onTriggerExit(eng::Collider2D& other) {
 }
 
 void PlayerController::die() {
+  // Random play: the next attempt's character is drawn now.
+  if (engine().store().getInt(keys::Check) > 1)
+    if (CharacterManager* roster = CharacterManager::_instance.get()) {
+      roster->CheckRandom = true;
+      roster->RandomChar();
+    }
   ChangeColorCamera::_instance->SnailColor = false;
   // The label keeps the last score until the next attempt writes it.
   ScoreManager::_instance->_score = 0;
@@ -435,6 +446,11 @@ void PlayerController::levelUp(eng::Collider2D& startBlock) {
                              "\" holding its diamonds");
   CountItems = static_cast<int>(diamonds->childCount());
   levelCounted_ = true;
+  // The level now reached may open a character.
+  if (CharacterManager* roster = CharacterManager::_instance.get()) {
+    roster->unlock = true;
+    roster->LockCharacter();
+  }
 }
 
 void PlayerController::finish(eng::Collider2D& finishLine) {
@@ -456,6 +472,7 @@ void PlayerController::finish(eng::Collider2D& finishLine) {
   Anim->setSpeed(1);
   isMoveCenter = true;
   FollowCamera::_instance->setup();
+  if (CharacterManager* roster = CharacterManager::_instance.get()) roster->unlock = true;
   rig.rayShoot = false;
   rig.rayShootNguoc = false;
   if (rig.isZoomin) {

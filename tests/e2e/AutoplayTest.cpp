@@ -85,8 +85,8 @@ TEST(Autoplay, FinishesLevelsOneAndTwoCollectingEveryDiamond) {
   ASSERT_GT(run.level1Diamonds, 0);
   ASSERT_GT(run.level2Diamonds, 0);
   // HelpPanel: the help panel counts as seen, so that it does not freeze
-  // the game.
-  const std::string expected = "DiamondTotal=" + std::to_string(run.level1Diamonds + run.level2Diamonds) + ";" +
+  // the game. Check and Choosed0: the first launch picks character 0.
+  const std::string expected = "Check=1;Choosed0=1;DiamondTotal=" + std::to_string(run.level1Diamonds + run.level2Diamonds) + ";" +
                                "HelpPanel=1;" + "ItemsCountLevel1=" + std::to_string(run.level1Diamonds) + ";" +
                                "ItemsCountLevel2=" + std::to_string(run.level2Diamonds) + ";" +
                                "ItemsLevel1=True;ItemsLevel2=True;ValueMaxLevel=2;ValuePlayLevel=2;";

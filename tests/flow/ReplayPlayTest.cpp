@@ -107,6 +107,8 @@ TEST_F(ReplayPlay, TheBestRunFromItsFileEndsAsItsAttemptDidAndWritesNothing) {
   // where it was.
   auto e = game(second.path());
   const std::string before = dump(e->store());
+  // (A first launch's default pick of character 0 is set but not yet saved.)
+  const std::size_t pendingBefore = e->store().pendingChanges();
   ReplayPlayer& player = *ReplayPlayer::_instance;
   ASSERT_TRUE(player.play(best, file.string()));
   const ReplayRecorder& recorder = *ReplayRecorder::_instance;
@@ -118,7 +120,7 @@ TEST_F(ReplayPlay, TheBestRunFromItsFileEndsAsItsAttemptDidAndWritesNothing) {
   // written, on disk or off it.
   ASSERT_TRUE(playUntil(*e, nullptr, [&] { return !player.playing(); }));
   EXPECT_EQ(dump(e->store()), before);
-  EXPECT_EQ(e->store().pendingChanges(), 0u);
+  EXPECT_EQ(e->store().pendingChanges(), pendingBefore);
   EXPECT_FALSE(fs::exists(second.path() / "replays"));
 }
 

@@ -87,7 +87,7 @@ TEST(Snail, AtTheFinishThePickedCharacterTakesOverWhereTheSnailStopped) {
   // The frame the snail went in: the runner in its place is the live one.
   PlayerController* runner = PlayerController::_instance.get();
   ASSERT_NE(runner, nullptr);
-  EXPECT_EQ(runner->object().name(), "Character0");
+  EXPECT_EQ(runner->object().name(), "0");
   EXPECT_EQ(runner->getComponent<CharacterSnail>(), nullptr);
   EXPECT_NEAR(runner->object().position().x, last.x, 0.1f);
   EXPECT_NEAR(runner->object().position().y, last.y, 0.1f);
