@@ -128,6 +128,22 @@ TEST(RunnerTap, ArrowAngleGivesTheHeadingOnlyWhenExact) {
   }
 }
 
+TEST(RunnerTap, IsNoMoveWhileTheGameStandsStill) {
+  // Paused (or under the help panel): the block ahead stays an arrow not
+  // taken, and the tap is not kept for later either.
+  PlayWorld w;
+  PlayerController& r = w.spawnRunner();
+  w.block("Arrow", "Untagged", "Number", ahead(r), 90);
+  const std::string score = w.scoreLabel();
+  w.engine->time().timeScale = 0;
+  w.tap();
+  EXPECT_FALSE(r.IsLeft);
+  EXPECT_EQ(w.scoreLabel(), score) << "no points for it";
+  w.engine->time().timeScale = 1;
+  w.frame();
+  EXPECT_FALSE(r.IsLeft);
+}
+
 TEST(RunnerTap, TurnStateBySpeed) {
   struct Case {
     float speed;
