@@ -4,6 +4,7 @@
 
 #include "core/Prefs.h"
 #include "engine/Engine.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Slider.h"
@@ -31,6 +32,9 @@ void OptionsScreen::ToggleReduceMotion() {
 
 void OptionsScreen::SetEffectsVolume(float volume) {
   engine().store().setFloat(keys::OptEffectsVolume, volume >= 0.0f ? std::min(volume, 1.0f) : 0.0f);
+  // Heard at once, by every source (the sound manager reads it again before
+  // each of its effects).
+  engine().audio().setMasterVolume(readEffectsVolume(engine().store()));
 }
 
 void OptionsScreen::describe(eng::TypeBuilder<OptionsScreen>& b) {

@@ -13,6 +13,7 @@ namespace tapway {
 
 void SoundManager::start() {
   _audioSource = getComponent<eng::AudioSource>();
+  engine().audio().setMasterVolume(readEffectsVolume(engine().store()));
   sound = readVolum(engine().store());
   // Only the two values the toggle writes mean anything; another stored
   // value leaves the toggle off and the controls as the scene set them.
@@ -40,9 +41,11 @@ void SoundManager::playPlayerSound(const Clip& audioClip, float volume) {
   eng::AudioSource* source = _audioSource.get();
   if (!source) return;
   source->stop();
-  // The player's effects volume scales every effect; the on/off toggle
-  // stays the global pause it always was.
-  source->setVolume(volume * readEffectsVolume(engine().store()));
+  // The player's effects volume is the audio's master volume, so it scales
+  // the runner's and the roster's own sources too; the on/off toggle stays
+  // the global pause it always was.
+  engine().audio().setMasterVolume(readEffectsVolume(engine().store()));
+  source->setVolume(volume);
   if (audioClip) source->playOneShot(audioClip);
 }
 

@@ -14,6 +14,7 @@
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Slider.h"
@@ -77,10 +78,12 @@ TEST(OptionsScreen, EachSettingIsShownChangedUnderItsOwnKeyAndKeptAcrossALaunch)
     e->input().pointerUp(at);
     test::frames(*e, 1);
     EXPECT_NEAR(e->store().getFloat(keys::OptEffectsVolume), 0.25f, 1e-4);
+    EXPECT_NEAR(e->audio().masterVolume(), 0.25f, 1e-4) << "heard at once, from every source";
     EXPECT_EQ(rulesKeys(e->store()), before) << "the options write no key of the rules";
   }
   auto e = test::gameSceneOn(data.path());
   EXPECT_EQ(e->store().getInt(keys::OptReduceMotion), 1);
+  EXPECT_NEAR(e->audio().masterVolume(), 0.25f, 1e-4) << "the next launch starts at it";
   openOptions(*e);
   EXPECT_EQ(caption(*e), "Reduce motion: On");
   EXPECT_NEAR(volume(*e).value(), 0.25f, 1e-4);

@@ -87,7 +87,7 @@ void AudioSource::started(const AudioClip& clip, float volume, bool oneShot) {
   AudioSystem& a = audio();
   PlayRecord r;
   r.clip = clip.name();
-  r.volume = volume;
+  r.volume = volume * a.masterVolume();  // what is heard
   r.oneShot = oneShot;
   r.at = a.now();
   r.source = object().path();

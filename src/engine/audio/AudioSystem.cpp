@@ -146,7 +146,7 @@ void AudioSystem::sound(VoiceId id, Voice& v) {
     if (auto it = voices_.find(old); it != voices_.end()) it->second.channel = -1;
   }
   // Volume first, so the first samples already play at it.
-  mix_->volume(ch, mixerVolume(v.volume));
+  mix_->volume(ch, mixerVolume(v.volume * master_));
   if (mix_->playChannel(ch, v.clip->chunk(), v.loop ? -1 : 0) < 0) {
     if (log::enabled(LogLevel::Debug)) log::debug("audio: " + v.clip->name() + " not started: " + Mix_GetError());
     channelOwner_[static_cast<std::size_t>(ch)] = 0;
@@ -193,7 +193,15 @@ void AudioSystem::setVolume(VoiceId id, float volume) {
   Voice& v = it->second;
   v.volume = clampVolume(volume);
   if (v.channel >= 0 && channelOwner_[static_cast<std::size_t>(v.channel)] == id)
-    mix_->volume(v.channel, mixerVolume(v.volume));
+    mix_->volume(v.channel, mixerVolume(v.volume * master_));
+}
+
+void AudioSystem::setMasterVolume(float volume) {
+  master_ = clampVolume(volume);
+  if (!mix_) return;
+  for (const auto& [id, v] : voices_)
+    if (v.channel >= 0 && channelOwner_[static_cast<std::size_t>(v.channel)] == id)
+      mix_->volume(v.channel, mixerVolume(v.volume * master_));
 }
 
 void AudioSystem::record(PlayRecord r) {

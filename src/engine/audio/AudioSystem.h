@@ -27,7 +27,7 @@ struct Time;
 // One sound started by a source.
 struct PlayRecord {
   std::string clip;  // resource path of the clip
-  float volume = 0;  // effective volume, 0..1 (source volume x one-shot scale)
+  float volume = 0;  // effective volume, 0..1 (source volume x one-shot scale x master)
   bool oneShot = false;
   double at = 0;        // engine unscaled time of the start, in seconds
   std::string source;   // object path of the source, "/SoundManager"
@@ -59,6 +59,11 @@ class AudioSystem {
   // started while paused are kept, at their start, until the pause ends.
   void setPaused(bool paused);
   bool paused() const { return paused_; }
+
+  // The master volume (0..1) over every voice of every source: the player's
+  // effects volume. Voices already sounding follow a change at once.
+  void setMasterVolume(float volume);
+  float masterVolume() const { return master_; }
 
   // Reads the engine's clock (installAudio does this).
   void attachTime(const Time* time) { time_ = time; }
@@ -107,6 +112,7 @@ class AudioSystem {
   std::shared_ptr<void> subsystem_;    // SDL's audio side kept up after a failed open
   const Time* time_ = nullptr;
   bool paused_ = false;
+  float master_ = 1;
   double pausedAt_ = 0;     // unscaled time the pause began
   double pausedTotal_ = 0;  // unscaled seconds spent paused before that
   VoiceId nextId_ = 1;

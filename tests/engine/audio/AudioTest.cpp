@@ -221,6 +221,25 @@ TEST_F(AudioTest, OneShotsKeepTheClipOverlapAndAreCutByStop) {
   EXPECT_FLOAT_EQ(source->volume(), 1.0f);
 }
 
+TEST_F(AudioTest, TheMasterVolumeScalesEverySourceAndIsHeldToTheRange) {
+  AudioSource* other = engine->scene().addComponent<AudioSource>(*engine->scene().createObject("Other"));
+  for (float master : {0.25f, 0.0f, 1.0f}) {
+    SCOPED_TRACE(master);
+    audio().setMasterVolume(master);
+    source->setVolume(0.8f);
+    source->playOneShot(tap, 0.5f);
+    EXPECT_FLOAT_EQ(source->lastPlay()->volume, 0.4f * master);
+    other->setClip(diamond);
+    other->play();
+    EXPECT_FLOAT_EQ(other->lastPlay()->volume, master);
+    EXPECT_FLOAT_EQ(source->volume(), 0.8f) << "a source keeps its own volume";
+  }
+  audio().setMasterVolume(3);
+  EXPECT_FLOAT_EQ(audio().masterVolume(), 1.0f);
+  audio().setMasterVolume(std::nanf(""));
+  EXPECT_FLOAT_EQ(audio().masterVolume(), 0.0f);
+}
+
 TEST_F(AudioTest, GlobalPauseHoldsSoundsAndOutlastsSceneChanges) {
   source->setClip(diamond);
   source->play();
