@@ -66,7 +66,7 @@ class FrameLoop {
   bool step() {
     if (shutdownRequested()) return false;
     if (window_) {
-      WindowEvents ev = window_->pollEvents(engine_.input(), engine_.renderer().letterbox());
+      WindowEvents ev = window_->pollEvents(engine_.input());
       if (ev.toggleFullScreen) window_->toggleFullScreen();
       // The player may switch away and never come back (or the system may
       // end us while hidden): what they did so far is kept.
