@@ -41,6 +41,10 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 # The parts of C++20 that Emscripten's libc++ 13 lacks, ahead of its own
 # headers (src/engine/compat/std).
 include_directories(BEFORE "${CMAKE_SOURCE_DIR}/src/engine/compat/std")
+# clang 14 takes the coroutine names brought into std for what they are, the
+# experimental ones, and says so at every coroutine; with this toolchain
+# there are no others.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 # C++ exceptions are off by default in Emscripten; the game relies on them.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)

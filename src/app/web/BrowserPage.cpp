@@ -57,7 +57,7 @@ void frame() {
     --page->backFrames;
   }
   const double ms = emscripten_get_now() - start;
-  if (page->frames == 0) EM_ASM(Module.tapwayFirstFrame = performance.now(); Module.setStatus(''););
+  if (page->frames == 0) EM_ASM(Module.tapwayFirstFrame = performance.now(); Module.setStatus(String()););
   ++page->frames;
   page->scriptMs += ms;
   if (ms > page->worstMs) page->worstMs = ms;
