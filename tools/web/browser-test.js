@@ -9,7 +9,8 @@
 //   4. the play-testing bot finishes level 1;
 //   5. the page is hidden (it saves), reloaded, and the store still holds
 //      "ValueMaxLevel" 2;
-//   6. without IndexedDB the page shows its notice and the game plays.
+//   6. without IndexedDB the page shows its notice and the game plays;
+//      its back button is the game's back key.
 // It also measures the load to the first frame and the script time per
 // frame, and keeps its screenshots in the folder given by --shots.
 //
@@ -68,7 +69,7 @@ async function launchChromium(profile) {
   const proc = spawn(opt.chromium, [
     '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--no-default-browser-check',
     '--remote-debugging-port=0', `--user-data-dir=${profile}`, `--window-size=${WIDTH},${HEIGHT}`,
-    '--autoplay-policy=user-gesture-required', 'about:blank',
+    '--autoplay-policy=document-user-activation-required', 'about:blank',
   ], { stdio: ['ignore', 'ignore', 'pipe'] });
   const port = await new Promise((resolve, reject) => {
     let text = '';
@@ -282,8 +283,14 @@ async function game(page, base) {
   const around = title.share(px - 40, py - 15, px + 40, py + 15, background, 20);
   check(around < 0.9, `title: the Play button stands out from the background (${(around * 100).toFixed(0)}% background at it)`);
 
-  // A touch on Play opens the level map; one on level 1's entry starts it.
+  // A touch on Play opens the level map (and lets the sound start: the
+  // browser holds it back until the page is touched); one on level 1's
+  // entry starts it.
+  const audioBefore = await page.eval(`Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'`);
   await page.touchObject('/Canvas/PlayButton');
+  await sleep(300);
+  const audioAfter = await page.eval(`Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'`);
+  check(audioAfter === 'running', `the sound starts with the first touch (${audioBefore} before it, ${audioAfter} after)`);
   await page.waitFor(`Module.ccall('tapway_touch_point', 'string', ['string'], [${JSON.stringify(ENTRY1)}]) !== ''`, 20, 'the level map');
   await sleep(500);
   const map = await page.screenshot('level-map.png');
@@ -303,6 +310,9 @@ async function game(page, base) {
 
   // The bot plays; level 1 is done when the next is reached.
   await page.eval(`Module.ccall('tapway_autoplay', null, ['number'], [1])`);
+  await sleep(4000);
+  const playing = await page.screenshot('level-1-playing.png');
+  check(playing.differs(level) > 0.05, 'level 1 plays on (the screen moves)');
   const before = (await page.eval(`Module.ccall('tapway_frame_stats', 'string', [], [])`)).split(' ').map(Number);
   const playStart = Date.now();
   await page.waitFor(`Module.ccall('tapway_store_text', 'string', ['string'], ['ValueMaxLevel']) === '2'`, 180, 'level 1 to be finished');
@@ -341,6 +351,11 @@ async function withoutStorage(page, base) {
     await page.waitFor(`Module.ccall('tapway_touch_point', 'string', ['string'], [${JSON.stringify(ENTRY1)}]) !== ''`, 20,
       'the level map without storage');
     check(true, 'without storage the game plays (Play opens the level map)');
+    // The page's back button is the back key: from the level map to the title.
+    await page.send('Runtime.evaluate', { expression: "document.getElementById('back').click()" });
+    await page.waitFor(`Module.ccall('tapway_touch_point', 'string', ['string'], ['/Canvas/PlayButton']) !== ''`, 20,
+      'the title after the back button');
+    check(true, 'the back button takes the level map back to the title');
   } finally {
     await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
   }
