@@ -6,7 +6,17 @@
 # tools/bench_startup.sh times the start in).
 # Safe to run again: packages already present are left alone and apt is not
 # touched at all when nothing is missing.
+#
+#   tools/setup.sh --web   also the web build's tools (tools/web/): Debian's
+#                          Emscripten and chromium, Debian's source lists for
+#                          the libraries it builds from their source packages,
+#                          and the browser test's npm package (pinned by
+#                          tools/web/package-lock.json, installed outside the
+#                          repository).
 set -euo pipefail
+
+web=0
+if [ "${1:-}" = --web ]; then web=1; fi
 
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -19,6 +29,44 @@ packages=(
   xvfb
 )
 
+# The web build: the compiler, the browser its test drives, dpkg-dev to
+# unpack source packages and tcl to make SQLite's one-file source.
+if [ $web -eq 1 ]; then
+  packages+=(emscripten chromium dpkg-dev tcl xz-utils)
+  # npm comes with some Node packagings; Debian's own is added only when
+  # there is none (it would clash with one that brings its own).
+  if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+
+# The libraries' source packages (tools/web/build-deps.sh) come from
+# Debian's source lists: an entry of its own, beside the machine's lists,
+# which are left as they are.
+src_list=/etc/apt/sources.list.d/tapway-web-src.sources
+updated=0
+if [ $web -eq 1 ] && [ ! -f "$src_list" ]; then
+  echo "setup: adding Debian's source lists ($src_list)"
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+  "${sudo_cmd[@]}" tee "$src_list" >/dev/null <<EOF
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $codename $codename-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: $codename-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  "${sudo_cmd[@]}" apt-get update -qq
+  updated=1
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -28,12 +76,21 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all ${#packages[@]} packages present"
-  exit 0
+else
+  echo "setup: installing ${missing[*]}"
+  if [ $updated -eq 0 ]; then "${sudo_cmd[@]}" apt-get update -qq; fi
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "setup: installing ${missing[*]}"
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The browser test's npm package, at the version the lock file pins, in the
+# cache folder the web build uses (never inside the repository).
+if [ $web -eq 1 ]; then
+  node_dir="${XDG_CACHE_HOME:-$HOME/.cache}/tapway-web/node"
+  here="$(cd "$(dirname "$0")" && pwd)/web"
+  if ! cmp -s "$here/package-lock.json" "$node_dir/package-lock.json" || [ ! -d "$node_dir/node_modules/ws" ]; then
+    echo "setup: installing the browser test's npm package into $node_dir"
+    mkdir -p "$node_dir"
+    cp "$here/package.json" "$here/package-lock.json" "$node_dir/"
+    (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+fi

@@ -25,6 +25,10 @@
 #include "engine/store/Store.h"
 #include "flow/PauseMenu.h"
 
+#ifdef __EMSCRIPTEN__
+#include "app/web/BrowserPage.h"
+#endif
+
 namespace tapway {
 namespace fs = std::filesystem;
 
@@ -67,7 +71,7 @@ class FrameLoop {
   bool step() {
     if (shutdownRequested()) return false;
     if (window_) {
-      WindowEvents ev = window_->pollEvents(engine_.input(), engine_.renderer().letterbox());
+      WindowEvents ev = window_->pollEvents(engine_.input());
       if (ev.toggleFullScreen) window_->toggleFullScreen();
       // The player may switch away and never come back (or the system may
       // end us while hidden): what they did so far is kept.
@@ -91,6 +95,8 @@ class FrameLoop {
   }
 
   std::int64_t frames() const { return frames_; }
+  // Back from a pause (a hidden page): the time away is not a frame's.
+  void restartClock() { last_ = SDL_GetPerformanceCounter(); }
 
  private:
   eng::Engine& engine_;
@@ -179,6 +185,60 @@ int validateLevels(const AppOptions& o, const fs::path& assets, std::ostream& ou
   }
 }
 
+#ifdef __EMSCRIPTEN__
+// In a web page the browser calls each frame: main returns once the game is
+// handed over. The progress lives in the browser's storage; without one the
+// game still plays, in memory, and says so.
+int startInPage(const AppOptions& o, const fs::path& assets, bool scripted, std::ostream& err) {
+  if (scripted) {
+    err << "tapway: in the browser a scenario runs headless only (add --headless)\n";
+    return 2;
+  }
+  std::string noStorage;
+  const fs::path data = o.dataDir ? eng::dataDir(o.dataDir) : web::progressFolder(&noStorage);
+  struct Running {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<eng::Engine> engine;  // goes before the window
+    std::optional<WindowAttachment> attachment;
+    Autoplayer bot;
+    std::optional<FrameLoop> loop;
+  };
+  auto run = std::make_shared<Running>();
+  try {
+    run->window = std::make_unique<Window>();
+    run->engine = std::make_unique<eng::Engine>(
+        eng::EngineOptions{.assets = assets, .dataDir = data, .seed = o.seed, .audioDevice = true});
+    eng::Store& store = run->engine->store();
+    if (store.persistent())
+      store.setOnSaved(web::copyProgressOut);
+    else
+      web::showNotice("Progress cannot be saved in this browser" + (noStorage.empty() ? "" : " (" + noStorage + ")") +
+                      "; the game plays, but forgets it when the page closes.");
+    registerGameTypes(run->engine->types());
+    demo::registerDemoTypes(run->engine->types());
+    run->engine->loadSceneNow(o.scene);
+  } catch (const std::exception& e) {
+    run.reset();
+    err << "tapway: " << e.what() << "\n";
+    return 1;
+  }
+  run->attachment.emplace(*run->engine, run->window.get());
+  run->bot.enabled = o.autoplay;
+  run->loop.emplace(*run->engine, run->window.get(), run->bot);
+  web::runInPage({.engine = run->engine.get(),
+                  .step = [run] { return run->loop->step(); },
+                  .restartClock = [run] { run->loop->restartClock(); },
+                  .autoplay = [run](bool on) { run->bot.enabled = on; },
+                  .end =
+                      [run]() mutable {
+                        run->attachment.reset();
+                        run->engine.reset();
+                        run->window.reset();
+                      }});
+  return 0;
+}
+#endif
+
 }  // namespace
 
 int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, std::ostream& err) {
@@ -198,6 +258,10 @@ int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, s
       return 1;
     }
   }
+
+#ifdef __EMSCRIPTEN__
+  if (!o.headless) return startInPage(o, *assets, scenario.has_value(), err);
+#endif
 
   const fs::path data = eng::dataDir(o.dataDir);
   if (data.empty()) eng::log::warning("no folder for saved progress (no home folder); progress lasts this run only");

@@ -10,14 +10,13 @@
 namespace tapway {
 namespace {
 
-eng::Vec2 fingerToLogical(float fx, float fy, const eng::Letterbox& lb, int outputW, int outputH) {
-  return lb.toLogical({fx * static_cast<float>(outputW), fy * static_cast<float>(outputH)});
+eng::Vec2 fingerToLogical(float fx, float fy) {
+  return {fx * static_cast<float>(eng::kLogicalWidth), fy * static_cast<float>(eng::kLogicalHeight)};
 }
 
 }  // namespace
 
-void translateEvent(const SDL_Event& e, eng::Input& input, const eng::Letterbox& letterbox, int outputW, int outputH,
-                    PointerState& p, WindowEvents& out) {
+void translateEvent(const SDL_Event& e, eng::Input& input, PointerState& p, WindowEvents& out) {
   switch (e.type) {
     case SDL_QUIT: out.quit = true; break;
     case SDL_WINDOWEVENT:
@@ -54,16 +53,16 @@ void translateEvent(const SDL_Event& e, eng::Input& input, const eng::Letterbox&
       if (p.fingerDown) break;
       p.fingerDown = true;
       p.finger = e.tfinger.fingerId;
-      input.pointerDown(fingerToLogical(e.tfinger.x, e.tfinger.y, letterbox, outputW, outputH));
+      input.pointerDown(fingerToLogical(e.tfinger.x, e.tfinger.y));
       break;
     case SDL_FINGERMOTION:
       if (!p.fingerDown || e.tfinger.fingerId != p.finger) break;
-      input.pointerMove(fingerToLogical(e.tfinger.x, e.tfinger.y, letterbox, outputW, outputH));
+      input.pointerMove(fingerToLogical(e.tfinger.x, e.tfinger.y));
       break;
     case SDL_FINGERUP:
       if (!p.fingerDown || e.tfinger.fingerId != p.finger) break;
       p.fingerDown = false;
-      input.pointerUp(fingerToLogical(e.tfinger.x, e.tfinger.y, letterbox, outputW, outputH));
+      input.pointerUp(fingerToLogical(e.tfinger.x, e.tfinger.y));
       break;
     default: break;
   }
@@ -148,12 +147,10 @@ void Window::toggleFullScreen() {
   setWindowed(windowed_.width, windowed_.height);
 }
 
-WindowEvents Window::pollEvents(eng::Input& input, const eng::Letterbox& letterbox) {
+WindowEvents Window::pollEvents(eng::Input& input) {
   WindowEvents out;
-  int ow = 0, oh = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0) SDL_GetWindowSize(window_, &ow, &oh);
   SDL_Event e;
-  while (SDL_PollEvent(&e)) translateEvent(e, input, letterbox, ow, oh, pointer_, out);
+  while (SDL_PollEvent(&e)) translateEvent(e, input, pointer_, out);
   return out;
 }
 

@@ -29,12 +29,11 @@ struct PointerState {
   long long finger = 0;  // SDL's id of the finger that is down
 };
 
-// Feeds one SDL event into `input` and notes what the app must do.
-// `letterbox` and (`outputW`, `outputH`) bring touch positions, which SDL
-// gives as fractions of the window, to logical pixels; mouse positions are
-// already logical (the renderer sets SDL's logical size).
-void translateEvent(const SDL_Event& event, eng::Input& input, const eng::Letterbox& letterbox, int outputW,
-                    int outputH, PointerState& pointer, WindowEvents& out);
+// Feeds one SDL event into `input` and notes what the app must do. Pointer
+// positions arrive logical: the renderer sets SDL's logical size, so SDL
+// gives mouse positions in logical pixels and touch positions as fractions
+// of the game area (the bars left out).
+void translateEvent(const SDL_Event& event, eng::Input& input, PointerState& pointer, WindowEvents& out);
 
 // The largest exactly 9:16 window, at most the logical 720 x 1280, that takes
 // no more than 85% of the usable screen height (and fits its width), so the
@@ -64,7 +63,7 @@ class Window : public eng::Display {
   SDL_Renderer* sdlRenderer() const { return renderer_; }
 
   // Takes every pending event.
-  WindowEvents pollEvents(eng::Input& input, const eng::Letterbox& letterbox);
+  WindowEvents pollEvents(eng::Input& input);
 
   bool fullScreen() const override;
   eng::ScreenSize size() const override;

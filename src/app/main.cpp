@@ -5,6 +5,10 @@
 
 #include "app/App.h"
 
+#ifdef __EMSCRIPTEN__
+#include "app/web/BrowserPage.h"
+#endif
+
 namespace {
 
 // One line on stderr, whatever the text holds.
@@ -14,11 +18,9 @@ void reportFatal(std::string text) {
   std::fprintf(stderr, "tapway: %s\n", text.c_str());
 }
 
-}  // namespace
-
 // Nothing may escape as an abort with a core dump and a mangled type name:
 // whatever was not handled further in ends the run with one line and status 1.
-int main(int argc, char** argv) {
+int runGuarded(int argc, char** argv) {
   try {
     return tapway::runApp(argc, argv);
   } catch (const std::bad_alloc&) {
@@ -29,4 +31,15 @@ int main(int argc, char** argv) {
     reportFatal("stopped by an unexpected error");
   }
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = runGuarded(argc, argv);
+#ifdef __EMSCRIPTEN__
+  // The page learns that a headless run is over (a game goes on after main).
+  tapway::web::reportExit(status);
+#endif
+  return status;
 }

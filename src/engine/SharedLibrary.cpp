@@ -2,8 +2,18 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web/LinkedLibrary.h"
+#endif
+
 namespace eng {
 
+#ifdef __EMSCRIPTEN__
+// The browser build links the libraries in: nothing to load or unload.
+SharedLibrary::SharedLibrary(const char* soname) : soname_(soname), handle_(this) {}
+
+SharedLibrary::~SharedLibrary() = default;
+#else
 SharedLibrary::SharedLibrary(const char* soname) : soname_(soname) {
   handle_ = SDL_LoadObject(soname);
   if (!handle_) loadError_ = SDL_GetError();
@@ -12,10 +22,15 @@ SharedLibrary::SharedLibrary(const char* soname) : soname_(soname) {
 SharedLibrary::~SharedLibrary() {
   if (handle_ && !kept_) SDL_UnloadObject(handle_);
 }
+#endif
 
 void* SharedLibrary::symbol(const char* name) {
   if (!handle_) return nullptr;
+#ifdef __EMSCRIPTEN__
+  void* fn = platform::web::linkedFunction(name);
+#else
   void* fn = SDL_LoadFunction(handle_, name);
+#endif
   if (!fn && missing_.empty()) missing_ = name;
   return fn;
 }

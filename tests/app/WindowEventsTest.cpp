@@ -44,14 +44,11 @@ class WindowEventsTest : public ::testing::Test {
  protected:
   WindowEvents feed(std::initializer_list<SDL_Event> events) {
     WindowEvents out;
-    for (const SDL_Event& e : events) translateEvent(e, input, letterbox, outW, outH, pointer, out);
+    for (const SDL_Event& e : events) translateEvent(e, input, pointer, out);
     input.beginFrame();
     return out;
   }
   eng::Input input;
-  // A desktop window wider than 9:16: bars left and right.
-  int outW = 1000, outH = 1280;
-  eng::Letterbox letterbox = eng::Letterbox::fit(1000, 1280);
   PointerState pointer;
 };
 
@@ -101,9 +98,13 @@ TEST_F(WindowEventsTest, MouseIsOnePointerAndTouchesAreNotCountedTwice) {
 }
 
 TEST_F(WindowEventsTest, FirstFingerIsThePointerInLogicalPixels) {
-  // The game area is 720 wide in a 1000-pixel window: 140-pixel bars.
+  // SDL's renderer hands touches over as fractions of the game area, with
+  // the bars (whatever the window's shape) already taken out: (0.85, 0.25)
+  // is there whether the window has bars at the sides, above or none. Read
+  // as fractions of the window, a touch in a barred window would land off
+  // the button under the finger.
   feed({finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f), finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f),
-        finger(SDL_FINGERMOTION, 8, 0.8f, 0.8f), finger(SDL_FINGERMOTION, 7, 0.14f + 0.72f, 0.25f),
+        finger(SDL_FINGERMOTION, 8, 0.8f, 0.8f), finger(SDL_FINGERMOTION, 7, 0.85f, 0.25f),
         finger(SDL_FINGERUP, 8, 0.8f, 0.8f)});
   const auto& evs = input.pointerEvents();
   ASSERT_EQ(evs.size(), 2u);
@@ -111,7 +112,7 @@ TEST_F(WindowEventsTest, FirstFingerIsThePointerInLogicalPixels) {
   EXPECT_FLOAT_EQ(evs[0].screen.x, 360);
   EXPECT_FLOAT_EQ(evs[0].screen.y, 640);
   EXPECT_EQ(evs[1].kind, eng::PointerEvent::Move);
-  EXPECT_NEAR(evs[1].screen.x, 720, 0.01);
+  EXPECT_FLOAT_EQ(evs[1].screen.x, 612);
   EXPECT_FLOAT_EQ(evs[1].screen.y, 320);
   EXPECT_TRUE(input.pointerHeld());  // finger 7 is still down
 }

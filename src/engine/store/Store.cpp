@@ -620,6 +620,7 @@ bool Store::save() {
   }
   if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("commit");
   dirty_.clear();
+  if (onSaved_) onSaved_();
   return true;
 }
 

@@ -73,6 +73,10 @@ class Store {
   // returns false while changes are pending, without a further log line.
   bool save();
 
+  // Called after each save that reached the file (the browser build copies
+  // the file into the browser's own storage then).
+  void setOnSaved(std::function<void()> onSaved) { onSaved_ = std::move(onSaved); }
+
   // Every key with its value, sorted by key (byte order).
   std::vector<std::pair<std::string, StoreValue>> entries() const;
 
@@ -109,6 +113,7 @@ class Store {
   Mode mode_ = Mode::Memory;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
+  std::function<void()> onSaved_;
 };
 
 }  // namespace eng

@@ -236,7 +236,11 @@ void UISystem::sendDrag(int phase, Vec2 p, Vec2 delta) {
   for (const auto& c : o->components())
     if (auto* h = dynamic_cast<DragHandler*>(c.get())) handlers.emplace_back(c.get(), h);
   ObjectRef alive(o);
-  for (auto [comp, h] : handlers) {
+  for (const auto& entry : handlers) {
+    // Plain variables: the lambdas below capture them (not every compiler
+    // the game is built with captures a structured binding).
+    Component* comp = entry.first;
+    DragHandler* h = entry.second;
     if (!alive) break;
     switch (phase) {
       case kBegin: Scene::guarded("onBeginDrag", comp, [&] { h->onBeginDrag(p); }); break;

@@ -289,6 +289,36 @@ TEST_F(StoreTest, FailedSaveIsLoggedAndKeepsChangesForTheNextSave) {
   EXPECT_EQ(raw.text("SELECT value FROM prefs WHERE key = 'B'"), "two");
 }
 
+// The browser build copies the file out after each save: the hook must run
+// exactly when a save put something new on disk, and never for one that
+// failed (the copy would hold the old rows and look saved).
+TEST_F(StoreTest, SavedHookRunsOnlyWhenASaveReachesTheFile) {
+  int saved = 0;
+  Store s(folder());
+  s.setOnSaved([&] { ++saved; });
+  EXPECT_TRUE(s.save());  // nothing pending
+  EXPECT_EQ(saved, 0);
+  s.setInt("A", 1);
+  ASSERT_TRUE(s.save());
+  EXPECT_EQ(saved, 1);
+
+  RawDb raw(dbFile());
+  raw.exec("BEGIN IMMEDIATE");  // another writer holds the lock
+  s.setInt("A", 2);
+  EXPECT_FALSE(s.save());
+  EXPECT_EQ(saved, 1);
+  raw.exec("COMMIT");
+  ASSERT_TRUE(s.save());
+  EXPECT_EQ(saved, 2);
+
+  int inMemory = 0;
+  Store memory;
+  memory.setOnSaved([&] { ++inMemory; });
+  memory.setInt("A", 1);
+  EXPECT_TRUE(memory.save());
+  EXPECT_EQ(inMemory, 0);
+}
+
 TEST_F(StoreTest, FoldersAndFilesAreOwnerOnlyWhateverTheUmask) {
   mode_t old = umask(0);
   const fs::path deep = tmp.path() / "a" / "b" / "tapway";

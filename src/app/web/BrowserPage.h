@@ -1,0 +1,44 @@
+#pragma once
+// The game inside a web page (the browser build): the browser's animation
+// frames drive the frame loop, the page's events (hidden, left, the back
+// gesture) reach the game, and the saved progress is copied back into the
+// browser's storage after each save.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace eng {
+class Engine;
+}
+
+namespace tapway::web {
+
+// The folder the page filled with the saved progress from the browser's
+// storage before the game started; empty, with the reason in `why`, when the
+// browser gives no lasting storage (private mode, storage turned off).
+std::filesystem::path progressFolder(std::string* why);
+
+// A line at the bottom of the page, over the game.
+void showNotice(const std::string& text);
+
+// Copies the progress folder back into the browser's storage (in the
+// background; a copy asked for while one runs follows it).
+void copyProgressOut();
+
+// Tells the page that main returned with `status`.
+void reportExit(int status);
+
+// The running game as the page drives it.
+struct PageGame {
+  eng::Engine* engine = nullptr;
+  std::function<bool()> step;          // one frame; false when the game ends
+  std::function<void()> restartClock;  // back from a pause: the time away is no frame time
+  std::function<void(bool)> autoplay;  // the play-testing bot on or off
+  std::function<void()> end;           // takes the game down, saving what is unsaved
+};
+
+// Hands the game to the page: from now on one frame per animation frame.
+// Returns at once; the page keeps the game until it ends.
+void runInPage(PageGame game);
+
+}  // namespace tapway::web

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The web build and its browser test, from the repository root: builds the
+# libraries (once; tools/web/build-deps.sh caches them), the web preset and,
+# for the scenario comparison, the desktop program; then drives headless
+# chromium through tools/web/browser-test.js. Screenshots go to
+# TAPWAY_WEB_SHOTS (default: a new folder under /tmp).
+# Needs `tools/setup.sh --web` first.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+jobs=${TAPWAY_JOBS:-6}
+export NODE_PATH="${XDG_CACHE_HOME:-$HOME/.cache}/tapway-web/node/node_modules${NODE_PATH:+:$NODE_PATH}"
+
+echo "== web: libraries"
+TAPWAY_JOBS=$jobs tools/web/build-deps.sh >/dev/null
+echo "== web: configure and build"
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$jobs"
+if [ ! -x build/default/tapway ]; then
+  echo "== default: configure and build (the scenarios' desktop side)"
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j "$jobs" --target tapway
+fi
+echo "== web: browser test"
+shots=${TAPWAY_WEB_SHOTS:-$(mktemp -d /tmp/tapway-web-shots-XXXXXX)}
+node tools/web/browser-test.js --site build/web/site --desktop build/default/tapway --shots "$shots"
