@@ -5,9 +5,10 @@
 # each, default 30). In between, the optimised build is made once more with
 # every warning an error and every header compiled on its own against its
 # layer's include root (the werror preset, nothing run), so neither a warning
-# nor a header that reaches up a layer can slip in. Where the web toolchain
-# is installed, the web build and its browser test run after the optimised
-# build's tests. TAPWAY_JOBS caps the parallel jobs (default: all cores).
+# nor a header that reaches up a layer can slip in. The web build and its
+# browser test run after the optimised build's tests (TAPWAY_SKIP_WEB=1 leaves
+# them out on a machine meant for the desktop only). TAPWAY_JOBS caps the
+# parallel jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,14 +26,14 @@ run_preset default
 echo "== default: tests"
 ctest --preset default -j "$jobs"
 
-# The web build and its browser test, where the web toolchain is installed
-# (tools/setup.sh --web): its libraries are built once per machine, into a
-# cache outside the repository.
-if command -v emcc >/dev/null 2>&1 && command -v chromium >/dev/null 2>&1; then
+# The web build and its browser test. The toolchain is installed like the
+# rest (tools/setup.sh --web); its libraries are built once per machine, into
+# a cache outside the repository, and reused after that.
+if [[ "${TAPWAY_SKIP_WEB:-0}" == 1 ]]; then
+  echo "== web: skipped (TAPWAY_SKIP_WEB=1)"
+else
   tools/setup.sh --web
   TAPWAY_JOBS=$jobs tools/web/test.sh
-else
-  echo "== web: skipped (no web toolchain; tools/setup.sh --web installs it)"
 fi
 
 run_preset werror
