@@ -17,6 +17,7 @@
 #include "engine/store/Store.h"
 #include "player/PlayerController.h"
 #include "support/GameFlow.h"
+#include "support/StoreDump.h"
 
 namespace tapway {
 namespace {
@@ -31,17 +32,7 @@ struct PlayedRun {
 };
 
 // Every key but the option's own.
-std::string dump(const eng::Store& s) {
-  std::ostringstream out;
-  out.precision(9);
-  for (const auto& [k, v] : s.entries()) {
-    if (k == keys::OptReduceMotion) continue;
-    out << k << "=";
-    std::visit([&](const auto& x) { out << x; }, v);
-    out << ";";
-  }
-  return out.str();
-}
+std::string dump(const eng::Store& s) { return test::dumpStore(s, {keys::OptReduceMotion}, 9); }
 
 // Degrees from the nearest quarter turn.
 float offQuarter(float degrees) {

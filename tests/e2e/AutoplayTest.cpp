@@ -13,6 +13,7 @@
 #include "engine/store/Store.h"
 #include "player/PlayerController.h"
 #include "support/GameFlow.h"
+#include "support/StoreDump.h"
 #include "support/TestEngine.h"
 
 namespace {
@@ -26,16 +27,6 @@ struct PlayRun {
   std::uint64_t frames = 0;
   int level1Diamonds = -1, level2Diamonds = -1;
 };
-
-std::string dumpStore(const eng::Store& s) {
-  std::ostringstream out;
-  for (const auto& [k, v] : s.entries()) {
-    out << k << "=";
-    std::visit([&](const auto& x) { out << x; }, v);
-    out << ";";
-  }
-  return out.str();
-}
 
 int diamondsOf(eng::Scene& scene, const char* level) {
   eng::Object* root = scene.find(level);
@@ -64,7 +55,7 @@ PlayRun play(std::uint64_t seed, const std::vector<std::uint64_t>* replay, std::
     if (run.level2Diamonds < 0) run.level2Diamonds = diamondsOf(engine->scene(), "Level2");
   }
   run.frames = engine->time().frameCount;
-  run.store = dumpStore(engine->store());
+  run.store = tapway::test::dumpStore(engine->store());
   if (auto* r = tapway::PlayerController::_instance.get()) {
     eng::Vec3 p = r->object().position();
     std::ostringstream s;
@@ -86,10 +77,11 @@ TEST(Autoplay, FinishesLevelsOneAndTwoCollectingEveryDiamond) {
   ASSERT_GT(run.level2Diamonds, 0);
   // HelpPanel: the help panel counts as seen, so that it does not freeze
   // the game. Check and Choosed0: the first launch picks character 0.
-  const std::string expected = "Check=1;Choosed0=1;DiamondTotal=" + std::to_string(run.level1Diamonds + run.level2Diamonds) + ";" +
-                               "HelpPanel=1;" + "ItemsCountLevel1=" + std::to_string(run.level1Diamonds) + ";" +
-                               "ItemsCountLevel2=" + std::to_string(run.level2Diamonds) + ";" +
-                               "ItemsLevel1=True;ItemsLevel2=True;ValueMaxLevel=2;ValuePlayLevel=2;";
+  const std::string expected =
+      "Check=1;Choosed0=1;DiamondTotal=" + std::to_string(run.level1Diamonds + run.level2Diamonds) + ";" +
+      "HelpPanel=1;" + "ItemsCountLevel1=" + std::to_string(run.level1Diamonds) + ";" +
+      "ItemsCountLevel2=" + std::to_string(run.level2Diamonds) + ";" +
+      "ItemsLevel1=True;ItemsLevel2=True;ValueMaxLevel=2;ValuePlayLevel=2;";
   RecordProperty("frames", std::to_string(run.frames));
   RecordProperty("taps", std::to_string(run.taps.size()));
   EXPECT_EQ(run.store, expected) << "after " << run.frames << " frames and " << run.taps.size() << " taps";

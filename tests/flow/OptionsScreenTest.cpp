@@ -20,6 +20,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/UISystem.h"
 #include "support/GameFlow.h"
+#include "support/StoreDump.h"
 #include "support/TestEngine.h"
 
 namespace tapway {
@@ -43,14 +44,7 @@ eng::Slider& volume(eng::Engine& e) {
 
 // The store without the options' own keys.
 std::string rulesKeys(const eng::Store& s) {
-  std::ostringstream out;
-  for (const auto& [k, v] : s.entries()) {
-    if (k == keys::OptReduceMotion || k == keys::OptEffectsVolume) continue;
-    out << k << "=";
-    std::visit([&](const auto& x) { out << x; }, v);
-    out << ";";
-  }
-  return out.str();
+  return test::dumpStore(s, {keys::OptReduceMotion, keys::OptEffectsVolume});
 }
 
 TEST(OptionsScreen, EachSettingIsShownChangedUnderItsOwnKeyAndKeptAcrossALaunch) {

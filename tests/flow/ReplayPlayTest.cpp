@@ -25,6 +25,7 @@
 #include "levels/GameManager.h"
 #include "player/PlayerController.h"
 #include "support/GameFlow.h"
+#include "support/StoreDump.h"
 #include "support/TestEngine.h"
 
 namespace tapway {
@@ -32,15 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string dump(const eng::Store& s) {
-  std::ostringstream out;
-  for (const auto& [k, v] : s.entries()) {
-    out << k << "=";
-    std::visit([&](const auto& x) { out << x; }, v);
-    out << ";";
-  }
-  return out.str();
-}
+std::string dump(const eng::Store& s) { return test::dumpStore(s); }
 
 std::string where(eng::Vec3 p) {
   std::ostringstream s;
