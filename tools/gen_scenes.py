@@ -977,7 +977,8 @@ def ads_objects():
          "houseBanner": "/AdsCanvas/Banner", "houseSmartBanner": "/AdsCanvas/SmartBanner",
          "houseMediumBanner": "/AdsCanvas/MediumBanner", "houseInterstitial": "/AdsCanvas/Interstitial",
          "houseVideo": "/AdsCanvas/Video", "houseRewarded": "/AdsCanvas/Rewarded",
-         "houseCountdown": "/AdsCanvas/Rewarded/Card/Countdown", "houseClose": "/AdsCanvas/Close"}]}
+         "houseCountdown": "/AdsCanvas/Rewarded/Card/Countdown",
+         "houseVideoCountdown": "/AdsCanvas/Video/Card/Countdown", "houseClose": "/AdsCanvas/Close"}]}
     overlay = node("AdsCanvas", [{"type": "Canvas", "sortingOrder": 50}], [
         # Standard, smart full-width and medium-rectangle banners.
         strip("Banner", rt(anchor=(0.5, 0), pivot=(0.5, 0), pos=(0, 0), size=(640, 100))),
@@ -988,7 +989,9 @@ def ads_objects():
             node("Line", [rt(pos=(0, -110), size=(420, 60)), text("One tap. Every turn.", 30, WHITE)]),
         ], active=False),
         card("Interstitial", "145 levels", "Every level, one tap at a time."),
-        card("Video", "One more run?", "Thanks for watching."),
+        card("Video", "One more run?", "Watch it to the end.", [
+            node("Countdown", [rt(pos=(0, -210), size=(200, 130)), text("3", 96, ACCENT)]),
+        ]),
         card("Rewarded", "Your reward is coming", "Watch to the end.", [
             node("Countdown", [rt(pos=(0, -210), size=(200, 130)), text("3", 96, ACCENT)]),
         ]),

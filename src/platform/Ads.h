@@ -67,7 +67,7 @@ struct AdScreen {
   BannerSize bannerSize = BannerSize::Standard;
   BannerPosition bannerPosition = BannerPosition::BottomCenter;
   FullScreen full = FullScreen::None;
-  float countdown = 0;  // s left on a rewarded video
+  float countdown = 0;  // s left on a video (rewarded or not)
 };
 
 class AdSdk {

@@ -170,19 +170,25 @@ AdScreen AdsHouse::screen() const {
   AdScreen s = screen_;
   if (s.full == AdScreen::FullScreen::Rewarded)
     s.countdown = std::max(0.0f, std::chrono::duration<float>(rewardEnds_ - Clock::now()).count());
+  if (s.full == AdScreen::FullScreen::Video)
+    s.countdown = std::max(0.0f, std::chrono::duration<float>(videoEnds_ - Clock::now()).count());
   return s;
 }
 
 void AdsHouse::closeFullScreen() {
   std::function<void(ShowResult)> result;
+  bool playedOut = false;
   {
     std::lock_guard lock(mutex_);
     // The rewarded video has no close button until it has played out.
     if (screen_.full == AdScreen::FullScreen::Rewarded) return;
-    if (screen_.full == AdScreen::FullScreen::Video) result = std::move(videoResult_);
+    if (screen_.full == AdScreen::FullScreen::Video) {
+      result = std::move(videoResult_);
+      playedOut = Clock::now() >= videoEnds_;
+    }
     screen_.full = AdScreen::FullScreen::None;
   }
-  if (result) result(ShowResult::Finished);
+  if (result) result(playedOut ? ShowResult::Finished : ShowResult::Skipped);
 }
 
 void AdsHouse::initialize(const std::string& gameId, bool) {
@@ -200,6 +206,7 @@ void AdsHouse::show(const std::string&, std::function<void(ShowResult)> result) 
     std::lock_guard lock(mutex_);
     if (videoInitialised_ && screen_.full == AdScreen::FullScreen::None) {
       screen_.full = AdScreen::FullScreen::Video;
+      videoEnds_ = Clock::now() + videoLength_;
       videoResult_ = std::move(result);
       return;
     }

@@ -22,7 +22,7 @@ class AdsHouse : public AdSdk, public VideoAdService {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // How long a load takes, and how long the rewarded video plays.
+  // How long a load takes, and how long a video (rewarded or not) plays.
   explicit AdsHouse(Clock::duration loadDelay = std::chrono::milliseconds(400),
                     Clock::duration videoLength = std::chrono::seconds(3));
   ~AdsHouse() override;
@@ -37,7 +37,9 @@ class AdsHouse : public AdSdk, public VideoAdService {
   AdScreen screen() const override;
   void closeFullScreen() override;
 
-  // VideoAdService: the house video is always there once initialised.
+  // VideoAdService: the house video is always there once initialised. Its
+  // close button is there at once; closed before it has played out, the
+  // view counts as skipped.
   void initialize(const std::string& gameId, bool testMode) override;
   bool isReady(const std::string& placement = {}) const override;
   void show(const std::string& placement = {}, std::function<void(ShowResult)> result = {}) override;
@@ -63,6 +65,7 @@ class AdsHouse : public AdSdk, public VideoAdService {
   bool stopping_ = false;
   AdScreen screen_;
   Clock::time_point rewardEnds_;
+  Clock::time_point videoEnds_;
   bool videoInitialised_ = false;
   std::function<void(ShowResult)> videoResult_;
   std::unique_ptr<Rewarded> rewarded_;

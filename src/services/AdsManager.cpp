@@ -271,8 +271,11 @@ void AdsManager::drawOverlay() {
     scale = heldTimeScale_;
     heldTimeScale_ = -1;
   }
+  const std::string left = std::to_string(static_cast<int>(std::ceil(s.countdown)));
   if (eng::Text* t = houseCountdown.get())
-    if (s.full == Full::Rewarded) t->setText(std::to_string(static_cast<int>(std::ceil(s.countdown))));
+    if (s.full == Full::Rewarded) t->setText(left);
+  if (eng::Text* t = houseVideoCountdown.get())
+    if (s.full == Full::Video) t->setText(s.countdown > 0 ? left : "");
 }
 
 void AdsManager::describe(eng::TypeBuilder<AdsManager>& b) {
@@ -286,6 +289,7 @@ void AdsManager::describe(eng::TypeBuilder<AdsManager>& b) {
   b.field("houseMediumBanner", &AdsManager::houseMediumBanner);
   b.field("houseInterstitial", &AdsManager::houseInterstitial);
   b.field("houseVideo", &AdsManager::houseVideo);
+  b.field("houseVideoCountdown", &AdsManager::houseVideoCountdown);
   b.field("houseRewarded", &AdsManager::houseRewarded);
   b.field("houseCountdown", &AdsManager::houseCountdown);
   b.field("houseClose", &AdsManager::houseClose);

@@ -52,6 +52,7 @@ class AdsManager : public eng::Component {
   eng::ObjectRef houseVideo;
   eng::ObjectRef houseRewarded;
   eng::Ref<eng::Text> houseCountdown;
+  eng::Ref<eng::Text> houseVideoCountdown;  // the skippable video's seconds left
   eng::ObjectRef houseClose;
 
   static constexpr float kInitDelay = 3.0f;  // s after the first controller's first activation

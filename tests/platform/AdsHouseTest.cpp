@@ -18,6 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Full = AdScreen::FullScreen;
+using ShowResult = VideoAdService::ShowResult;
 
 template <class Pred>
 bool within(std::chrono::milliseconds limit, Pred done) {
@@ -132,6 +133,27 @@ TEST(AdsHouse, RewardedVideoCountsDownThenRewardsOnItsOwnThreadAndCannotBeClosed
   EXPECT_EQ(rewarded, 1);
   EXPECT_FALSE(onCaller);
   EXPECT_EQ(ads.screen().full, Full::None);
+}
+
+TEST(AdsHouse, TheVideoClosedBeforeItsEndIsSkippedAndAfterItFinished) {
+  AdsHouse ads(10ms, 60ms);
+  ads.initialize("game", false);
+  struct Case {
+    std::chrono::milliseconds watched;
+    ShowResult result;
+  };
+  for (const Case& c : {Case{0ms, ShowResult::Skipped}, Case{120ms, ShowResult::Finished}}) {
+    SCOPED_TRACE(c.watched.count());
+    ASSERT_TRUE(ads.isReady());
+    std::vector<ShowResult> results;
+    ads.show("rewardedVideo", [&](ShowResult r) { results.push_back(r); });
+    EXPECT_EQ(ads.screen().full, Full::Video);
+    EXPECT_FALSE(ads.isReady()) << "one video at a time";
+    std::this_thread::sleep_for(c.watched);
+    ads.closeFullScreen();
+    EXPECT_EQ(ads.screen().full, Full::None);
+    EXPECT_EQ(results, std::vector<ShowResult>{c.result});
+  }
 }
 
 }  // namespace
