@@ -588,8 +588,9 @@ def game_over_canvas():
         slot(1, "Map", button("Map", rt(pos=(-150, row2), size=(120, 120)),
                               [call("/LevelManager", "LevelManager", "LoadMapLevel")], bg="UiCircle", color=ACCENT3,
                               icon="IconMap")),
-        # Character choice, snail continue and share come with their own
-        # features; their places are kept.
+        # 2 opens the character view, 3 is the snail control (under the
+        # card), 6 watches the last attempt again, 7 is the snail offer's way
+        # back (shown only while the offer is open).
         slot(2, "Character", button("Character", rt(pos=(0, row2), size=(120, 120)),
                                     [call("/UIManager", "UIManager", "SelectCharacter")], bg="UiCircle",
                                     color=ACCENT2, icon="IconCharacter")),
