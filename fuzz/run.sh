@@ -13,7 +13,10 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(DataLoader LevelData ReplayFile ScenarioScript VectorCodec); fi
+# By default every target: each has its seed folder under fuzz/corpus/.
+if [ ${#targets[@]} -eq 0 ]; then
+  for d in fuzz/corpus/*/; do targets+=("$(basename "$d")"); done
+fi
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${TAPWAY_JOBS:-8}"
@@ -28,11 +31,16 @@ for t in "${targets[@]}"; do
   echo "== fuzz $t: ${seconds} s"
   # Each input must finish within 10 s and the process stay under 2 GiB:
   # a hang or a runaway allocation on bad data is a fault too.
+  # The whole output goes to a log, and the lines worth reading are shown
+  # from it afterwards: the fuzzer's own status is what passes or fails.
+  log="build/fuzz/$t.log"
+  status=0
   "build/fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="build/fuzz/artifacts/$t-" \
-    "build/fuzz/corpus/$t" "fuzz/corpus/$t" 2>&1 | grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|==[0-9]+==|SUMMARY|INFO: seed corpus)|ERROR|artifact' || true
-  if [ "${PIPESTATUS[0]}" -ne 0 ]; then
-    echo "fuzz $t: failed (see build/fuzz/artifacts/)" >&2
+    "build/fuzz/corpus/$t" "fuzz/corpus/$t" >"$log" 2>&1 || status=$?
+  grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|==[0-9]+==|SUMMARY|INFO: seed corpus)|ERROR|artifact' "$log" || true
+  if [ "$status" -ne 0 ]; then
+    echo "fuzz $t: failed with status $status (see build/fuzz/artifacts/ and $log)" >&2
     exit 1
   fi
 done

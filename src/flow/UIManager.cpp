@@ -281,28 +281,23 @@ void UIManager::InstanceFlag() {
 // --- The look over the whole map. ---
 
 void UIManager::ZoomMapGameOver() {
-  const bool wasShown = isSHOW;
-  isSHOW = !isSHOW;
+  // Out to the whole map, or back in to the panel: the two ways mirror each
+  // other, apart from which of the camera's transition clocks restarts.
+  const bool zoomOut = !isSHOW;
+  isSHOW = zoomOut;
   ChangeColorCamera& colour = *ChangeColorCamera::_instance;
-  SoundManager* sm = soundManager();
-  if (!wasShown) {
+  if (zoomOut) {
     colour.SnailColor = false;
     colour.timeMapIn = 0;
-    if (sm) sm->playPlayerSound(sm->_zoomMAp, 1);
-    colour.isZoomOut = true;
-    colour.isZoomIn = false;
-    if (_animGameOver) _animGameOver->setBool(names::kGameOverBoolZoomMap, true);
-    startTask(SetActiveScoreImg(false));
-    showButtons(false);
   } else {
     colour.timeMapout = 0;
-    if (sm) sm->playPlayerSound(sm->_zoomMAp, 1);
-    colour.isZoomIn = true;
-    colour.isZoomOut = false;
-    if (_animGameOver) _animGameOver->setBool(names::kGameOverBoolZoomMap, false);
-    startTask(SetActiveScoreImg(true));
-    showButtons(true);
   }
+  if (SoundManager* sm = soundManager()) sm->playPlayerSound(sm->_zoomMAp, 1);
+  colour.isZoomOut = zoomOut;
+  colour.isZoomIn = !zoomOut;
+  if (_animGameOver) _animGameOver->setBool(names::kGameOverBoolZoomMap, zoomOut);
+  startTask(SetActiveScoreImg(!zoomOut));
+  showButtons(!zoomOut);
 }
 
 eng::Task UIManager::SetActiveScoreImg(bool b) {
