@@ -45,12 +45,8 @@ void CharacterManager::awake() {
   _gameObjlist.clear();
   // Made again at first activation; there from creation so that nothing
   // called before it can index past the end.
-  ensureClick();
+  click.assign(kCount, false);
   if (!_instance) _instance = this;
-}
-
-void CharacterManager::ensureClick() {
-  if (click.size() != static_cast<std::size_t>(kCount)) click.assign(kCount, false);
 }
 
 void CharacterManager::start() {
@@ -143,7 +139,6 @@ void CharacterManager::LockCharacter() {
 }
 
 void CharacterManager::UpdateSelect() {
-  ensureClick();
   eng::Store& store = engine().store();
   for (int i = 0; i < kCount; ++i) {
     const int picked = store.getInt(keys::Choosed(i), 0);
@@ -164,7 +159,6 @@ void CharacterManager::UpdateSelect() {
 
 void CharacterManager::SelectCharacter(int n) {
   if (n < 0 || n >= kCount) return;
-  ensureClick();
   const auto at = static_cast<std::size_t>(n);
   eng::Store& store = engine().store();
   checkFace = true;
@@ -242,7 +236,6 @@ void CharacterManager::CheckSound() {
 }
 
 void CharacterManager::announce(int k) {
-  ensureClick();
   eng::Store& store = engine().store();
   eng::setShown(FaceUnLockLevel, true);
   if (eng::AudioSource* source = _audioSource.get()) {

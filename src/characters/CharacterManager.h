@@ -101,7 +101,6 @@ class CharacterManager : public SoundBase {
   void showChoose(int i, bool on) const;
   void setLocked(int i, bool locked) const;
   Template characterTemplate(int i) const;
-  void ensureClick();
 
   eng::Task deactiveFaceUnlock();
 };

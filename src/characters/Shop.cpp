@@ -23,12 +23,6 @@ namespace {
 
 using ShowResult = platform::VideoAdService::ShowResult;
 
-// The game-over screen's three views: 0 characters, 1 the snail offer, 2 the
-// reward.
-void showView(UIManager& ui, std::size_t i, bool on) {
-  if (i < ui.stateGameOVer.size()) eng::setShown(ui.stateGameOVer[i], on);
-}
-
 void setPanelBool(UIManager& ui, std::string_view name, bool on) {
   if (eng::Animator* a = ui._animGameOver.get()) a->setBool(name, on);
 }
@@ -88,7 +82,7 @@ void Shop::FreeVideoPorn() {
   } else {
     eng::log::info("rewarded video: the ad services are not started yet");
   }
-  if (UIManager* ui = UIManager::_instance.get()) showView(*ui, 2, true);
+  if (UIManager* ui = UIManager::_instance.get()) ui->showState(2, true);
 }
 
 void Shop::HandleShowResult(ShowResult result) {
@@ -126,9 +120,9 @@ void Shop::FreeVideo() {
   UpdateVideoPorn();
   if (UIManager* ui = UIManager::_instance.get()) {
     setPanelBool(*ui, names::kGameOverBoolSnailEarned, true);
-    showView(*ui, 0, false);
-    showView(*ui, 2, true);
-    showView(*ui, 1, false);
+    ui->showState(0, false);
+    ui->showState(2, true);
+    ui->showState(1, false);
   }
   startTask(BackToGameOver());
   if (snailValue >= 1) showLook(true);
@@ -148,13 +142,13 @@ eng::Task Shop::BackToGameOver() {
   UIManager* ui = UIManager::_instance.get();
   if (!ui) co_return;
   setPanelBool(*ui, names::kGameOverBoolSetSnail, true);
-  showView(*ui, 2, false);
-  for (auto& b : ui->buttonArray) eng::setShown(b, true);
+  ui->showState(2, false);
+  ui->showButtons(true);
   eng::setShown(ui->zoomMap, true);
   setPanelBool(*ui, names::kGameOverBoolSnailEarned, false);
   if (eng::Text* t = ui->GameOverText.get()) t->object().setActive(true);
-  showView(*ui, 1, false);
-  showView(*ui, 2, false);
+  ui->showState(1, false);
+  ui->showState(2, false);
   setPanelBool(*ui, names::kGameOverBoolSnail, false);
 }
 

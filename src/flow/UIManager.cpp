@@ -161,7 +161,7 @@ void UIManager::SpawnPlayerResetButton(eng::Vec3 col) {
   if (!CheckRandomSpawn) return;
   Checked = false;
   // A stored draw from elsewhere is brought among the 20 characters.
-  const int drawn = clampIndex(engine().store().getInt(keys::RandomNumber), kCharacterCount);
+  const int drawn = clampIndex(engine().store().getInt(keys::RandomNumber), CharacterManager::kCount);
   try {
     playerSpawnRandom = engine().resources().get<eng::ObjectDef>(names::characterTemplate(drawn));
   } catch (const eng::DataError& e) {
@@ -171,10 +171,8 @@ void UIManager::SpawnPlayerResetButton(eng::Vec3 col) {
   cloneRunner(*playerSpawnRandom, col);
 }
 
-eng::Object* UIManager::cloneRunner(const eng::ObjectDef& def, eng::Vec3 at) {
-  eng::Object* runner = object().scene().instantiate(def, at, eng::Quat::identity());
-  stripCloneSuffix(*runner);
-  return runner;
+void UIManager::cloneRunner(const eng::ObjectDef& def, eng::Vec3 at) {
+  stripCloneSuffix(*object().scene().instantiate(def, at, eng::Quat::identity()));
 }
 
 // --- Game over. ---

@@ -69,7 +69,6 @@ class UIManager : public SoundBase {
   // The level label reads "<value>/250": the game is planned for 250 levels.
   static constexpr int kPlannedLevels = 250;
   static constexpr std::size_t kButtonsNeeded = 8;
-  static constexpr int kCharacterCount = 20;
   // The spawn point sits this far below the start block's centre, and the
   // camera this far in front of the spawn point (the world is at z 0).
   static constexpr float kSpawnBelowCentre = 0.5f;
@@ -93,14 +92,17 @@ class UIManager : public SoundBase {
   // Run by name 0.95 s after PlayerAgain.
   void Reset();
 
+  // The panel's buttons all shown or hidden, and one of its three views
+  // (0 characters, 1 the snail offer, 2 the reward); the shop drives them too.
+  void showButtons(bool on);
+  void showState(std::size_t i, bool on);
+
   static void describe(eng::TypeBuilder<UIManager>& b);
 
  private:
   void SpawnPlayer(eng::Vec3 col);
   void SpawnPlayerResetButton(eng::Vec3 col);
-  eng::Object* cloneRunner(const eng::ObjectDef& def, eng::Vec3 at);
-  void showButtons(bool on);
-  void showState(std::size_t i, bool on);
+  void cloneRunner(const eng::ObjectDef& def, eng::Vec3 at);
 
   eng::Task SetActiveButton();
   eng::Task ShowGameOver();

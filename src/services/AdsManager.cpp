@@ -46,10 +46,6 @@ AdsManager::AdsManager()
       RewardedVideoId(TAPWAY_AD_REWARDED_ID),
       VideoAdId(TAPWAY_AD_VIDEO_GAME_ID) {}
 
-void AdsManager::setRewardHandler(std::function<void()> handler) {
-  rewardHandler = handler ? [h = std::move(handler)](eng::Engine&) { h(); } : std::function<void(eng::Engine&)>{};
-}
-
 void AdsManager::setRewardHandler(std::function<void(eng::Engine&)> handler) { rewardHandler = std::move(handler); }
 
 void AdsManager::resetRun() {
@@ -271,11 +267,11 @@ void AdsManager::drawOverlay() {
     scale = heldTimeScale_;
     heldTimeScale_ = -1;
   }
-  const std::string left = std::to_string(static_cast<int>(std::ceil(s.countdown)));
+  auto secondsLeft = [&] { return std::to_string(static_cast<int>(std::ceil(s.countdown))); };
   if (eng::Text* t = houseCountdown.get())
-    if (s.full == Full::Rewarded) t->setText(left);
+    if (s.full == Full::Rewarded) t->setText(secondsLeft());
   if (eng::Text* t = houseVideoCountdown.get())
-    if (s.full == Full::Video) t->setText(s.countdown > 0 ? left : "");
+    if (s.full == Full::Video) t->setText(s.countdown > 0 ? secondsLeft() : "");
 }
 
 void AdsManager::describe(eng::TypeBuilder<AdsManager>& b) {

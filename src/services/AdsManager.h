@@ -79,10 +79,9 @@ class AdsManager : public eng::Component {
   void CloseHouseAd();
 
   // Whoever hands out the reward (the snail shop) takes the rewarded event
-  // here; it runs on the main thread, once per event.
-  static void setRewardHandler(std::function<void()> handler);
-  // The same for a handler that needs the engine whose frame delivers the
-  // event (to bank a reward in its store when no scene object takes it).
+  // here; it runs on the main thread, once per event, and is given the
+  // engine whose frame delivers it (to bank a reward in its store when no
+  // scene object takes it).
   static void setRewardHandler(std::function<void(eng::Engine&)> handler);
   // A new run for the statics (tests that start several in one process).
   static void resetRun();

@@ -219,7 +219,7 @@ TEST_F(Ads, RewardedEventFromTheSdkThreadIsHandledOnceOnTheMainThread) {
   launch();
   int grants = 0;
   std::thread::id grantedOn;
-  AdsManager::setRewardHandler([&] {
+  AdsManager::setRewardHandler([&](eng::Engine&) {
     ++grants;
     grantedOn = std::this_thread::get_id();
   });
@@ -265,7 +265,7 @@ TEST_F(Ads, FailedLoadsShowNothingAndLogTheSdkMessage) {
   ads->setScript({.failure = "no fill"});
   launch();
   int grants = 0;
-  AdsManager::setRewardHandler([&] { ++grants; });
+  AdsManager::setRewardHandler([&](eng::Engine&) { ++grants; });
   MenuScripts::_instance->BackToMenu();
   EXPECT_TRUE(logged("Interstitial is not ready yet"));
   live().ShowRewardBasedVideo();
@@ -288,7 +288,7 @@ TEST_F(Ads, HouseAdsRewardArrivesFromTheirThreadOnce) {
   test::seconds(*e, AdsManager::kInitDelay + 0.1);
   int grants = 0;
   std::thread::id grantedOn;
-  AdsManager::setRewardHandler([&] {
+  AdsManager::setRewardHandler([&](eng::Engine&) {
     ++grants;
     grantedOn = std::this_thread::get_id();
   });

@@ -79,6 +79,9 @@ bool enterLevel(eng::Engine& e, int number, bool dismissHelp) {
     e.loadSceneNow(std::string(names::kSceneGame));
     frames(e, 1);
   }
+  // The level manager reads the stored key once, when the scene loads: on
+  // a scene already up it is told directly, as the panel's button does.
+  if (dismissHelp) LevelManager::_instance->deactivePanelValue = 1;
   LevelManager::_instance->Selectlevel(number);
   for (int i = 0; i < 60 && !PlayerController::_instance; ++i) frames(e, 1);
   // One frame more: the runner has had its first activation.
