@@ -12,7 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/setup.sh
+# Everything the gate needs, the web toolchain too unless it is left out.
+if [[ "${TAPWAY_SKIP_WEB:-0}" == 1 ]]; then tools/setup.sh; else tools/setup.sh --web; fi
 
 jobs=${TAPWAY_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
@@ -26,13 +27,11 @@ run_preset default
 echo "== default: tests"
 ctest --preset default -j "$jobs"
 
-# The web build and its browser test. The toolchain is installed like the
-# rest (tools/setup.sh --web); its libraries are built once per machine, into
-# a cache outside the repository, and reused after that.
+# The web build and its browser test. Its libraries are built once per
+# machine, into a cache outside the repository, and reused after that.
 if [[ "${TAPWAY_SKIP_WEB:-0}" == 1 ]]; then
   echo "== web: skipped (TAPWAY_SKIP_WEB=1)"
 else
-  tools/setup.sh --web
   TAPWAY_JOBS=$jobs tools/web/test.sh
 fi
 

@@ -33,14 +33,14 @@ int LevelReport::jumps() const {
   return static_cast<int>(std::count_if(taps.begin(), taps.end(), [](const TapRecord& t) { return t.jump; }));
 }
 
-LevelValidator::LevelValidator(LevelValidatorOptions options) : o_(std::move(options)) {}
-
-int LevelValidator::lastLevel() const {
-  int n = 0;
+LevelValidator::LevelValidator(LevelValidatorOptions options) : o_(std::move(options)) {
+  // The levels on disk, counted once: each level's check asks whether it
+  // is the last.
   std::error_code ec;
-  while (fs::exists(o_.assets / (n::levelDataPath(n::levelString(n + 1)) + ".json"), ec)) ++n;
-  return n;
+  while (fs::exists(o_.assets / (n::levelDataPath(n::levelString(last_ + 1)) + ".json"), ec)) ++last_;
 }
+
+int LevelValidator::lastLevel() const { return last_; }
 
 LevelReport LevelValidator::validate(int level) const {
   LevelReport r;
@@ -61,7 +61,7 @@ LevelReport LevelValidator::validate(int level) const {
       lastInView = run.frames();
       if (!seen.count(block)) {
         seen.insert(block);
-        if (o_.windows) pool.start(run, block);
+        pool.start(run, block);
       }
     }
     const bool tap = run.bot().shouldTap(run.engine());
@@ -118,17 +118,15 @@ LevelReport LevelValidator::validate(int level) const {
   for (std::size_t i = 0; i < r.taps.size(); ++i) {
     const TapRecord& t = r.taps[i];
     const std::string name = "tap " + std::to_string(i + 1) + " at " + tileText(t.x, t.y);
-    if (o_.windows) {
-      if (t.window < 0) {
-        r.problems.push_back(name + ": no window found");
-      } else {
-        if (t.window < kMinWindow)
-          r.problems.push_back(name + ": window " + std::to_string(t.window) + " frames, below " +
-                               std::to_string(kMinWindow));
-        if (r.narrowest < 0 || t.window < r.narrowest) {
-          r.narrowest = t.window;
-          r.narrowestTap = static_cast<int>(i);
-        }
+    if (t.window < 0) {
+      r.problems.push_back(name + ": no window found");
+    } else {
+      if (t.window < kMinWindow)
+        r.problems.push_back(name + ": window " + std::to_string(t.window) + " frames, below " +
+                             std::to_string(kMinWindow));
+      if (r.narrowest < 0 || t.window < r.narrowest) {
+        r.narrowest = t.window;
+        r.narrowestTap = static_cast<int>(i);
       }
     }
     if (i + 1 < r.taps.size()) {

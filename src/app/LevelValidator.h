@@ -36,9 +36,8 @@ struct LevelValidatorOptions {
   std::filesystem::path assets;
   std::uint64_t seed = 1;
   int first = 1;
-  int last = 0;  // 0: every level that has data, counted from `first`
-  int jobs = 8;  // window searches running side by side
-  bool windows = true;
+  int last = 0;           // 0: every level that has data, counted from `first`
+  int jobs = 8;           // window searches running side by side
   bool listTaps = false;  // a line per tap: frame, block, window
 };
 
@@ -91,6 +90,7 @@ class LevelValidator {
 
  private:
   LevelValidatorOptions o_;
+  int last_ = 0;  // levels with data on disk, counted at construction
 };
 
 // One line per level, the form the plot reads:

@@ -76,7 +76,7 @@ class AdsHouse::Rewarded : public AdRewardedVideo {
     {
       std::lock_guard lock(ads_.mutex_);
       ads_.screen_.full = AdScreen::FullScreen::Rewarded;
-      ads_.rewardEnds_ = Clock::now() + ads_.videoLength_;
+      ads_.fullEnds_ = Clock::now() + ads_.videoLength_;
     }
     ads_.later({}, [this] {
       auto ev = events();
@@ -168,10 +168,8 @@ std::unique_ptr<AdInterstitial> AdsHouse::createInterstitial(const std::string&)
 AdScreen AdsHouse::screen() const {
   std::lock_guard lock(mutex_);
   AdScreen s = screen_;
-  if (s.full == AdScreen::FullScreen::Rewarded)
-    s.countdown = std::max(0.0f, std::chrono::duration<float>(rewardEnds_ - Clock::now()).count());
-  if (s.full == AdScreen::FullScreen::Video)
-    s.countdown = std::max(0.0f, std::chrono::duration<float>(videoEnds_ - Clock::now()).count());
+  if (s.full == AdScreen::FullScreen::Rewarded || s.full == AdScreen::FullScreen::Video)
+    s.countdown = std::max(0.0f, std::chrono::duration<float>(fullEnds_ - Clock::now()).count());
   return s;
 }
 
@@ -184,7 +182,7 @@ void AdsHouse::closeFullScreen() {
     if (screen_.full == AdScreen::FullScreen::Rewarded) return;
     if (screen_.full == AdScreen::FullScreen::Video) {
       result = std::move(videoResult_);
-      playedOut = Clock::now() >= videoEnds_;
+      playedOut = Clock::now() >= fullEnds_;
     }
     screen_.full = AdScreen::FullScreen::None;
   }
@@ -206,7 +204,7 @@ void AdsHouse::show(const std::string&, std::function<void(ShowResult)> result) 
     std::lock_guard lock(mutex_);
     if (videoInitialised_ && screen_.full == AdScreen::FullScreen::None) {
       screen_.full = AdScreen::FullScreen::Video;
-      videoEnds_ = Clock::now() + videoLength_;
+      fullEnds_ = Clock::now() + videoLength_;
       videoResult_ = std::move(result);
       return;
     }

@@ -64,8 +64,7 @@ class AdsHouse : public AdSdk, public VideoAdService {
   std::vector<Job> jobs_;
   bool stopping_ = false;
   AdScreen screen_;
-  Clock::time_point rewardEnds_;
-  Clock::time_point videoEnds_;
+  Clock::time_point fullEnds_;  // when the video on screen (rewarded or not) has played out
   bool videoInitialised_ = false;
   std::function<void(ShowResult)> videoResult_;
   std::unique_ptr<Rewarded> rewarded_;

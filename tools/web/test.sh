@@ -15,11 +15,11 @@ TAPWAY_JOBS=$jobs tools/web/build-deps.sh >/dev/null
 echo "== web: configure and build"
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$jobs"
-if [ ! -x build/default/tapway ]; then
-  echo "== default: configure and build (the scenarios' desktop side)"
-  cmake --preset default >/dev/null
-  cmake --build --preset default -j "$jobs" --target tapway
-fi
+# The desktop program the page is compared with, as the sources stand now
+# (a build that is up to date does nothing).
+echo "== default: the scenarios' desktop side"
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs" --target tapway >/dev/null
 echo "== web: browser test"
 shots=${TAPWAY_WEB_SHOTS:-$(mktemp -d /tmp/tapway-web-shots-XXXXXX)}
 node tools/web/browser-test.js --site build/web/site --desktop build/default/tapway --shots "$shots"

@@ -13,6 +13,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/store/Store.h"
 #include "engine/ui/UISystem.h"
+#include "flow/PauseMenu.h"
 
 namespace tapway::web {
 namespace {
@@ -102,8 +103,8 @@ using tapway::web::page;
 extern "C" {
 
 // The page is hidden (1) or shown again (0): hidden, the game stops where it
-// is, its sound pauses and its progress is saved, for the player may never
-// come back.
+// is, play pauses, its sound pauses and its progress is saved, for the
+// player may never come back.
 EMSCRIPTEN_KEEPALIVE void tapway_page_hidden(int hidden) {
   if (!page || page->hidden == (hidden != 0)) return;
   eng::Engine& engine = *page->game.engine;
@@ -111,6 +112,9 @@ EMSCRIPTEN_KEEPALIVE void tapway_page_hidden(int hidden) {
   if (page->hidden) {
     page->audioWasPaused = engine.audio().paused();
     engine.audio().setPaused(true);
+    // As a window losing focus: play waits on the pause screen, so the
+    // player comes back to a 3-2-1 count rather than a runner in motion.
+    tapway::PauseMenu::onFocusLost();
     engine.store().save();
     tapway::web::copyProgressOut();
   } else {

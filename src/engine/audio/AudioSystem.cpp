@@ -146,7 +146,7 @@ void AudioSystem::sound(VoiceId id, Voice& v) {
     if (auto it = voices_.find(old); it != voices_.end()) it->second.channel = -1;
   }
   // Volume first, so the first samples already play at it.
-  mix_->volume(ch, mixerVolume(v.volume * master_));
+  applyVolume(ch, v);
   if (mix_->playChannel(ch, v.clip->chunk(), v.loop ? -1 : 0) < 0) {
     if (log::enabled(LogLevel::Debug)) log::debug("audio: " + v.clip->name() + " not started: " + Mix_GetError());
     channelOwner_[static_cast<std::size_t>(ch)] = 0;
@@ -192,16 +192,16 @@ void AudioSystem::setVolume(VoiceId id, float volume) {
   if (it == voices_.end()) return;
   Voice& v = it->second;
   v.volume = clampVolume(volume);
-  if (v.channel >= 0 && channelOwner_[static_cast<std::size_t>(v.channel)] == id)
-    mix_->volume(v.channel, mixerVolume(v.volume * master_));
+  if (v.channel >= 0 && channelOwner_[static_cast<std::size_t>(v.channel)] == id) applyVolume(v.channel, v);
 }
+
+void AudioSystem::applyVolume(int channel, const Voice& v) { mix_->volume(channel, mixerVolume(v.volume * master_)); }
 
 void AudioSystem::setMasterVolume(float volume) {
   master_ = clampVolume(volume);
   if (!mix_) return;
   for (const auto& [id, v] : voices_)
-    if (v.channel >= 0 && channelOwner_[static_cast<std::size_t>(v.channel)] == id)
-      mix_->volume(v.channel, mixerVolume(v.volume * master_));
+    if (v.channel >= 0 && channelOwner_[static_cast<std::size_t>(v.channel)] == id) applyVolume(v.channel, v);
 }
 
 void AudioSystem::record(PlayRecord r) {

@@ -104,6 +104,8 @@ class AudioSystem {
   };
   bool ended(const Voice& v) const;
   void sound(VoiceId id, Voice& v);
+  // The mixer channel's volume: the voice's own under the master volume.
+  void applyVolume(int channel, const Voice& v);
   void release(Voice& v, VoiceId id);
   void dropEnded();
 

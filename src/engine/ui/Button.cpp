@@ -86,15 +86,15 @@ void Button::describe(TypeBuilder<Button>& b) {
   b.op("Press", &Button::press);
 }
 
-void Button::press() {
-  if (!interactable_ || !object().activeInHierarchy()) return;
-  // Bindings may change the button (a panel closes itself); go by index and
+void callBindings(Object& owner, const std::vector<ClickBinding>& bindings, const std::string& what,
+                  const OpArg* argument) {
+  // Bindings may change their owner (a panel closes itself); go by index and
   // keep the object by handle.
-  ObjectRef self(&object());
-  for (std::size_t i = 0; i < onClick_.size() && self; ++i) {
-    const ClickBinding b = onClick_[i];
+  ObjectRef self(&owner);
+  for (std::size_t i = 0; i < bindings.size() && self; ++i) {
+    const ClickBinding b = bindings[i];
     Object* target = b.target.get();
-    const std::string where = "button " + object().path() + ": onClick[" + std::to_string(i) + "]";
+    const std::string where = what + "[" + std::to_string(i) + "]";
     if (!target) {
       log::error(where + ": the target object is gone");
       continue;
@@ -109,10 +109,16 @@ void Button::press() {
       log::error(where + ": " + target->path() + " has no " + b.component);
       continue;
     }
-    if (!comp->callOperation(b.operation, b.argument))
+    if (!comp->callOperation(b.operation, argument ? *argument : b.argument))
       log::error(where + ": " + b.component + " on " + target->path() + " has no operation \"" + b.operation +
                  "\" taking that argument");
   }
+}
+
+void Button::press() {
+  if (!interactable_ || !object().activeInHierarchy()) return;
+  ObjectRef self(&object());
+  callBindings(object(), onClick_, "button " + object().path() + ": onClick");
   for (std::size_t i = 0; i < listeners_.size() && self; ++i) {
     auto fn = listeners_[i];
     Scene::guarded("onClick", this, fn);

@@ -45,6 +45,13 @@ struct FieldTraits<ClickBinding> {
   static std::string print(const ClickBinding& b);
 };
 
+// Calls each binding's operation in order, with `argument` in place of the
+// bindings' own when it is given; stops when `owner` goes (a binding may
+// close its own panel). `what` names the list in error lines, e.g.
+// "button /Canvas/Play: onClick".
+void callBindings(Object& owner, const std::vector<ClickBinding>& bindings, const std::string& what,
+                  const OpArg* argument = nullptr);
+
 class Button : public Component {
  public:
   static void describe(TypeBuilder<Button>& b);

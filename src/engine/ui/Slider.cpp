@@ -62,22 +62,8 @@ void Slider::show() {
 }
 
 void Slider::notifyBindings() {
-  ObjectRef self(&object());
-  for (std::size_t i = 0; i < onValueChanged_.size() && self; ++i) {
-    const ClickBinding b = onValueChanged_[i];
-    const std::string where = "slider " + object().path() + ": onValueChanged[" + std::to_string(i) + "]";
-    Object* target = b.target.get();
-    Component* comp = nullptr;
-    if (target)
-      for (auto& c : target->components())
-        if (c->type().name == b.component) comp = c.get();
-    if (!comp) {
-      log::error(where + ": no " + b.component + " on " + (target ? target->path() : "a gone object"));
-      continue;
-    }
-    if (!comp->callOperation(b.operation, OpArg{value_}))
-      log::error(where + ": " + b.component + " has no operation \"" + b.operation + "\" taking a number");
-  }
+  const OpArg value{value_};
+  callBindings(object(), onValueChanged_, "slider " + object().path() + ": onValueChanged", &value);
 }
 
 }  // namespace eng
