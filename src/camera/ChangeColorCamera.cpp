@@ -94,11 +94,6 @@ constexpr std::array<Pacing, 18> kPacing{{
     {6, 22, kAndAbove, 3.0f, 1.4f, 0.885f, true, {}},
 }};
 
-// How often the blocks of newly built levels are looked for while the
-// colour-blind colours are on: a level is built off screen or under the
-// level-start zoom, so a few frames late is never seen.
-constexpr int kSwapEveryFrames = 4;
-
 // The purple scheme speeds the runner up towards this, slowly.
 constexpr float kPurpleRushSpeed = 3.2f;
 
@@ -232,9 +227,10 @@ void ChangeColorCamera::ToggleColourBlind() {
   showColourBlindOption();
   if (lastColour_ >= 0 && static_cast<std::size_t>(lastColour_) < palette().size())
     applyColour(palette()[static_cast<std::size_t>(lastColour_)]);
-  // Blocks already built change back or over at once.
-  swappedLevels_.clear();
-  swapBlockSprites();
+  // Blocks already built, and the runner's highlight, change back or over
+  // at once.
+  for (eng::Object* root : engine().scene().findAllWithTag(names::kTagLevel)) recolour(*root);
+  if (PlayerController* runner = PlayerController::_instance.get()) recolourRunner(*runner);
 }
 
 void ChangeColorCamera::showColourBlindOption() {
@@ -242,29 +238,26 @@ void ChangeColorCamera::showColourBlindOption() {
     t->setText(colourBlind_ ? "Colour-blind colours: on" : "Colour-blind colours: off");
 }
 
-// Gives the blocks of every level not yet seen, and the runner's highlight,
-// the sprites of the colours in force.
-void ChangeColorCamera::swapBlockSprites() {
+// The sprite of the colours in force for `s`, or null when `s` is not one
+// the option swaps.
+const std::shared_ptr<const eng::Sprite>* ChangeColorCamera::swapped(
+    const std::shared_ptr<const eng::Sprite>& s) const {
   const auto& from = colourBlind_ ? plainSprites : colourBlindSprites;
   const auto& to = colourBlind_ ? colourBlindSprites : plainSprites;
-  const std::size_t n = std::min(from.size(), to.size());
-  auto swapped = [&](const std::shared_ptr<const eng::Sprite>& s) -> const std::shared_ptr<const eng::Sprite>* {
-    for (std::size_t i = 0; i < n; ++i)
-      if (s && s == from[i]) return &to[i];
-    return nullptr;
-  };
-  if (PlayerController* runner = PlayerController::_instance.get())
-    if (auto* s = swapped(runner->GreenArrow)) runner->GreenArrow = *s;
-  std::vector<eng::ObjectId> seen;
-  for (eng::Object* root : engine().scene().findAllWithTag(names::kTagLevel)) {
-    seen.push_back(root->id());
-    if (std::find(swappedLevels_.begin(), swappedLevels_.end(), root->id()) != swappedLevels_.end()) continue;
-    std::vector<eng::SpriteRenderer*> renderers;
-    root->getComponentsInChildren<eng::SpriteRenderer>(renderers, true);
-    for (eng::SpriteRenderer* r : renderers)
-      if (auto* s = swapped(r->sprite())) r->setSprite(*s);
-  }
-  swappedLevels_ = std::move(seen);
+  for (std::size_t i = 0; i < std::min(from.size(), to.size()); ++i)
+    if (s && s == from[i]) return &to[i];
+  return nullptr;
+}
+
+void ChangeColorCamera::recolour(eng::Object& placed) {
+  std::vector<eng::SpriteRenderer*> renderers;
+  placed.getComponentsInChildren<eng::SpriteRenderer>(renderers, true);
+  for (eng::SpriteRenderer* r : renderers)
+    if (auto* s = swapped(r->sprite())) r->setSprite(*s);
+}
+
+void ChangeColorCamera::recolourRunner(PlayerController& runner) {
+  if (auto* s = swapped(runner.GreenArrow)) runner.GreenArrow = *s;
 }
 
 void ChangeColorCamera::applyPacing(int k) {
@@ -288,13 +281,6 @@ void ChangeColorCamera::update() {
   // the timers and flags run as they always do.
   const bool cut = readReduceMotion(engine().store());
   const auto ease = [cut](auto from, auto to, float t) { return eng::Lerp(from, to, cut ? 1.0f : t); };
-
-  // Levels are built while the game runs (at a level's start, ahead of a
-  // finish): a few frames after, their blocks take the colour-blind sprites.
-  if (colourBlind_ && ++framesToSwap_ >= kSwapEveryFrames) {
-    framesToSwap_ = 0;
-    swapBlockSprites();
-  }
 
   // Game-over zoom, or else the level-start zoom.
   if (transition) {

@@ -26,6 +26,8 @@ class Text;
 
 namespace tapway {
 
+class PlayerController;
+
 class ChangeColorCamera : public eng::Component {
  public:
   static eng::Ref<ChangeColorCamera> _instance;
@@ -78,6 +80,10 @@ class ChangeColorCamera : public eng::Component {
   // or off, stored at once under kColourBlindKey.
   void ToggleColourBlind();
   bool colourBlindOn() const { return colourBlind_; }
+  // What is placed while the game runs takes the colours in force: the
+  // pieces of a level as it is built, a runner as it starts.
+  void recolour(eng::Object& placed);
+  void recolourRunner(PlayerController& runner);
 
   // 1 while the colour-blind-safe colours are on; a key of the option's own.
   static constexpr std::string_view kColourBlindKey = "OptColourBlind";
@@ -88,13 +94,11 @@ class ChangeColorCamera : public eng::Component {
   void applyEntry(int k, std::size_t spriteIndex);
   const std::vector<eng::Color>& palette() const;
   void applyColour(const eng::Color& c);
-  void swapBlockSprites();
+  const std::shared_ptr<const eng::Sprite>* swapped(const std::shared_ptr<const eng::Sprite>& s) const;
   void showColourBlindOption();
 
   bool colourBlind_ = false;
   int lastColour_ = -1;  // the table index last applied
-  std::vector<eng::ObjectId> swappedLevels_;
-  int framesToSwap_ = 0;
   void applyPacing(int k);
   eng::Camera& mainCamera() const;
   eng::Object& bg(std::size_t i) const;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "camera/ChangeColorCamera.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -79,7 +80,9 @@ void LevelLoader::InitiateLevel(std::string levelString) {
     const std::string templatePath = folder + prefabKindText(entry.PrefabType);
     try {
       auto def = resources.get<eng::ObjectDef>(templatePath);
-      scene.instantiate(*def, entry.GetVector3(), eng::Quat::identity(), nullptr, /*cloneSuffix=*/false);
+      eng::Object* piece =
+          scene.instantiate(*def, entry.GetVector3(), eng::Quat::identity(), nullptr, /*cloneSuffix=*/false);
+      if (ChangeColorCamera* colours = ChangeColorCamera::_instance.get()) colours->recolour(*piece);
     } catch (const std::exception& e) {
       reportFailure(levelString, path + ": ObjectsToSpawn[" + std::to_string(k) + "]: template " + templatePath + ": " +
                                      e.what() + "; " + std::to_string(k) +

@@ -94,6 +94,8 @@ void PlayerController::start() {
   Anim = getComponent<eng::Animator>();
   _box = getComponent<eng::Collider2D>();
   IsUp = true;
+  // The highlight of the block ahead in the colours the player chose.
+  if (ChangeColorCamera* colours = ChangeColorCamera::_instance.get()) colours->recolourRunner(*this);
 }
 
 void PlayerController::update() {
