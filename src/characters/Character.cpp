@@ -43,12 +43,10 @@ void Character::onTriggerExit(eng::Collider2D& other) {
       return;
     }
     game.inStanceNew = true;
-    // The runner going now is no longer the live one: the clone, made in
-    // this same frame's update before this object is removed, takes over.
-    if (PlayerController* runner = getComponent<PlayerController>();
-        runner && PlayerController::_instance.get() == runner)
-      PlayerController::_instance = nullptr;
-    object().scene().destroy(&object());
+    if (PlayerController* runner = getComponent<PlayerController>())
+      runner->retire();
+    else
+      object().scene().destroy(&object());
     store.setInt(key, 1);
   }
 }

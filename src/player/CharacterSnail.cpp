@@ -49,11 +49,10 @@ void CharacterSnail::onTriggerEnter(eng::Collider2D& other) {
       if (CharacterManager* roster = CharacterManager::_instance.get()) roster->CheckRandom = true;
     UIManager::_instance->pos = object().position();
     GameManager::_instance->isInstance = true;
-    // The snail steps down as the live runner now, not when it is removed at
-    // the end of the frame: the runner spawned in its place later in this
-    // frame takes the live place only when it is free.
-    if (PlayerController::_instance.get() == getComponent<PlayerController>()) PlayerController::_instance = nullptr;
-    object().scene().destroy(&object());
+    if (PlayerController* snail = getComponent<PlayerController>())
+      snail->retire();
+    else
+      object().scene().destroy(&object());
   }
   for (std::string_view tag : kSnailModeTags) {
     if (o.tag() != tag) continue;

@@ -541,6 +541,11 @@ void PlayerController::finish(eng::Collider2D& finishLine) {
   levelCounted_ = false;
 }
 
+void PlayerController::retire() {
+  if (_instance.get() == this) _instance = nullptr;
+  object().scene().destroy(&object());
+}
+
 void PlayerController::stop() {
   SpeedUp = kStopSpeed;
   object().scene().destroy(&object());

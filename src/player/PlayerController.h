@@ -122,6 +122,12 @@ class PlayerController : public SoundBase {
   // Sets the rotation state and the colour scheme a moment after a marker.
   eng::Task ChangeColor(int state, int swithcolor);
 
+  // The runner leaves play to one put in its place in this same frame (a
+  // character swapped in, the runner after a snail): it steps down as the
+  // live runner now, not when it is removed at the end of the frame, since
+  // the new one takes the live place only when it is free.
+  void retire();
+
   static void describe(eng::TypeBuilder<PlayerController>& b);
 
  private:
