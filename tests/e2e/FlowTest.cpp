@@ -73,8 +73,7 @@ TEST(Flow, FirstLaunchToAFinishAndBackAndASecondLaunchFindsItAll) {
     ASSERT_NE(PlayerController::_instance.get(), nullptr);
 
     // No taps: the first saw.
-    for (int f = 0; f < 60 * 30 && PlayerController::_instance; ++f) test::frames(*e, 1);
-    ASSERT_EQ(PlayerController::_instance.get(), nullptr);
+    ASSERT_TRUE(test::runUntilDead(*e, 30));
     test::seconds(*e, 1.05);
     ASSERT_TRUE(test::press(*e, "/GameOverCanvas/GameOverPanel/Card/Buttons/Slot0/Replay"));
     test::seconds(*e, 1.0);
@@ -88,8 +87,7 @@ TEST(Flow, FirstLaunchToAFinishAndBackAndASecondLaunchFindsItAll) {
     }
     ASSERT_EQ(e->store().getInt(keys::ValuePlayLevel), 1) << "level 1 was finished";
     EXPECT_EQ(test::object(*e, "/Canvas/LevelText").getComponent<eng::Text>()->text(), "2/250");
-    for (int f = 0; f < 60 * 60 && PlayerController::_instance; ++f) test::frames(*e, 1);
-    ASSERT_EQ(PlayerController::_instance.get(), nullptr);
+    ASSERT_TRUE(test::runUntilDead(*e, 60));
     test::seconds(*e, 0.5);
     ASSERT_TRUE(test::press(*e, "/GameOverCanvas/GameOverPanel/Card/Buttons/Slot1/Map"));
     EXPECT_TRUE(LevelManager::_instance->Canvas2->activeSelf());

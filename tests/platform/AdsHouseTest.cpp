@@ -12,6 +12,7 @@
 
 #include "platform/Ads.h"
 #include "platform/AdsHouse.h"
+#include "support/Wait.h"
 
 namespace platform {
 namespace {
@@ -20,15 +21,7 @@ using namespace std::chrono_literals;
 using Full = AdScreen::FullScreen;
 using ShowResult = VideoAdService::ShowResult;
 
-template <class Pred>
-bool within(std::chrono::milliseconds limit, Pred done) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using tapway::test::within;
 
 TEST(MainThreadQueue, EveryItemFromManyThreadsRunsOnceOnTheDrainingThread) {
   MainThreadQueue queue;

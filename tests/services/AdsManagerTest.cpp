@@ -26,6 +26,7 @@
 #include "player/PlayerController.h"
 #include "services/AdsManager.h"
 #include "support/GameFlow.h"
+#include "support/Wait.h"
 
 namespace tapway {
 namespace {
@@ -295,16 +296,12 @@ TEST_F(Ads, HouseAdsRewardArrivesFromTheirThreadOnce) {
   AdsManager& m = live();
   m.ShowRewardBasedVideo();
   EXPECT_FALSE(m.rewardBasedVideo->isLoaded()) << "a load takes its time";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!m.rewardBasedVideo->isLoaded() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(test::within(std::chrono::seconds(5), [&] { return m.rewardBasedVideo->isLoaded(); }));
   m.ShowRewardBasedVideo();
   test::frames(*e, 1);
   EXPECT_TRUE(overlayShown("/AdsCanvas/Rewarded"));
-  while (grants == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    test::frames(*e, 1);
-  }
+  test::within(
+      std::chrono::seconds(5), [&] { return grants != 0; }, [&] { test::frames(*e, 1); });
   EXPECT_EQ(grants, 1);
   EXPECT_EQ(grantedOn, std::this_thread::get_id());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
