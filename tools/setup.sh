@@ -3,7 +3,8 @@
 # python3 for tools/gen_assets.sh, which regenerates the committed assets,
 # with matplotlib for the plot of the level curve; clang with its libFuzzer
 # runtime for the fuzz targets under fuzz/; xvfb, the virtual display
-# tools/bench_startup.sh times the start in).
+# tools/bench_startup.sh times the start in; ccache, which lets a rebuild,
+# a second preset or a second clone reuse object files already compiled).
 # Safe to run again: packages already present are left alone and apt is not
 # touched at all when nothing is missing.
 #
@@ -26,7 +27,7 @@ packages=(
   fonts-dejavu-core
   python3 python3-matplotlib
   clang-16 libclang-rt-16-dev llvm-16
-  xvfb
+  xvfb ccache
 )
 
 # The web build: the compiler, the browser its test drives, dpkg-dev to
