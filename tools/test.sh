@@ -1,45 +1,108 @@
 #!/usr/bin/env bash
 # The one test command: installs what is missing, builds, and runs every test
-# twice - in the optimised build and under AddressSanitizer + UBSan - then
-# gives each fuzz target a short run from its seed corpus (TAPWAY_FUZZ_SECONDS
-# each, default 30). In between, the optimised build is made once more with
-# every warning an error and every header compiled on its own against its
-# layer's include root (the werror preset, nothing run), so neither a warning
-# nor a header that reaches up a layer can slip in. The web build and its
-# browser test run after the optimised build's tests (TAPWAY_SKIP_WEB=1 leaves
-# them out on a machine meant for the desktop only). TAPWAY_JOBS caps the
-# parallel jobs (default: all cores).
-set -euo pipefail
+# twice - in the optimised build and under AddressSanitizer + UBSan (clang)
+# - then gives each fuzz target, built from the sanitized build's objects, a
+# short run from its seed corpus (TAPWAY_FUZZ_SECONDS each, default 20, the
+# targets side by side). The optimised build is the
+# werror preset: every warning an error and every header compiled on its own
+# against its layer's include root, so neither a warning nor a header that
+# reaches up a layer can slip in, and the tests run on what it built. The web
+# build and its browser test run too (TAPWAY_SKIP_WEB=1 leaves them out on a
+# machine meant for the desktop only); the web libraries, built once per
+# machine into a cache, are made in the background while the desktop builds.
+#
+# Every step runs even when an earlier one failed, so one run shows every
+# fault; the run fails at the end, after a table of the steps with their
+# status, wall time and CPU time. TAPWAY_JOBS caps the parallel jobs
+# (default: all cores).
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
 # Everything the gate needs, the web toolchain too unless it is left out.
-if [[ "${TAPWAY_SKIP_WEB:-0}" == 1 ]]; then tools/setup.sh; else tools/setup.sh --web; fi
+# Without its packages nothing else can run.
+web=1
+if [[ "${TAPWAY_SKIP_WEB:-0}" == 1 ]]; then web=0; fi
+if [ $web -eq 1 ]; then tools/setup.sh --web || exit 1; else tools/setup.sh || exit 1; fi
 
 jobs=${TAPWAY_JOBS:-$(nproc 2>/dev/null || echo 2)}
+mkdir -p build/gate
 
-run_preset() {
-  echo "== $1: configure and build"
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" -j "$jobs"
+names=()
+results=()
+failed=0
+
+# CPU seconds (user + system) of every child that has ended so far.
+child_cpu() {
+  local t
+  t=$(times | tail -n 1)
+  # "0m1.234s 0m0.567s"
+  awk '{ n = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); n += p[1] * 60 + p[2] } printf "%.0f", n }' <<<"$t"
 }
 
-run_preset default
-echo "== default: tests"
-ctest --preset default -j "$jobs"
+# step NAME COMMAND...: runs one step, whatever came before, and records it.
+step() {
+  local name=$1 start cpu0 status=0
+  shift
+  echo "== $name"
+  start=$(date +%s)
+  cpu0=$(child_cpu)
+  "$@" || status=$?
+  local wall=$(($(date +%s) - start)) cpu=$(($(child_cpu) - cpu0))
+  if [ $status -eq 0 ]; then
+    results+=("ok")
+  else
+    results+=("FAILED ($status)")
+    failed=1
+    echo "== $name: FAILED with status $status"
+  fi
+  names+=("$(printf '%-22s %5d s wall %6d s CPU' "$name" "$wall" "$cpu")")
+}
 
-# The web build and its browser test. Its libraries are built once per
-# machine, into a cache outside the repository, and reused after that.
-if [[ "${TAPWAY_SKIP_WEB:-0}" == 1 ]]; then
-  echo "== web: skipped (TAPWAY_SKIP_WEB=1)"
-else
-  TAPWAY_JOBS=$jobs tools/web/test.sh
+configure_build() {
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
+}
+
+# The web libraries: only when the cache has none for these versions, and
+# in the background, so their long single-threaded configure steps overlap
+# the desktop builds. The web step waits for them.
+deps_pid=
+if [ $web -eq 1 ]; then
+  TAPWAY_JOBS=$jobs tools/web/build-deps.sh >build/gate/web-deps.log 2>&1 &
+  deps_pid=$!
 fi
 
-run_preset werror
+step "optimised: build" configure_build werror
+step "optimised: tests" ctest --preset werror -j "$jobs"
 
-run_preset asan
-echo "== asan: tests"
-ctest --preset asan -j "$jobs"
+web_step() {
+  local status=0
+  wait "$deps_pid" || status=$?
+  if [ $status -ne 0 ]; then
+    tail -n 40 build/gate/web-deps.log
+    echo "web: the libraries did not build (build/gate/web-deps.log)"
+    return $status
+  fi
+  TAPWAY_JOBS=$jobs TAPWAY_DESKTOP_PRESET=werror tools/web/test.sh
+}
+if [ $web -eq 1 ]; then
+  step "web" web_step
+else
+  echo "== web: skipped (TAPWAY_SKIP_WEB=1)"
+fi
 
-echo "== fuzz: short runs"
-TAPWAY_JOBS=$jobs fuzz/run.sh "${TAPWAY_FUZZ_SECONDS:-30}"
+step "asan: build" configure_build asan
+step "asan: tests" ctest --preset asan -j "$jobs"
+
+# The fuzz targets come from the asan build's objects (built with it above).
+step "fuzz" env TAPWAY_JOBS="$jobs" TAPWAY_FUZZ_PRESET=asan fuzz/run.sh "${TAPWAY_FUZZ_SECONDS:-20}"
+
+echo
+echo "== summary"
+for i in "${!names[@]}"; do
+  echo "${names[$i]}  ${results[$i]}"
+done
+if [ $failed -ne 0 ]; then
+  echo "== some steps failed"
+  exit 1
+fi
+echo "== every step passed"

@@ -243,7 +243,7 @@ TEST(LevelValidatorTest, WindowsMayNarrowOnlyGentlyFromLevelToLevel) {
 // take close to 4 minutes (the window searches fork the run thousands of
 // times), the first three levels and the last two (the stop marker) only.
 TEST(LevelValidatorTest, EveryLevelOfTheGamePasses) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TAPWAY_SANITIZED)
   const std::vector<std::vector<std::string>> runs = {{"--levels", "1-3"}, {"--levels", "144-145"}};
 #else
   const std::vector<std::vector<std::string>> runs = {{}};

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Timings, FinishesWithAnyTiming,
 // next, at the pace each finish leaves, to the stop marker after the last;
 // and every diamond banked on the way.
 TEST(LevelPlaythrough, FromLevelOneToTheStopMarkerInOneRun) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TAPWAY_SANITIZED)
   // Half a million frames: about 2 s optimised, minutes under the
   // sanitizers on a loaded machine. The two-level runs above cover the same
   // code paths there.

@@ -17,9 +17,12 @@ cmake --preset web >/dev/null
 cmake --build --preset web -j "$jobs"
 # The desktop program the page is compared with, as the sources stand now
 # (a build that is up to date does nothing).
-echo "== default: the scenarios' desktop side"
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs" --target tapway >/dev/null
+# TAPWAY_DESKTOP_PRESET names the preset it comes from (default: default;
+# the test command passes the one it has just built).
+desktop=${TAPWAY_DESKTOP_PRESET:-default}
+echo "== $desktop: the scenarios' desktop side"
+cmake --preset "$desktop" >/dev/null
+cmake --build --preset "$desktop" -j "$jobs" --target tapway >/dev/null
 echo "== web: browser test"
 shots=${TAPWAY_WEB_SHOTS:-$(mktemp -d /tmp/tapway-web-shots-XXXXXX)}
-node tools/web/browser-test.js --site build/web/site --desktop build/default/tapway --shots "$shots"
+node tools/web/browser-test.js --site build/web/site --desktop "build/$desktop/tapway" --shots "$shots"
