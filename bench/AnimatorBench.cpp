@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
 
@@ -27,7 +27,7 @@ eng::Animator* animated(eng::Engine& e, const std::string& name, const std::stri
 }
 
 void BM_AnimationPhase(benchmark::State& state) {
-  eng::log::setLevel(eng::LogLevel::Error);
+  base::log::setLevel(base::LogLevel::Error);
   eng::EngineOptions o;
   o.assets = std::filesystem::path(TAPWAY_SOURCE_DIR) / "assets";
   eng::Engine e(o);

@@ -7,7 +7,7 @@
 #include "BenchGame.h"
 #include "core/Prefs.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/store/Store.h"
 #include "flow/UIManager.h"
 #include "player/PlayerController.h"
@@ -15,7 +15,7 @@
 namespace {
 
 void BM_SpawnRunnerFromCharacterTemplate(benchmark::State& state) {
-  eng::log::setLevel(eng::LogLevel::Error);
+  base::log::setLevel(base::LogLevel::Error);
   const bool random = state.range(0) != 0;
   auto e = bench::gameScene();
   eng::Store& store = e->store();

@@ -9,7 +9,7 @@
 #include "BenchGame.h"
 #include "core/Prefs.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/store/Store.h"
 #include "flow/UIManager.h"
 #include "levels/LevelManager.h"
@@ -20,7 +20,7 @@ namespace {
 constexpr double kFrame = 1.0 / 60.0;
 
 std::unique_ptr<eng::Engine> game() {
-  eng::log::setLevel(eng::LogLevel::Error);
+  base::log::setLevel(base::LogLevel::Error);
   auto e = bench::gameScene();
   e->frame(kFrame);
   return e;

@@ -11,7 +11,7 @@
 #include "app/autoplay/Autoplayer.h"
 #include "core/Prefs.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/store/Store.h"
 #include "levels/LevelLoader.h"
 #include "levels/LevelManager.h"
@@ -41,7 +41,7 @@ std::unique_ptr<eng::Engine> twoLevels() {
 }
 
 void BM_GameFrameTwoLevels(benchmark::State& state) {
-  eng::log::setLevel(eng::LogLevel::Error);
+  base::log::setLevel(base::LogLevel::Error);
   auto e = twoLevels();
   tapway::Autoplayer bot;
   for (auto _ : state) {
@@ -60,7 +60,7 @@ void BM_GameFrameTwoLevels(benchmark::State& state) {
 BENCHMARK(BM_GameFrameTwoLevels)->Unit(benchmark::kMicrosecond);
 
 void BM_AutoplayLevel1(benchmark::State& state) {
-  eng::log::setLevel(eng::LogLevel::Error);
+  base::log::setLevel(base::LogLevel::Error);
   double gameSeconds = 0, wallSeconds = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
@@ -88,7 +88,7 @@ namespace {
 // and built. Argument 1: its assets (sprites, sounds, animations) are read
 // again too, as at a first launch; 0: they come from the cache.
 void BM_LoadGameScene(benchmark::State& state) {
-  eng::log::setLevel(eng::LogLevel::Error);
+  base::log::setLevel(base::LogLevel::Error);
   auto e = gameEngine();
   const bool cold = state.range(0) != 0;
   for (auto _ : state) {

@@ -12,7 +12,7 @@
 
 #include "app/GameTypes.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "levels/LevelData.h"
 #include "levels/LevelLoader.h"
 

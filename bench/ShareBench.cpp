@@ -12,7 +12,7 @@
 #include "app/GameTypes.h"
 #include "core/Prefs.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/store/Store.h"
 #include "levels/LevelManager.h"
@@ -81,7 +81,7 @@ eng::FrameImage phoneFrame(eng::Engine& e) {
 }
 
 void BM_ScreenshotToPngOnDisk(benchmark::State& state) {
-  eng::log::setLevel(eng::LogLevel::Error);
+  base::log::setLevel(base::LogLevel::Error);
   Folder folder;
   const eng::FrameImage frame = phoneFrame(*gameOver(folder.path / "game"));
   std::uintmax_t bytes = 0;
@@ -105,7 +105,7 @@ BENCHMARK(BM_ScreenshotToPngOnDisk)->Unit(benchmark::kMillisecond);
 // A frame that is drawn, as every frame of a window is (headless frames are
 // drawn only for a capture): the yardstick for the next one.
 void BM_GameOverFrameDrawn(benchmark::State& state) {
-  eng::log::setLevel(eng::LogLevel::Error);
+  base::log::setLevel(base::LogLevel::Error);
   Folder folder;
   auto e = gameOver(folder.path);
   for (auto _ : state) {
@@ -119,7 +119,7 @@ BENCHMARK(BM_GameOverFrameDrawn)->Unit(benchmark::kMicrosecond);
 // and handed to the worker. The encoding runs on the worker, untimed, until
 // the share is handed on.
 void BM_GameOverFrameWithShare(benchmark::State& state) {
-  eng::log::setLevel(eng::LogLevel::Error);
+  base::log::setLevel(base::LogLevel::Error);
   Folder folder;
   auto e = gameOver(folder.path);
   tapway::ShareScreenShoot* share = shareOf(*e);

@@ -12,14 +12,14 @@
 #include "engine/DataLoader.h"
 #include "engine/Engine.h"
 #include "engine/Handle.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/Scene.h"
 
 namespace {
 
 eng::Engine& engine() {
   static std::unique_ptr<eng::Engine> e = [] {
-    eng::log::setSink([](eng::LogLevel, std::string_view) {});
+    base::log::setSink([](base::LogLevel, std::string_view) {});
     eng::EngineOptions o;
     o.assets = std::string(TAPWAY_SOURCE_DIR) + "/assets";
     auto made = std::make_unique<eng::Engine>(o);

@@ -13,12 +13,12 @@
 #include <string_view>
 
 #include "core/VectorCodec.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/store/Store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool quiet = [] {
-    eng::log::setSink([](eng::LogLevel, std::string_view) {});
+    base::log::setSink([](base::LogLevel, std::string_view) {});
     return true;
   }();
   (void)quiet;

@@ -18,7 +18,7 @@
 #include "app/Window.h"
 #include "app/demo/DemoTypes.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/store/DataDir.h"
 #include "engine/store/DataDirLock.h"
@@ -157,7 +157,7 @@ int runSession(eng::Engine& engine, Window* window, const AppOptions& o, const s
       if (!loop.step()) break;
   }
   if (shutdownRequested()) {
-    eng::log::info("stopping on a signal; saving");
+    base::log::info("stopping on a signal; saving");
     engine.store().save();
   }
   return 0;
@@ -166,7 +166,7 @@ int runSession(eng::Engine& engine, Window* window, const AppOptions& o, const s
 int validateLevels(const AppOptions& o, const fs::path& assets, std::ostream& out, std::ostream& err) {
   // The game's own log lines would drown the report; --verbose lists every
   // tap instead.
-  eng::log::setLevel(eng::LogLevel::Error);
+  base::log::setLevel(base::LogLevel::Error);
   LevelValidatorOptions v;
   v.assets = assets;
   v.seed = o.seed;
@@ -242,7 +242,7 @@ int startInPage(const AppOptions& o, const fs::path& assets, bool scripted, std:
 }  // namespace
 
 int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, std::ostream& err) {
-  if (o.verbose) eng::log::setLevel(eng::LogLevel::Debug);
+  if (o.verbose) base::log::setLevel(base::LogLevel::Debug);
   int status = 0;
   auto assets = chooseAssets(o, exeDir, err, status);
   if (!assets) return status;
@@ -264,7 +264,7 @@ int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, s
 #endif
 
   const fs::path data = eng::dataDir(o.dataDir);
-  if (data.empty()) eng::log::warning("no folder for saved progress (no home folder); progress lasts this run only");
+  if (data.empty()) base::log::warning("no folder for saved progress (no home folder); progress lasts this run only");
 
   // One copy of the game per data folder, held until the store is closed.
   std::optional<eng::DataDirLock> lock;
@@ -276,7 +276,7 @@ int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, s
       return 1;
     }
     if (lock->state() == eng::DataDirLock::State::Unlocked)
-      eng::log::warning(lock->message() + "; a second copy of the game on this folder would go unnoticed");
+      base::log::warning(lock->message() + "; a second copy of the game on this folder would go unnoticed");
   }
 
   installShutdownHandlers();

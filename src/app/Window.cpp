@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/Log.h"
+#include "base/Log.h"
 
 namespace tapway {
 namespace {
@@ -128,7 +128,7 @@ eng::ScreenSize Window::size() const {
 
 void Window::setWindowed(int width, int height) {
   if (SDL_SetWindowFullscreen(window_, 0) != 0)
-    eng::log::warning(std::string("could not leave full screen: ") + SDL_GetError());
+    base::log::warning(std::string("could not leave full screen: ") + SDL_GetError());
   SDL_SetWindowSize(window_, width, height);
   windowed_ = {width, height};
 }
@@ -136,7 +136,7 @@ void Window::setWindowed(int width, int height) {
 void Window::setFullScreen() {
   if (!fullScreen()) windowed_ = size();
   if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-    eng::log::warning(std::string("could not go full screen: ") + SDL_GetError());
+    base::log::warning(std::string("could not go full screen: ") + SDL_GetError());
 }
 
 void Window::toggleFullScreen() {

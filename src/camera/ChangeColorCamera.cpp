@@ -12,7 +12,7 @@
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/anim/Animator.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
@@ -302,7 +302,7 @@ void ChangeColorCamera::update() {
     // From one second on the size is the end size exactly: a + (b - a) x 1
     // can miss b by a rounding step when the last frame starts far away.
     main.setOrthographicSize(timeZoomIn >= 1 ? ZoomIn2 : ease(ZoomIn1, ZoomIn2, timeZoomIn));
-    eng::log::debug("this is when zoomIn");
+    base::log::debug("this is when zoomIn");
   }
 
   if (isZoomOut) {
@@ -314,7 +314,7 @@ void ChangeColorCamera::update() {
     // No flag placed yet: the overview goes on without one.
     Flag = engine().scene().findWithTag(names::kTagFlag);
     if (Flag) Flag->setLocalScale(ease(Flag->localScale(), kOverviewScale, elapsed));
-    eng::log::debug("this is when zoomOut");
+    base::log::debug("this is when zoomOut");
   }
 
   if (isZoomIn) {
@@ -324,7 +324,7 @@ void ChangeColorCamera::update() {
     scaleObj->setLocalScale(ease(scaleObj->localScale(), kNormalScale, elapsed));
     Flag = engine().scene().findWithTag(names::kTagFlag);
     if (Flag) Flag->setLocalScale(ease(Flag->localScale(), kNormalScale, elapsed));
-    eng::log::debug("this is when is_Zoom_In");
+    base::log::debug("this is when is_Zoom_In");
   }
 
   if (mauTimSpeed) {
@@ -336,8 +336,8 @@ void ChangeColorCamera::update() {
       runnerAnim->setSpeed(eng::Lerp(runnerAnim->speed(), 1.9f, dt * 0.9f));
       runnerAnim->setBool(names::kRunnerBoolChange, true);
       runner.SpeedUp = eng::Lerp(runner.SpeedUp, kPurpleRushSpeed, dt * 0.05f);
-      eng::log::debug("this is when mauTimSpeed");
-      if (eng::log::enabled(eng::LogLevel::Debug)) eng::log::debug("SpeedUp " + std::to_string(runner.SpeedUp));
+      base::log::debug("this is when mauTimSpeed");
+      if (base::log::enabled(base::LogLevel::Debug)) base::log::debug("SpeedUp " + std::to_string(runner.SpeedUp));
     }
   }
 
@@ -351,7 +351,7 @@ void ChangeColorCamera::update() {
     // The runner may already be gone (stopped on the finish); nothing to slow.
     if (PlayerController* runner = PlayerController::_instance.get()) {
       runner->SpeedUp = eng::Lerp(runner->SpeedUp, PlayerController::kStopSpeed, dt * 3);
-      eng::log::debug("this is when Giamtoc");
+      base::log::debug("this is when Giamtoc");
     }
   }
 }

@@ -6,7 +6,7 @@
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/Object.h"
 #include "engine/Scene.h"
 #include "engine/TemplateField.h"
@@ -39,7 +39,7 @@ void Character::onTriggerExit(eng::Collider2D& other) {
       game.playerSpawn = engine().resources().get<eng::ObjectDef>(names::characterTemplate(k));
     } catch (const eng::DataError& e) {
       // Without the new character's template the runner runs on as it is.
-      eng::log::error("character swap to " + std::to_string(k) + ": " + e.what());
+      base::log::error("character swap to " + std::to_string(k) + ": " + e.what());
       return;
     }
     game.inStanceNew = true;

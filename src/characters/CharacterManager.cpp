@@ -7,7 +7,7 @@
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/Object.h"
 #include "engine/Scene.h"
 #include "engine/TemplateField.h"
@@ -83,7 +83,7 @@ void CharacterManager::start() {
     }
   }
   if (characters.size() != static_cast<std::size_t>(kCount))
-    eng::log::error(object().path() + ": CharacterManager.characters: needs " + std::to_string(kCount) +
+    base::log::error(object().path() + ": CharacterManager.characters: needs " + std::to_string(kCount) +
                     " buttons, has " + std::to_string(characters.size()));
 }
 
@@ -119,7 +119,7 @@ CharacterManager::Template CharacterManager::characterTemplate(int i) const {
     return engine().resources().get<eng::ObjectDef>(names::characterTemplate(i));
   } catch (const eng::DataError& e) {
     // The pick stays stored; the spawn keeps the template it had.
-    eng::log::error("character " + std::to_string(i) + ": " + e.what());
+    base::log::error("character " + std::to_string(i) + ": " + e.what());
     return nullptr;
   }
 }
@@ -209,7 +209,7 @@ void CharacterManager::RandomChar() {
     if (n >= 0)
       aa = n;
     else
-      eng::log::error("random character: template " + (t ? t->file : std::string("<none>")) +
+      base::log::error("random character: template " + (t ? t->file : std::string("<none>")) +
                       " is not named by its number; the last draw stands");
   }
   engine().store().setInt(keys::RandomNumber, aa);

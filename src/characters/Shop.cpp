@@ -7,7 +7,7 @@
 #include "core/Saturating.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/Object.h"
 #include "engine/anim/Animator.h"
 #include "engine/store/Store.h"
@@ -64,7 +64,7 @@ void Shop::FreeVideoPorn() {
   if (video.isReady(kPlacement)) {
     // The result may come from the service's own thread, and a service may
     // report one view twice: it is taken on the main thread, once.
-    platform::MainThreadQueue* main = &engine().mainThread();
+    base::MainThreadQueue* main = &engine().mainThread();
     eng::Engine* e = &engine();
     auto reported = std::make_shared<bool>(false);
     video.show(kPlacement, [main, e, reported](ShowResult result) {
@@ -80,7 +80,7 @@ void Shop::FreeVideoPorn() {
   } else if (AdsManager* ads = AdsManager::instance.get()) {
     ads->ShowRewardBasedVideo();
   } else {
-    eng::log::info("rewarded video: the ad services are not started yet");
+    base::log::info("rewarded video: the ad services are not started yet");
   }
   if (UIManager* ui = UIManager::_instance.get()) ui->showState(2, true);
 }
@@ -88,8 +88,8 @@ void Shop::FreeVideoPorn() {
 void Shop::HandleShowResult(ShowResult result) {
   switch (result) {
     case ShowResult::Finished: FreeVideo(); break;
-    case ShowResult::Skipped: eng::log::info("The ad was skipped before reaching the end."); break;
-    case ShowResult::Failed: eng::log::error("The ad failed to be shown."); break;
+    case ShowResult::Skipped: base::log::info("The ad was skipped before reaching the end."); break;
+    case ShowResult::Failed: base::log::error("The ad failed to be shown."); break;
   }
 }
 
@@ -134,7 +134,7 @@ void Shop::rewardEvent(eng::Engine& engine) {
     return;
   }
   addSnails(engine.store(), kReward);
-  eng::log::info("rewarded video: 2 snails kept for the next game-over screen");
+  base::log::info("rewarded video: 2 snails kept for the next game-over screen");
 }
 
 eng::Task Shop::BackToGameOver() {

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "engine/Log.h"
+#include "base/Log.h"
 
 namespace tapway {
 namespace {
@@ -98,16 +98,16 @@ eng::Vec3 readVector3(const eng::Store& store, std::string_view key) {
   std::string name(key);
   auto bytes = base64Decode(store.getString(key));
   if (!bytes) {
-    eng::log::error(name + " holds text that is not Base64");
+    base::log::error(name + " holds text that is not Base64");
     return {};
   }
   // An empty block has no type code either, so it counts as corrupt too.
   if (bytes->empty() || (bytes->size() - 1) % 4 != 0) {
-    eng::log::error("Corrupt preference file for " + name);
+    base::log::error("Corrupt preference file for " + name);
     return {};
   }
   if ((*bytes)[0] != kFloatListCode) {
-    eng::log::error(name + " is not a " + "Float" + " array");
+    base::log::error(name + " is not a " + "Float" + " array");
     return {};
   }
   // A block with fewer than three floats reads as zero, silently; extra

@@ -1,7 +1,7 @@
 #include "engine/Component.h"
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/Object.h"
 #include "engine/TypeRegistry.h"
 
@@ -22,7 +22,7 @@ namespace {
 Task delayedCall(Ref<Component> self, std::string name, float seconds) {
   co_await WaitSeconds{seconds};
   if (Component* c = self.get()) {
-    if (!c->callOperation(name)) log::error("delayed call: " + c->type().name + " has no operation \"" + name + "\"");
+    if (!c->callOperation(name)) base::log::error("delayed call: " + c->type().name + " has no operation \"" + name + "\"");
   }
 }
 }  // namespace

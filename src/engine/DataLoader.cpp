@@ -4,7 +4,7 @@
 #include <set>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 
 namespace eng {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/DataLoader.h"
 #include "engine/HeadlessDisplay.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -106,7 +106,7 @@ void Engine::loadSceneNow(const std::string& name) {
   time_.timeScale = 1;
   scene_ = std::make_unique<Scene>(*this, def->name);
   scene_->instantiateScene(*def);
-  log::info("scene \"" + def->name + "\" loaded");
+  base::log::info("scene \"" + def->name + "\" loaded");
 }
 
 void Engine::newEmptyScene(const std::string& name) {
@@ -172,7 +172,7 @@ void Engine::frame(double unscaledSeconds) {
     try {
       loadSceneNow(name);
     } catch (const std::exception& e) {
-      log::error(std::string("scene load failed: ") + e.what());
+      base::log::error(std::string("scene load failed: ") + e.what());
     }
   }
 }

@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 
+#include "base/MainThreadQueue.h"
 #include "engine/Input.h"
 #include "engine/Layers.h"
 #include "engine/Random.h"
@@ -100,7 +101,7 @@ class Engine {
   void setAds(platform::AdServices ads) { ads_ = std::move(ads); }
   // Work posted from other threads (ad events), run once per frame on this
   // one, after the frame updates.
-  platform::MainThreadQueue& mainThread() { return mainThread_; }
+  base::MainThreadQueue& mainThread() { return mainThread_; }
 
   // The game asks the program to end (the back key on the title screen);
   // the frame loop stops after this frame, as when the window is closed.
@@ -149,7 +150,7 @@ class Engine {
   Display* display_ = nullptr;
   // Before the scene: ad objects held by components go first.
   // The queue outlives the services whose threads post to it.
-  platform::MainThreadQueue mainThread_;
+  base::MainThreadQueue mainThread_;
   platform::AdServices ads_ = platform::scriptedAdServices();
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<platform::Links> links_ = std::make_unique<platform::RecordedLinks>();

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 
 namespace eng {
 
 void reportHookFailure(const char* what, const Component* c, const char* message) {
   std::string where = c ? (c->type().name + " on " + c->object().path()) : std::string("?");
-  log::error(std::string(what) + " of " + where + " failed: " + message);
+  base::log::error(std::string(what) + " of " + where + " failed: " + message);
 }
 
 Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}

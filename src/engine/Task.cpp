@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/Object.h"
 
 namespace eng {
@@ -37,9 +37,9 @@ void Scheduler::resume(Task::Handle h, ObjectId owner) {
       try {
         std::rethrow_exception(h.promise().error);
       } catch (const std::exception& e) {
-        log::error(who + " ended with an error: " + e.what());
+        base::log::error(who + " ended with an error: " + e.what());
       } catch (...) {
-        log::error(who + " ended with an unknown error");
+        base::log::error(who + " ended with an unknown error");
       }
     }
     h.destroy();

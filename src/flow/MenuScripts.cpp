@@ -6,7 +6,7 @@
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/anim/Animator.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"
@@ -66,7 +66,7 @@ void MenuScripts::BackToLevelPanel() {
     if (AdsManager* ads = AdsManager::instance.get()) ads->ShowInterstitial();
     count = 0;
   }
-  eng::log::debug("this is back to menu");
+  base::log::debug("this is back to menu");
 }
 
 void MenuScripts::describe(eng::TypeBuilder<MenuScripts>& b) {

@@ -7,7 +7,7 @@
 #include "camera/RotationCamera.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"
 #include "flow/UIManager.h"
@@ -78,7 +78,7 @@ void PauseMenu::Pause() {
   eng::setShown(pausePanel, true);
   eng::setShown(pauseButton, false);
   engine().store().save();
-  eng::log::debug("paused");
+  base::log::debug("paused");
 }
 
 void PauseMenu::Resume() {

@@ -10,7 +10,7 @@
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/Object.h"
 #include "engine/ObjectDef.h"
 #include "engine/anim/Animator.h"
@@ -83,7 +83,7 @@ void ReplayPlayer::StopReplay() {
 }
 
 void ReplayPlayer::refuse(const std::string& why, std::string_view shown) {
-  eng::log::warning("replay not played: " + why);
+  base::log::warning("replay not played: " + why);
   if (eng::Text* t = noticeText.get()) t->setText(std::string(shown));
   eng::setShown(notice, true);
   const int id = ++noticeId_;
@@ -142,7 +142,7 @@ bool ReplayPlayer::play(const Replay& replay, const std::string& source) {
   game->DesTroyer = true;
   game->DestroyerLevel();
   startTask(spawn());
-  eng::log::info("replay of level " + std::to_string(replay.level) + " (" + source + ")");
+  base::log::info("replay of level " + std::to_string(replay.level) + " (" + source + ")");
   return true;
 }
 
@@ -243,7 +243,7 @@ void ReplayPlayer::finish() {
 
   eng::setShown(overlay, false);
   if (eng::Object* panel = fromPanel_.get()) panel->setActive(true);
-  eng::log::info("replay ended");
+  base::log::info("replay ended");
 }
 
 void ReplayPlayer::onDestroy() {

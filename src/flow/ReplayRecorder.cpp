@@ -6,7 +6,7 @@
 #include "camera/ChangeColorCamera.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/Object.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "flow/ReplayFingerprint.h"
@@ -144,7 +144,7 @@ std::optional<std::uint64_t> ReplayRecorder::fingerprint(int level, int levels) 
     fingerprints_[key] = h;
     return h;
   } catch (const std::exception& e) {
-    eng::log::error(std::string("replay of level ") + std::to_string(level) + " not kept: " + e.what());
+    base::log::error(std::string("replay of level ") + std::to_string(level) + " not kept: " + e.what());
     return std::nullopt;
   }
 }
@@ -191,14 +191,14 @@ bool ReplayRecorder::keepBestRun(const std::filesystem::path& file, const Replay
       const Replay kept = readReplayFile(file);
       if (kept.fingerprint == run.fingerprint && !betterRun(run, kept)) return false;
     } catch (const ReplayError& e) {
-      eng::log::warning(std::string(e.what()) + "; the new run takes its place");
+      base::log::warning(std::string(e.what()) + "; the new run takes its place");
     }
   }
   try {
     writeReplayFile(file, run);
     return true;
   } catch (const ReplayError& e) {
-    eng::log::error(std::string("best run not kept: ") + e.what());
+    base::log::error(std::string("best run not kept: ") + e.what());
     return false;
   }
 }

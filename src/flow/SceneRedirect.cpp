@@ -1,13 +1,13 @@
 #include "flow/SceneRedirect.h"
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 
 namespace tapway {
 
 void SceneRedirect::start() {
   if (scene.empty() || scene == object().scene().name()) {
-    eng::log::error(object().path() + ": SceneRedirect.scene must name another scene");
+    base::log::error(object().path() + ": SceneRedirect.scene must name another scene");
     return;
   }
   engine().loadScene(scene);

@@ -12,7 +12,7 @@
 #include "core/SceneContract.h"
 #include "core/VectorCodec.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/TemplateField.h"
 #include "engine/anim/Animator.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -62,7 +62,7 @@ void UIManager::start() {
   if (eng::Object* panel = GameOverShownPanel.get()) _animGameOver = panel->getComponent<eng::Animator>();
   eng::setShown(GameOverShownPanel, false);
   if (buttonArray.size() < kButtonsNeeded)
-    eng::log::error(object().path() + ": UIManager.buttonArray: needs " + std::to_string(kButtonsNeeded) +
+    base::log::error(object().path() + ": UIManager.buttonArray: needs " + std::to_string(kButtonsNeeded) +
                     " buttons, has " + std::to_string(buttonArray.size()));
 }
 
@@ -94,7 +94,7 @@ eng::Task UIManager::findObject() {
     // The level could not be built (its data is missing or broken; the
     // loader said why). A player left on an empty field could only quit:
     // back to the map instead.
-    eng::log::error("level start: no start block tagged \"LevelUp\"; back to the level map");
+    base::log::error("level start: no start block tagged \"LevelUp\"; back to the level map");
     if (LevelManager* levels = LevelManager::_instance.get()) levels->LoadMapLevel();
     co_return;
   }
@@ -148,7 +148,7 @@ void UIManager::SpawnPlayer(eng::Vec3 col) {
           playerSpwan = engine().resources().get<eng::ObjectDef>(names::characterTemplate(i));
         } catch (const eng::DataError& e) {
           // The template of the scene (the last one the choice set) stays.
-          eng::log::error(std::string("character ") + std::to_string(i) + ": " + e.what());
+          base::log::error(std::string("character ") + std::to_string(i) + ": " + e.what());
         }
       }
     }
@@ -165,7 +165,7 @@ void UIManager::SpawnPlayerResetButton(eng::Vec3 col) {
   try {
     playerSpawnRandom = engine().resources().get<eng::ObjectDef>(names::characterTemplate(drawn));
   } catch (const eng::DataError& e) {
-    eng::log::error(std::string("random character ") + std::to_string(drawn) + ": " + e.what());
+    base::log::error(std::string("random character ") + std::to_string(drawn) + ": " + e.what());
     return;
   }
   cloneRunner(*playerSpawnRandom, col);
@@ -360,7 +360,7 @@ void UIManager::GetSnail() {
     try {
       engine().resources().get<eng::ObjectDef>(std::string(names::kSnailTemplate));
     } catch (const eng::DataError& e) {
-      eng::log::error(std::string("snail continue: ") + e.what());
+      base::log::error(std::string("snail continue: ") + e.what());
       return;
     }
     InstanceFlag();

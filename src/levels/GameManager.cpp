@@ -4,7 +4,7 @@
 #include "core/Saturating.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/TemplateField.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"

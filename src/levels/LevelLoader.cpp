@@ -7,7 +7,7 @@
 #include "camera/ChangeColorCamera.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/ObjectDef.h"
 #include "engine/Resources.h"
 
@@ -18,7 +18,7 @@ eng::Ref<LevelLoader> LevelLoader::_instance;
 namespace {
 
 void reportFailure(const std::string& levelString, const std::string& what) {
-  eng::log::error("LevelLoader: level \"" + levelString + "\": " + what);
+  base::log::error("LevelLoader: level \"" + levelString + "\": " + what);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "core/SceneContract.h"
 #include "core/VectorCodec.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/anim/Animator.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"
@@ -120,14 +120,14 @@ void LevelManager::Selectlevel(int levelIndex) {
   pages.CheckScroll = false;
   startTask(DeactiveCanvas2());
   eng::setShown(Canvas1, true);
-  eng::log::debug("levelIndex value :" + std::to_string(levelIndex));
+  base::log::debug("levelIndex value :" + std::to_string(levelIndex));
   eng::setShown(ui.GameOverShownPanel, false);
   startTask(loadScene(levelIndex));
   eng::Store& store = engine().store();
   store.setInt(keys::ValuePlayLevel, levelIndex - 1);
   store.save();
   ui.startTask(ui.findObject());
-  eng::log::debug("Banner in SelectLevel");
+  base::log::debug("Banner in SelectLevel");
   // Within the first 3 s of a run there is no controller yet: no banner.
   if (AdsManager* ads = AdsManager::instance.get()) ads->Showbanner();
 }
@@ -194,7 +194,7 @@ void LevelManager::LoadMapLevel() {
   store.setInt(keys::CheckFlag, 1);
   ScrollSnapRect& pages = *ScrollSnapRect::_instance;
   pages.Setpage();
-  eng::log::debug("Banner in Remove");
+  base::log::debug("Banner in Remove");
   if (AdsManager* ads = AdsManager::instance.get()) ads->Hidebanner();
   UIManager& ui = *UIManager::_instance;
   ui.CountBigBannerShow = 0;

@@ -19,21 +19,6 @@ const char* toString(BannerPosition position) {
   return position == BannerPosition::BottomCenter ? "bottom-centre" : "bottom-right";
 }
 
-void MainThreadQueue::post(std::function<void()> work) {
-  std::lock_guard lock(mutex_);
-  pending_.push_back(std::move(work));
-}
-
-std::size_t MainThreadQueue::drain() {
-  std::vector<std::function<void()>> batch;
-  {
-    std::lock_guard lock(mutex_);
-    batch.swap(pending_);
-  }
-  for (auto& work : batch) work();
-  return batch.size();
-}
-
 AdServices scriptedAdServices() {
   auto ads = std::make_shared<AdsScripted>();
   return {ads, ads, std::make_shared<FixedNetwork>(Reachability::LocalNetwork)};

@@ -5,11 +5,10 @@
 // runs the project's own house ads and tests run a scripted stand-in.
 //
 // Threads: an SDK may complete loads and raise its events on a thread of its
-// own. Anything that touches scene objects goes through MainThreadQueue,
+// own. Anything that touches scene objects goes through base::MainThreadQueue,
 // which the engine drains once per frame on its own thread.
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -92,20 +91,6 @@ class VideoAdService {
   // An empty placement is the service's default one.
   virtual bool isReady(const std::string& placement = {}) const = 0;
   virtual void show(const std::string& placement = {}, std::function<void(ShowResult)> result = {}) = 0;
-};
-
-// Work handed from any thread to the main thread. Each posted item runs
-// exactly once, on the drain that follows it.
-class MainThreadQueue {
- public:
-  void post(std::function<void()> work);
-  // Runs what was posted before the call; work posted while it runs waits
-  // for the next drain. Returns how many items ran.
-  std::size_t drain();
-
- private:
-  std::mutex mutex_;
-  std::vector<std::function<void()>> pending_;
 };
 
 class Network;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "engine/Log.h"
+#include "base/Log.h"
 
 namespace platform {
 
@@ -153,7 +153,7 @@ void AdsHouse::run() {
   }
 }
 
-void AdsHouse::initialize(const std::string& appId) { eng::log::info("house ads for " + appId); }
+void AdsHouse::initialize(const std::string& appId) { base::log::info("house ads for " + appId); }
 
 std::unique_ptr<AdBanner> AdsHouse::createBanner(const std::string&, BannerSize size, BannerPosition position) {
   return std::make_unique<Banner>(*this, size, position);

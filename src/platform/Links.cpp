@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "engine/Log.h"
+#include "base/Log.h"
 
 namespace platform {
 
@@ -14,21 +14,21 @@ bool isStoreLink(std::string_view url) {
 
 bool RecordedLinks::open(const std::string& url) {
   if (!isStoreLink(url)) {
-    eng::log::warning("link refused (not a web or store link): " + url);
+    base::log::warning("link refused (not a web or store link): " + url);
     return false;
   }
   opened_.push_back(url);
-  eng::log::info("link requested: " + url);
+  base::log::info("link requested: " + url);
   return true;
 }
 
 bool DesktopLinks::open(const std::string& url) {
   if (!isStoreLink(url)) {
-    eng::log::warning("link refused (not a web or store link): " + url);
+    base::log::warning("link refused (not a web or store link): " + url);
     return false;
   }
   if (SDL_OpenURL(url.c_str()) != 0) {
-    eng::log::warning("could not open " + url + ": " + SDL_GetError());
+    base::log::warning("could not open " + url + ": " + SDL_GetError());
     return false;
   }
   return true;

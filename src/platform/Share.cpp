@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "engine/Log.h"
+#include "base/Log.h"
 
 namespace platform {
 
@@ -28,7 +28,7 @@ std::string fileUrl(const std::filesystem::path& file) {
 
 bool RecordedShare::share(const ShareRequest& request) {
   requests_.push_back(request);
-  eng::log::info("share requested: " + request.type + " " + request.file.string());
+  base::log::info("share requested: " + request.type + " " + request.file.string());
   return true;
 }
 
@@ -36,7 +36,7 @@ bool DesktopShare::share(const ShareRequest& request) {
   RecordedShare::share(request);
   const std::string url = fileUrl(request.file);
   if (SDL_OpenURL(url.c_str()) != 0) {
-    eng::log::warning("could not open " + url + ": " + SDL_GetError());
+    base::log::warning("could not open " + url + ": " + SDL_GetError());
     return false;
   }
   return true;

@@ -14,7 +14,7 @@
 #include "core/SceneContract.h"
 #include "core/VectorCodec.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/render/Camera.h"
@@ -79,9 +79,9 @@ void PlayerController::awake() {
   // Template data the jumps and the death need; a short list would make a
   // jump or a death silent, so say so once, where the template is made.
   if (jump.size() < kJumpClipsNeeded)
-    eng::log::error(object().path() + ": PlayerController.jump: needs " + std::to_string(kJumpClipsNeeded) +
+    base::log::error(object().path() + ": PlayerController.jump: needs " + std::to_string(kJumpClipsNeeded) +
                     " clips, one per jump variant, has " + std::to_string(jump.size()));
-  if (DeadSound.empty()) eng::log::error(object().path() + ": PlayerController.DeadSound: needs at least one clip");
+  if (DeadSound.empty()) base::log::error(object().path() + ": PlayerController.DeadSound: needs at least one clip");
 }
 
 void PlayerController::start() {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/Object.h"
 #include "engine/ui/Graphic.h"
 #include "platform/Network.h"
@@ -101,30 +101,30 @@ void AdsManager::takeOver() {
 void AdsManager::subscribeRewarded() {
   // Raised on the SDK's thread: each is handed to the main thread, where the
   // live controller (whichever that is by then) takes it.
-  platform::MainThreadQueue* main = &engine().mainThread();
+  base::MainThreadQueue* main = &engine().mainThread();
   // Work posted to the queue runs inside one of this engine's frames, so
   // the engine is there when it does.
   eng::Engine* owner = &engine();
   auto onMain = [main](std::function<void()> work) { main->post(std::move(work)); };
   platform::RewardedVideoEvents ev;
-  ev.loaded = [onMain] { onMain([] { eng::log::info("HandleRewardBasedVideoLoaded event received"); }); };
+  ev.loaded = [onMain] { onMain([] { base::log::info("HandleRewardBasedVideoLoaded event received"); }); };
   ev.failedToLoad = [onMain](const std::string& message) {
     onMain(
-        [message] { eng::log::warning("HandleRewardBasedVideoFailedToLoad event received with message: " + message); });
+        [message] { base::log::warning("HandleRewardBasedVideoFailedToLoad event received with message: " + message); });
   };
-  ev.opening = [onMain] { onMain([] { eng::log::info("HandleRewardBasedVideoOpened event received"); }); };
-  ev.started = [onMain] { onMain([] { eng::log::info("HandleRewardBasedVideoStarted event received"); }); };
+  ev.opening = [onMain] { onMain([] { base::log::info("HandleRewardBasedVideoOpened event received"); }); };
+  ev.started = [onMain] { onMain([] { base::log::info("HandleRewardBasedVideoStarted event received"); }); };
   ev.rewarded = [onMain, owner] {
     onMain([owner] {
       if (rewardHandler)
         rewardHandler(*owner);
       else
-        eng::log::warning("rewarded video finished with nothing to take the reward");
+        base::log::warning("rewarded video finished with nothing to take the reward");
     });
   };
-  ev.closed = [onMain] { onMain([] { eng::log::info("HandleRewardBasedVideoClosed event received"); }); };
+  ev.closed = [onMain] { onMain([] { base::log::info("HandleRewardBasedVideoClosed event received"); }); };
   ev.leftApplication = [onMain] {
-    onMain([] { eng::log::info("HandleRewardBasedVideoLeftApplication event received"); });
+    onMain([] { base::log::info("HandleRewardBasedVideoLeftApplication event received"); });
   };
   sdk_->rewardedVideo().subscribe(std::move(ev));
 }
@@ -144,9 +144,9 @@ void AdsManager::Showbanner() {
 void AdsManager::RequestSmallBanner() {
   if (bannerView) {
     bannerView->destroy();
-    eng::log::info("Null tha banner 2");
+    base::log::info("Null tha banner 2");
   } else {
-    eng::log::info("Null tha banner");
+    base::log::info("Null tha banner");
   }
   // A destroyed banner cannot be shown again: the smart strip is a new one.
   bannerView = sdk_->createBanner(BannerId, platform::BannerSize::Smart, platform::BannerPosition::BottomCenter);
@@ -186,7 +186,7 @@ void AdsManager::ShowInterstitial() {
     interstitial->load();
   } else {
     interstitial->load();
-    eng::log::info("Interstitial is not ready yet");
+    base::log::info("Interstitial is not ready yet");
   }
 }
 
@@ -196,7 +196,7 @@ void AdsManager::Winner() {
   if (AdsCounter < 2) {
     if (interstitial && interstitial->isLoaded()) {
       interstitial->show();
-      eng::log::info("ad is calling");
+      base::log::info("ad is calling");
     } else {
       RequestInterstitial();
     }
@@ -222,7 +222,7 @@ void AdsManager::ShowRewardBasedVideo() {
     rewardBasedVideo->load(RewardedVideoId);
   } else {
     rewardBasedVideo->load(RewardedVideoId);
-    eng::log::info("Reward based video ad is not ready yet");
+    base::log::info("Reward based video ad is not ready yet");
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include "core/Prefs.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/Object.h"
 #include "engine/render/Renderer.h"
 #include "engine/store/Store.h"
@@ -40,7 +40,7 @@ eng::Task ShareScreenShoot::ShareScreenshot() {
   const std::string base = ScreenshotFile::baseName(clock());
 
   if (frame.empty()) {
-    eng::log::error("screenshot not shared: the frame could not be read back");
+    base::log::error("screenshot not shared: the frame could not be read back");
   } else {
     writing_ = std::async(std::launch::async, [frame = std::move(frame), folder = engine().options().dataDir, base] {
       return ScreenshotFile::write(frame, folder, base);
@@ -50,7 +50,7 @@ eng::Task ShareScreenShoot::ShareScreenshot() {
     if (written.ok())
       handOn(written.file);
     else
-      eng::log::error("screenshot not shared: " + written.error);
+      base::log::error("screenshot not shared: " + written.error);
   }
   _isProcessing = false;
   showButton(true);
@@ -59,10 +59,10 @@ eng::Task ShareScreenShoot::ShareScreenshot() {
 void ShareScreenShoot::handOn(const std::filesystem::path& file) {
   const platform::ShareRequest request{.type = kType, .text = mensaje, .subject = kSubject, .file = file};
   if (!engine().share().share(request)) {
-    eng::log::warning("screenshot " + file.string() + " saved, but nothing took the share");
+    base::log::warning("screenshot " + file.string() + " saved, but nothing took the share");
     return;
   }
-  eng::log::info("screenshot shared: " + file.string());
+  base::log::info("screenshot shared: " + file.string());
   eng::Store& store = engine().store();
   if (store.getInt(keys::FBCharacter) != 1) store.setInt(keys::FBCharacter, 1);
 }

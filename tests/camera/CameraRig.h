@@ -16,7 +16,7 @@
 #include "camera/FollowCamera.h"
 #include "camera/RotationCamera.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/anim/Animator.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
@@ -76,7 +76,7 @@ class CameraRigTest : public ::testing::Test {
 
     // The runner's template lacks sounds on purpose; its complaints are not
     // what these tests look at.
-    eng::log::setSink([](eng::LogLevel, std::string_view) {});
+    base::log::setSink([](base::LogLevel, std::string_view) {});
     engine = makeEngine(assets.path());
     registerPlayerTypes(engine->types());
     registerServicesTypes(engine->types());
@@ -100,7 +100,7 @@ class CameraRigTest : public ::testing::Test {
     runner->Anim = anim;
     frame();  // first activations
   }
-  void TearDown() override { eng::log::setSink({}); }
+  void TearDown() override { base::log::setSink({}); }
 
   virtual int colourCount() const { return 10; }
 

@@ -14,7 +14,7 @@
 #include "content/ContentWorld.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/Object.h"
 #include "engine/anim/Animator.h"
 #include "engine/store/Store.h"
@@ -54,12 +54,12 @@ class SnailShop : public ::testing::Test {
 
   void SetUp() override {
     AdsManager::resetRun();
-    eng::log::setLevel(eng::LogLevel::Info);
-    eng::log::setSink([this](eng::LogLevel, std::string_view l) { lines.emplace_back(l); });
+    base::log::setLevel(base::LogLevel::Info);
+    base::log::setSink([this](base::LogLevel, std::string_view l) { lines.emplace_back(l); });
   }
   void TearDown() override {
-    eng::log::setSink({});
-    eng::log::setLevel(eng::LogLevel::Warning);
+    base::log::setSink({});
+    base::log::setLevel(base::LogLevel::Warning);
     AdsManager::resetRun();
   }
 

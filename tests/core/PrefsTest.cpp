@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/VectorCodec.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 
 namespace {
 using namespace tapway;
@@ -36,7 +36,7 @@ TEST(PrefsTest, NumberedKeysAppendTheDecimalNumber) {
 
 TEST(PrefsTest, FreshStoreReadsEveryDefault) {
   int lines = 0;
-  eng::log::setSink([&](eng::LogLevel, std::string_view) { ++lines; });
+  base::log::setSink([&](base::LogLevel, std::string_view) { ++lines; });
   eng::Store store;
   const std::vector<std::string> intKeys = {
       std::string(keys::ValueMaxLevel),
@@ -62,7 +62,7 @@ TEST(PrefsTest, FreshStoreReadsEveryDefault) {
   EXPECT_EQ(readVolum(store), 1.0f);
   EXPECT_EQ(readVector3(store, keys::PosFlag), eng::Vec3(0, 0, 0));
   EXPECT_TRUE(store.entries().empty());
-  eng::log::setSink({});
+  base::log::setSink({});
   EXPECT_EQ(lines, 0);
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/Prefs.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 
 namespace {
 using eng::Vec3;
@@ -20,11 +20,11 @@ using tapway::keys::PosFlag;
 class VectorCodecTest : public ::testing::Test {
  protected:
   VectorCodecTest() {
-    eng::log::setSink([this](eng::LogLevel level, std::string_view line) {
-      if (level == eng::LogLevel::Error) errors.emplace_back(line);
+    base::log::setSink([this](base::LogLevel level, std::string_view line) {
+      if (level == base::LogLevel::Error) errors.emplace_back(line);
     });
   }
-  ~VectorCodecTest() override { eng::log::setSink({}); }
+  ~VectorCodecTest() override { base::log::setSink({}); }
 
   eng::Store store;  // in memory
   std::vector<std::string> errors;

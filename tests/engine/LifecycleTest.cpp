@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "support/TestEngine.h"
 
 namespace {
@@ -197,15 +197,15 @@ TEST_F(LifecycleTest, HookErrorsAreLoggedAndEndOnlyThatCall) {
   };
   engine->types().add<Thrower>("Thrower");
   std::vector<std::string> errors;
-  eng::log::setSink([&](eng::LogLevel l, std::string_view s) {
-    if (l == eng::LogLevel::Error) errors.emplace_back(s);
+  base::log::setSink([&](base::LogLevel l, std::string_view s) {
+    if (l == base::LogLevel::Error) errors.emplace_back(s);
   });
   Object* o = engine->scene().createObject("bad");
   engine->scene().addComponent<Thrower>(*o);
   make("after");
   journal.lines.clear();
   engine->frame(0.016);
-  eng::log::setSink({});
+  base::log::setSink({});
   EXPECT_EQ(journal.joined(), "after.start after.update");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("update of Thrower on /bad failed: no score label"), std::string::npos) << errors[0];

@@ -12,7 +12,7 @@
 #include "core/Prefs.h"
 #include "engine/DataLoader.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/anim/Animator.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"
@@ -51,8 +51,8 @@ class MenuScriptsTest : public ::testing::Test {
     tapway::registerFlowTypes(engine->types());
   }
   void TearDown() override {
-    eng::log::setSink({});
-    eng::log::setLevel(eng::LogLevel::Warning);
+    base::log::setSink({});
+    base::log::setLevel(base::LogLevel::Warning);
   }
   // Builds the scene on "ValueMaxLevel" = level (none when negative) and
   // runs the first frame.
@@ -137,9 +137,9 @@ TEST_F(MenuScriptsTest, EachMoveShowsItsScreenAtOnceAndHidesTheOneLeftHalfASecon
 }
 
 TEST_F(MenuScriptsTest, EverySecondReturnToTheLevelMenuStartsTheCountAgain) {
-  eng::log::setLevel(eng::LogLevel::Debug);
+  base::log::setLevel(base::LogLevel::Debug);
   std::vector<std::string> lines;
-  eng::log::setSink([&](eng::LogLevel, std::string_view l) { lines.emplace_back(l); });
+  base::log::setSink([&](base::LogLevel, std::string_view l) { lines.emplace_back(l); });
   MenuScripts& m = open();
   std::vector<int> counts;
   for (int i = 0; i < 5; ++i) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/ReplayFile.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "flow/ReplayRecorder.h"
 #include "support/TestEngine.h"
 
@@ -49,7 +49,7 @@ TEST(ReplayBestRun, IsReplacedOnlyByABetterRun) {
 }
 
 TEST(ReplayBestRun, AMissingOrDamagedFileTakesTheNewRun) {
-  eng::log::setSink([](eng::LogLevel, std::string_view) {});
+  base::log::setSink([](base::LogLevel, std::string_view) {});
   test::TempDir dir("best");
   const auto file = dir.path() / "replays" / "Level4.tap";
   EXPECT_TRUE(ReplayRecorder::keepBestRun(file, run(1, 100)));
@@ -57,7 +57,7 @@ TEST(ReplayBestRun, AMissingOrDamagedFileTakesTheNewRun) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << "TPRY\x01garbage";
   EXPECT_TRUE(ReplayRecorder::keepBestRun(file, run(0, 100)));
   EXPECT_EQ(readReplayFile(file), run(0, 100));
-  eng::log::setSink({});
+  base::log::setSink({});
 }
 
 }  // namespace

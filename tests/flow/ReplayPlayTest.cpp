@@ -17,7 +17,7 @@
 #include "core/ReplayFile.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"
 #include "flow/ReplayPlayer.h"
@@ -71,9 +71,9 @@ bool playUntil(eng::Engine& e, Autoplayer* bot, const std::function<bool()>& don
 class ReplayPlay : public ::testing::Test {
  protected:
   void SetUp() override {
-    eng::log::setSink([this](eng::LogLevel, std::string_view l) { lines.emplace_back(l); });
+    base::log::setSink([this](base::LogLevel, std::string_view l) { lines.emplace_back(l); });
   }
-  void TearDown() override { eng::log::setSink({}); }
+  void TearDown() override { base::log::setSink({}); }
   std::vector<std::string> lines;
   test::TempDir first{"replay-a"}, second{"replay-b"};
 };

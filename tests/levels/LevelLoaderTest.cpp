@@ -9,7 +9,7 @@
 
 #include "app/GameTypes.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "levels/LevelData.h"
 #include "levels/LevelLoader.h"
@@ -34,11 +34,11 @@ class LevelLoaderTest : public ::testing::Test {
   void SetUp() override {
     for (const char* kind : {"Level3", "Level7", "Level12", "200"})
       assets.write(std::string("Prefabs/") + kind + ".json", pieceTemplate(kind));
-    eng::log::setSink([this](eng::LogLevel level, std::string_view line) {
-      if (level == eng::LogLevel::Error) errors.emplace_back(line);
+    base::log::setSink([this](base::LogLevel level, std::string_view line) {
+      if (level == base::LogLevel::Error) errors.emplace_back(line);
     });
   }
-  void TearDown() override { eng::log::setSink({}); }
+  void TearDown() override { base::log::setSink({}); }
 
   // The engine starts after the test has written its level texts.
   LevelLoader& loader() {

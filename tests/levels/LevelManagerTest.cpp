@@ -12,7 +12,7 @@
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "core/VectorCodec.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"

@@ -13,7 +13,7 @@
 #include "camera/FollowCamera.h"
 #include "camera/RotationCamera.h"
 #include "core/Prefs.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -535,11 +535,11 @@ TEST(RunnerTemplate, ShortClipListsAreReportedAndTheRunnerStillJumpsAndDies) {
       c["DeadSound"] = eng::Json::array();
     }
   std::vector<std::string> errors;
-  eng::log::setSink([&](eng::LogLevel l, std::string_view line) {
-    if (l == eng::LogLevel::Error) errors.emplace_back(line);
+  base::log::setSink([&](base::LogLevel l, std::string_view line) {
+    if (l == base::LogLevel::Error) errors.emplace_back(line);
   });
   PlayerController& r = w.spawnRunner({}, t.dump());
-  eng::log::setSink({});
+  base::log::setSink({});
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_THAT(errors[0], HasSubstr("/Runner(Clone): PlayerController.jump: needs 4 clips"));
   EXPECT_THAT(errors[1], HasSubstr("/Runner(Clone): PlayerController.DeadSound"));

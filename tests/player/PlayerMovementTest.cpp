@@ -10,7 +10,7 @@
 #include "camera/FollowCamera.h"
 #include "camera/RotationCamera.h"
 #include "core/Prefs.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -170,11 +170,11 @@ TEST(RunnerTap, TurnStateBySpeed) {
     r.animStateStr = "NoSuchTurn";
     w.block("Arrow", "Untagged", "Number", ahead(r), 0);
     std::vector<std::string> errors;
-    eng::log::setSink([&](eng::LogLevel l, std::string_view line) {
-      if (l == eng::LogLevel::Error) errors.emplace_back(line);
+    base::log::setSink([&](base::LogLevel l, std::string_view line) {
+      if (l == base::LogLevel::Error) errors.emplace_back(line);
     });
     w.tap();
-    eng::log::setSink({});
+    base::log::setSink({});
     EXPECT_EQ(!errors.empty(), c.slowAskedFor);
     if (!errors.empty()) {
       EXPECT_THAT(errors.front(), HasSubstr("NoSuchTurn"));

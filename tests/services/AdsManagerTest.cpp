@@ -15,7 +15,7 @@
 #include "content/ContentWorld.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/store/Store.h"
 #include "flow/MenuScripts.h"
 #include "flow/UIManager.h"
@@ -43,12 +43,12 @@ class Ads : public ::testing::Test {
 
   void SetUp() override {
     AdsManager::resetRun();
-    eng::log::setLevel(eng::LogLevel::Debug);
-    eng::log::setSink([this](eng::LogLevel, std::string_view l) { lines.emplace_back(l); });
+    base::log::setLevel(base::LogLevel::Debug);
+    base::log::setSink([this](base::LogLevel, std::string_view l) { lines.emplace_back(l); });
   }
   void TearDown() override {
-    eng::log::setSink({});
-    eng::log::setLevel(eng::LogLevel::Warning);
+    base::log::setSink({});
+    base::log::setLevel(base::LogLevel::Warning);
     AdsManager::resetRun();
   }
 

@@ -14,7 +14,7 @@
 #include "app/GameTypes.h"
 #include "core/Prefs.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/store/Store.h"
 #include "engine/ui/UISystem.h"
@@ -204,13 +204,13 @@ TEST_F(ShareTest, AFailureIsLoggedAndEarnsNothing) {
       dir.write(c.what, "not a folder");
     }
     std::vector<std::string> lines;
-    eng::log::setSink([&](eng::LogLevel level, std::string_view line) {
-      if (level >= eng::LogLevel::Warning) lines.emplace_back(line);
+    base::log::setSink([&](base::LogLevel level, std::string_view line) {
+      if (level >= base::LogLevel::Warning) lines.emplace_back(line);
     });
     open(data, c.shareAccepts);
     share->ButtonShare();
     untilDone();
-    eng::log::setSink({});
+    base::log::setSink({});
 
     EXPECT_EQ(handedOn->seen.size(), c.handedOn);
     EXPECT_EQ(engine->store().getInt(tapway::keys::FBCharacter), 0);

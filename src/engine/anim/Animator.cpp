@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/Object.h"
 #include "engine/anim/AnimationSystem.h"
 
@@ -93,7 +93,7 @@ bool Animator::loadController(const std::string& path) {
     setController(engine().resources().get<AnimatorController>(path));
     return true;
   } catch (const DataError& e) {
-    log::error(who() + ": controller not loaded: " + e.what());
+    base::log::error(who() + ": controller not loaded: " + e.what());
     setController(nullptr);
     return false;
   }
@@ -119,12 +119,12 @@ int Animator::parameter(std::string_view name, AnimParameter::Type type, const c
   if (!controller_) return -1;
   int i = controller_->findParameter(name);
   if (i < 0) {
-    log::warning(who() + ": " + use + ": controller " + controller_->path + " has no parameter \"" + std::string(name) +
+    base::log::warning(who() + ": " + use + ": controller " + controller_->path + " has no parameter \"" + std::string(name) +
                  "\"");
     return -1;
   }
   if (controller_->parameters[i].type != type) {
-    log::warning(who() + ": " + use + ": parameter \"" + std::string(name) + "\" is a " +
+    base::log::warning(who() + ": " + use + ": parameter \"" + std::string(name) + "\" is a " +
                  (type == AnimParameter::Type::Bool ? "trigger" : "bool"));
     return -1;
   }
@@ -157,7 +157,7 @@ void Animator::play(std::string_view stateName) {
   if (!controller_) return;
   int s = controller_->findState(stateName);
   if (s < 0) {
-    log::error(who() + ": play: controller " + controller_->path + " has no state \"" + std::string(stateName) + "\"");
+    base::log::error(who() + ": play: controller " + controller_->path + " has no state \"" + std::string(stateName) + "\"");
     return;
   }
   pending_ = s;
@@ -175,7 +175,7 @@ AnimatorStateInfo Animator::currentState() const {
 
 void Animator::setUpdateMode(AnimatorUpdateMode mode) {
   if (mode != AnimatorUpdateMode::Normal && mode != AnimatorUpdateMode::UnscaledTime) {
-    log::warning(who() + ": update mode " + std::to_string(static_cast<int>(mode)) + " refused, keeping Normal");
+    base::log::warning(who() + ": update mode " + std::to_string(static_cast<int>(mode)) + " refused, keeping Normal");
     mode = AnimatorUpdateMode::Normal;
   }
   updateMode_ = mode;
@@ -183,7 +183,7 @@ void Animator::setUpdateMode(AnimatorUpdateMode mode) {
 
 void Animator::setSpeed(float speed) {
   if (!std::isfinite(speed) || speed < 0) {
-    log::warning(who() + ": speed " + printFloat(speed) + " refused, holding at 0");
+    base::log::warning(who() + ": speed " + printFloat(speed) + " refused, holding at 0");
     speed = 0;
   }
   speed_ = speed;
@@ -230,7 +230,7 @@ Object* Animator::target(int stateIndex, int trackIndex) {
   Object* o = object().findPath(b.path);
   b.object = o;
   if (!o && warnOnce("target " + std::string(b.path)))
-    log::warning(who() + ": controller " + controller_->path + " state \"" + controller_->states[stateIndex].name +
+    base::log::warning(who() + ": controller " + controller_->path + " state \"" + controller_->states[stateIndex].name +
                  "\" animates \"" + std::string(b.path) + "\", which is not below it");
   return o;
 }
@@ -329,7 +329,7 @@ void Animator::callEvent(const AnimEvent& event) {
   bool received = false;
   for (Component* c : receivers) received = c->callOperation(event.function, event.argument) || received;
   if (!received && warnOnce("event " + event.function))
-    log::warning(who() + ": animation event \"" + event.function + "\" has no receiver on the object");
+    base::log::warning(who() + ": animation event \"" + event.function + "\" has no receiver on the object");
 }
 
 void Animator::takeTransition() {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/Object.h"
 
 namespace eng {
@@ -78,7 +78,7 @@ void AudioSource::setVolume(float volume) {
 bool AudioSource::refuseInactive(const char* what) {
   if (isActive()) return false;
   if (!warnedInactive_)
-    log::warning(object().path() + ": AudioSource." + what + ": the object is inactive, nothing plays");
+    base::log::warning(object().path() + ": AudioSource." + what + ": the object is inactive, nothing plays");
   warnedInactive_ = true;
   return true;
 }
@@ -100,7 +100,7 @@ void AudioSource::started(const AudioClip& clip, float volume, bool oneShot) {
 void AudioSource::play() {
   if (refuseInactive("play")) return;
   if (!clip_) {
-    if (log::enabled(LogLevel::Debug)) log::debug(object().path() + ": AudioSource.play: no clip");
+    if (base::log::enabled(base::LogLevel::Debug)) base::log::debug(object().path() + ": AudioSource.play: no clip");
     return;
   }
   AudioSystem& a = audio();
@@ -112,7 +112,7 @@ void AudioSource::play() {
 void AudioSource::playOneShot(std::shared_ptr<const AudioClip> clip, float volumeScale) {
   if (refuseInactive("playOneShot")) return;
   if (!clip) {
-    log::warning(object().path() + ": AudioSource.playOneShot: no clip given");
+    base::log::warning(object().path() + ": AudioSource.playOneShot: no clip given");
     return;
   }
   const float scale = std::isnan(volumeScale) ? 0.0f : std::max(volumeScale, 0.0f);

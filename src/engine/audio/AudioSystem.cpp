@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/Time.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -60,26 +60,26 @@ float AudioSystem::clampVolume(float v) { return std::isnan(v) ? 0.0f : std::cla
 AudioSystem::AudioSystem(bool openDevice) {
   if (!openDevice) return;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    log::warning(std::string("audio: no sound device (") + SDL_GetError() + "); playing silently");
+    base::log::warning(std::string("audio: no sound device (") + SDL_GetError() + "); playing silently");
     return;
   }
   auto sdl = std::make_shared<AudioSubsystem>();
   std::string why;
   const MixerLibrary* mix = MixerLibrary::get(&why);
   if (!mix) {
-    log::warning("audio: the mixer cannot be loaded (" + why + "); playing silently");
+    base::log::warning("audio: the mixer cannot be loaded (" + why + "); playing silently");
     subsystem_ = std::move(sdl);
     return;
   }
   if (mix->openAudio(kRate, AUDIO_S16SYS, kOutputChannels, kBufferFrames) != 0) {
-    log::warning(std::string("audio: the mixer cannot open the device (") + Mix_GetError() + "); playing silently");
+    base::log::warning(std::string("audio: the mixer cannot open the device (") + Mix_GetError() + "); playing silently");
     subsystem_ = std::move(sdl);
     return;
   }
   mix_ = mix;
   mix->allocateChannels(kChannels);
   device_ = std::make_shared<MixerSession>(*mix, std::move(sdl));
-  log::info(std::string("audio: device open (") + SDL_GetCurrentAudioDriver() + ")");
+  base::log::info(std::string("audio: device open (") + SDL_GetCurrentAudioDriver() + ")");
 }
 
 AudioSystem::~AudioSystem() {
@@ -136,8 +136,8 @@ AudioSystem::VoiceId AudioSystem::start(std::shared_ptr<const AudioClip> clip, f
 void AudioSystem::sound(VoiceId id, Voice& v) {
   const int ch = mix_->groupAvailable(-1);
   if (ch < 0 || ch >= kChannels) {
-    if (log::enabled(LogLevel::Debug))
-      log::debug("audio: all " + std::to_string(kChannels) + " channels busy; " + v.clip->name() + " is not heard");
+    if (base::log::enabled(base::LogLevel::Debug))
+      base::log::debug("audio: all " + std::to_string(kChannels) + " channels busy; " + v.clip->name() + " is not heard");
     return;
   }
   // The mixer freed this channel by itself (its sound ran out a little ahead
@@ -148,7 +148,7 @@ void AudioSystem::sound(VoiceId id, Voice& v) {
   // Volume first, so the first samples already play at it.
   applyVolume(ch, v);
   if (mix_->playChannel(ch, v.clip->chunk(), v.loop ? -1 : 0) < 0) {
-    if (log::enabled(LogLevel::Debug)) log::debug("audio: " + v.clip->name() + " not started: " + Mix_GetError());
+    if (base::log::enabled(base::LogLevel::Debug)) base::log::debug("audio: " + v.clip->name() + " not started: " + Mix_GetError());
     channelOwner_[static_cast<std::size_t>(ch)] = 0;
     return;
   }
@@ -205,8 +205,8 @@ void AudioSystem::setMasterVolume(float volume) {
 }
 
 void AudioSystem::record(PlayRecord r) {
-  if (log::enabled(LogLevel::Debug))
-    log::debug("audio: " + r.clip + " at volume " + printFloat(r.volume) + (r.oneShot ? " (one-shot)" : "") + " from " +
+  if (base::log::enabled(base::LogLevel::Debug))
+    base::log::debug("audio: " + r.clip + " at volume " + printFloat(r.volume) + (r.oneShot ? " (one-shot)" : "") + " from " +
                r.source + (r.paused ? " (paused)" : ""));
   ++totalPlays_;
   history_.push_back(std::move(r));

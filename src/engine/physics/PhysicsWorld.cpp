@@ -8,7 +8,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Layers.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 
 namespace eng {
 namespace {
@@ -70,7 +70,7 @@ void PhysicsWorld::step(float dt) {
     // Box2D cuts any move longer than b2_maxTranslation per step.
     if (!rb->warnedSpeed_ && rb->velocity_.length() * dt > b2_maxTranslation) {
       rb->warnedSpeed_ = true;
-      log::warning("Rigidbody2D on " + rb->object().path() + ": field velocity: " + printFloat(rb->velocity_.length()) +
+      base::log::warning("Rigidbody2D on " + rb->object().path() + ": field velocity: " + printFloat(rb->velocity_.length()) +
                    " units/s is more than " + printFloat(b2_maxTranslation) +
                    " units per step; Box2D moves it less than asked");
     }

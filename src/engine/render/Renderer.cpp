@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/FontLibrary.h"
 #include "engine/render/ImageLibrary.h"
@@ -203,7 +203,7 @@ bool Renderer::hasWindow() const { return impl_->window != nullptr; }
 void Renderer::setFullScreen(bool on) {
   impl_->fullScreen = on;
   if (impl_->window && SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
-    log::warning(std::string("full screen could not be changed: ") + SDL_GetError());
+    base::log::warning(std::string("full screen could not be changed: ") + SDL_GetError());
 }
 
 bool Renderer::fullScreen() const {
@@ -232,7 +232,7 @@ void Renderer::render() {
   // for this line.
   if (!impl_->shown) {
     impl_->shown = true;
-    log::info("first frame shown");
+    base::log::info("first frame shown");
   }
 }
 
@@ -354,7 +354,7 @@ FrameImage Renderer::readBack() {
   img.height = h;
   img.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
   if (SDL_RenderReadPixels(im.sdl, nullptr, SDL_PIXELFORMAT_RGBA32, img.pixels.data(), w * 4) != 0) {
-    log::error(std::string("the frame could not be read back: ") + SDL_GetError());
+    base::log::error(std::string("the frame could not be read back: ") + SDL_GetError());
     img = {};
   } else {
     // What is blended into the target leaves its alpha below 255 in places;
@@ -371,7 +371,7 @@ bool Renderer::saveScreenshot(const std::filesystem::path& file) {
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   std::string why;
   if (writePng(img, file, &why)) return true;
-  log::error("screenshot " + file.string() + " not written: " + why);
+  base::log::error("screenshot " + file.string() + " not written: " + why);
   return false;
 }
 
@@ -484,7 +484,7 @@ void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle
                                                         static_cast<Uint32>(wrap));
       if (!s) {
         im.texts.erase(key);
-        log::error("text \"" + text + "\" could not be drawn: " + TTF_GetError());
+        base::log::error("text \"" + text + "\" could not be drawn: " + TTF_GetError());
         return;
       }
       entry.texture = SDL_CreateTextureFromSurface(im.sdl, s);

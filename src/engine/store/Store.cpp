@@ -15,7 +15,7 @@
 #include <limits>
 #include <optional>
 
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/store/DataDir.h"
 
 namespace eng {
@@ -90,7 +90,7 @@ Store::Store(const fs::path& folder) {
   mode_ = Mode::Unsaved;
   std::string why;
   if (!ensureDataDir(folder, &why)) {
-    log::warning(why + "; playing with an in-memory store, progress will not be kept after this run");
+    base::log::warning(why + "; playing with an in-memory store, progress will not be kept after this run");
     return;
   }
   file_ = folder / kFileName;
@@ -108,7 +108,7 @@ Store::Store(const fs::path& folder) {
       file_.clear();
       return;
     }
-    log::error("saved progress " + file_.string() + " is unreadable (" + problem + "); moved it to " + movedTo +
+    base::log::error("saved progress " + file_.string() + " is unreadable (" + problem + "); moved it to " + movedTo +
                " and starting with fresh progress");
     result = openDatabase(&why);
   }
@@ -116,13 +116,13 @@ Store::Store(const fs::path& folder) {
     closeDatabase();
     values_.clear();
     mode_ = Mode::Unsaved;
-    log::warning("cannot use the progress file " + file_.string() + ": " + why +
+    base::log::warning("cannot use the progress file " + file_.string() + ": " + why +
                  "; playing with an in-memory store, progress will not be kept after this run");
     file_.clear();
     return;
   }
   if (mode_ == Mode::ReadOnly)
-    log::warning("the saved progress in " + file_.string() + " is read-only (" + why +
+    base::log::warning("the saved progress in " + file_.string() + " is read-only (" + why +
                  "); playing with it, but progress made in this run cannot be saved");
 }
 
@@ -234,10 +234,10 @@ void Store::moveAsideStrayLogs(const unsigned char* header, bool headerRead) {
       target = stray.string() + ".corrupt-" + stampNow() + "-" + std::to_string(n);
     fs::rename(stray, target, ec);
     if (ec) {
-      log::error(stray.string() + " is " + problem + " and cannot be moved aside to " + target + ": " + ec.message());
+      base::log::error(stray.string() + " is " + problem + " and cannot be moved aside to " + target + ": " + ec.message());
       continue;
     }
-    log::error(stray.string() + " is " + problem + "; moved it to " + target +
+    base::log::error(stray.string() + " is " + problem + "; moved it to " + target +
                " so the saved progress is read without it");
     // The shared-memory index describes the log that just left.
     if (isWal) {
@@ -474,7 +474,7 @@ Store::OpenResult Store::loadRows(std::string* why) {
       // A row the game cannot have written (edited by hand): drop just that
       // key so it reads its default, rather than throwing away all progress.
       if (key.empty() || !value) {
-        log::error(file_.string() + ": prefs row \"" + key +
+        base::log::error(file_.string() + ": prefs row \"" + key +
                    "\" holds a value that is not a 32-bit integer, float or text; ignored");
         continue;
       }
@@ -511,7 +511,7 @@ bool Store::moveAside(const std::string& problem, std::string* movedTo) {
     if (*suffix && !fs::exists(fs::symlink_status(from, ec))) continue;
     fs::rename(from, target + suffix, ec);
     if (ec) {
-      log::error("saved progress " + file_.string() + " is unreadable (" + problem + ") and " + from.string() +
+      base::log::error("saved progress " + file_.string() + " is unreadable (" + problem + ") and " + from.string() +
                  " cannot be moved aside to " + target + suffix + ": " + ec.message() +
                  "; playing with an in-memory store, progress will not be kept after this run");
       return false;
@@ -523,7 +523,7 @@ bool Store::moveAside(const std::string& problem, std::string* movedTo) {
 
 bool Store::set(std::string_view key, StoreValue value) {
   if (key.empty()) {
-    log::error("store: refused a value with an empty key");
+    base::log::error("store: refused a value with an empty key");
     return false;
   }
   auto it = values_.find(key);
@@ -543,7 +543,7 @@ bool Store::setFloat(std::string_view key, float value) {
   // SQLite turns a NaN into NULL, which could never be saved; no game value
   // is a NaN, so one here is a bug upstream.
   if (std::isnan(value)) {
-    log::error("store: refused NaN for key \"" + std::string(key) + "\"");
+    base::log::error("store: refused NaN for key \"" + std::string(key) + "\"");
     return false;
   }
   return set(key, value);
@@ -594,7 +594,7 @@ bool Store::save() {
   auto fail = [&](const std::string& what, std::string message = {}) {
     if (message.empty()) message = errorText(db_, sqlite3_extended_errcode(db_));
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    log::error("cannot save progress to " + file_.string() + ": " + what + ": " + message);
+    base::log::error("cannot save progress to " + file_.string() + ": " + what + ": " + message);
     return false;
   };
 

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 
 namespace eng {
 
@@ -96,7 +96,7 @@ void callBindings(Object& owner, const std::vector<ClickBinding>& bindings, cons
     Object* target = b.target.get();
     const std::string where = what + "[" + std::to_string(i) + "]";
     if (!target) {
-      log::error(where + ": the target object is gone");
+      base::log::error(where + ": the target object is gone");
       continue;
     }
     Component* comp = nullptr;
@@ -106,11 +106,11 @@ void callBindings(Object& owner, const std::vector<ClickBinding>& bindings, cons
         break;
       }
     if (!comp) {
-      log::error(where + ": " + target->path() + " has no " + b.component);
+      base::log::error(where + ": " + target->path() + " has no " + b.component);
       continue;
     }
     if (!comp->callOperation(b.operation, argument ? *argument : b.argument))
-      log::error(where + ": " + b.component + " on " + target->path() + " has no operation \"" + b.operation +
+      base::log::error(where + ": " + b.component + " on " + target->path() + " has no operation \"" + b.operation +
                  "\" taking that argument");
   }
 }

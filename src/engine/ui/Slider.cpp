@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UISystem.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/ObjectDef.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
@@ -95,13 +95,13 @@ class AnimatorTest : public ::testing::Test {
     engine = tapway::test::makeEngine(dir.path());
     engine->types().add<Receiver>("Receiver");
     engine->newEmptyScene();
-    eng::log::setSink([this](eng::LogLevel level, std::string_view line) {
-      if (level >= eng::LogLevel::Warning) logged.emplace_back(line);
+    base::log::setSink([this](base::LogLevel level, std::string_view line) {
+      if (level >= base::LogLevel::Warning) logged.emplace_back(line);
     });
   }
   void TearDown() override {
     engine.reset();
-    eng::log::setSink({});
+    base::log::setSink({});
   }
 
   // An object carrying an Animator with the given controller.

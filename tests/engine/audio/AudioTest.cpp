@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/ObjectDef.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -77,7 +77,7 @@ class AudioTest : public ::testing::Test {
     tap = engine->resources().get<AudioClip>("Sounds/tap");
     diamond = engine->resources().get<AudioClip>("Sounds/diamond");
   }
-  ~AudioTest() override { eng::log::setSink({}); }
+  ~AudioTest() override { base::log::setSink({}); }
 
   eng::AudioSystem& audio() { return engine->audio(); }
 
@@ -274,8 +274,8 @@ TEST_F(AudioTest, GlobalPauseHoldsSoundsAndOutlastsSceneChanges) {
 
 TEST_F(AudioTest, InactiveObjectStopsItsSourceAndPlaysNothing) {
   std::vector<std::string> warnings;
-  eng::log::setSink([&](eng::LogLevel l, std::string_view line) {
-    if (l == eng::LogLevel::Warning) warnings.emplace_back(line);
+  base::log::setSink([&](base::LogLevel l, std::string_view line) {
+    if (l == base::LogLevel::Warning) warnings.emplace_back(line);
   });
   eng::Object* parent = engine->scene().createObject("Panel");
   speaker->setParent(parent);

@@ -10,7 +10,7 @@
 
 #include "engine/DataLoader.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
@@ -275,9 +275,9 @@ TEST_F(RenderTest, ScreenshotIsAPngOfTheFrame) {
   SDL_FreeSurface(rgba32);
   // A folder where the file should go cannot be written; the log says which.
   std::vector<std::string> logged;
-  eng::log::setSink([&](eng::LogLevel, std::string_view line) { logged.emplace_back(line); });
+  base::log::setSink([&](base::LogLevel, std::string_view line) { logged.emplace_back(line); });
   EXPECT_FALSE(renderer().saveScreenshot(assets.path() / "shots"));
-  eng::log::setSink({});
+  base::log::setSink({});
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_NE(logged[0].find((assets.path() / "shots").string()), std::string::npos) << logged[0];
 }

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/store/Store.h"
 
 namespace {
@@ -113,13 +113,13 @@ TEST(StoreKillTest, KilledWhileSavingLosesNoReportedValueAndNeverCorrupts) {
 
     // The game's own open must find nothing wrong either.
     int problems = 0;
-    eng::log::setSink([&](eng::LogLevel, std::string_view) { ++problems; });
+    base::log::setSink([&](base::LogLevel, std::string_view) { ++problems; });
     {
       Store s(dir);
       EXPECT_TRUE(s.persistent());
       EXPECT_GE(s.getInt("Counter"), lastReported);
     }
-    eng::log::setSink({});
+    base::log::setSink({});
     EXPECT_EQ(problems, 0);
   }
   EXPECT_GT(reportedTotal, 0) << "no save finished in any round";

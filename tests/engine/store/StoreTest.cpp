@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/Log.h"
+#include "base/Log.h"
 
 namespace {
 namespace fs = std::filesystem;
-using eng::LogLevel;
+using base::LogLevel;
 using eng::Store;
 using eng::StoreValue;
 
@@ -46,11 +46,11 @@ class TempFolder {
 class LogLines {
  public:
   LogLines() {
-    eng::log::setSink([this](LogLevel level, std::string_view line) { lines_.emplace_back(level, line); });
+    base::log::setSink([this](base::LogLevel level, std::string_view line) { lines_.emplace_back(level, line); });
   }
-  ~LogLines() { eng::log::setSink({}); }
+  ~LogLines() { base::log::setSink({}); }
   // Lines of `level` that contain every one of `parts`.
-  int count(LogLevel level, std::initializer_list<std::string> parts = {}) const {
+  int count(base::LogLevel level, std::initializer_list<std::string> parts = {}) const {
     int n = 0;
     for (const auto& [l, text] : lines_) {
       bool all = l == level;
@@ -67,7 +67,7 @@ class LogLines {
   }
 
  private:
-  std::vector<std::pair<LogLevel, std::string>> lines_;
+  std::vector<std::pair<base::LogLevel, std::string>> lines_;
 };
 
 // The database opened directly, to see what is really on disk.
@@ -244,7 +244,7 @@ TEST_F(StoreTest, RefusedWritesChangeNothing) {
   EXPECT_FALSE(s.hasKey(""));
   EXPECT_FALSE(s.hasKey("Volum"));
   EXPECT_EQ(s.pendingChanges(), 0u);
-  EXPECT_EQ(log.count(LogLevel::Error), 2) << log.dump();
+  EXPECT_EQ(log.count(base::LogLevel::Error), 2) << log.dump();
 }
 
 TEST_F(StoreTest, SaveWritesOnlyTheValuesChangedSinceTheLastSave) {
@@ -280,7 +280,7 @@ TEST_F(StoreTest, FailedSaveIsLoggedAndKeepsChangesForTheNextSave) {
   RawDb raw(dbFile());
   raw.exec("BEGIN IMMEDIATE");  // another writer holds the lock
   EXPECT_FALSE(s.save());
-  EXPECT_EQ(log.count(LogLevel::Error, {dbFile().string()}), 1) << log.dump();
+  EXPECT_EQ(log.count(base::LogLevel::Error, {dbFile().string()}), 1) << log.dump();
   EXPECT_EQ(s.pendingChanges(), 2u);
   raw.exec("COMMIT");
 
@@ -410,7 +410,7 @@ TEST_F(StoreTest, UnreadableFileIsMovedAsideAndPlayStartsFresh) {
       EXPECT_TRUE(s.persistent()) << lines.dump();
       EXPECT_TRUE(s.entries().empty());
       EXPECT_EQ(s.getInt("Snail"), 0);
-      EXPECT_EQ(lines.count(LogLevel::Error, {db.string(), ".corrupt-"}), 1) << lines.dump();
+      EXPECT_EQ(lines.count(base::LogLevel::Error, {db.string(), ".corrupt-"}), 1) << lines.dump();
 
       const auto moved = namesIn(dir, "progress.db.corrupt-");
       ASSERT_FALSE(moved.empty()) << lines.dump();
@@ -472,7 +472,7 @@ TEST_F(StoreTest, UnusableFolderGivesAnInMemoryStoreAndAWarning) {
     Store s(dir);
     EXPECT_FALSE(s.persistent());
     EXPECT_TRUE(s.file().empty());
-    EXPECT_EQ(lines.count(LogLevel::Warning, {dir.string(), "in-memory"}), 1) << lines.dump();
+    EXPECT_EQ(lines.count(base::LogLevel::Warning, {dir.string(), "in-memory"}), 1) << lines.dump();
     EXPECT_TRUE(s.setInt("Snail", 2));
     EXPECT_EQ(s.getInt("Snail"), 2);
     // Nothing reaches the disk, so no save may say it did (and the warning
@@ -548,7 +548,7 @@ TEST_F(StoreTest, StrayLogsAreMovedAsideWithAMessage) {
     const auto moved = namesIn(dir, std::string(Store::kFileName) + c.suffix + ".corrupt-");
     ASSERT_EQ(moved.size(), 1u) << lines.dump();
     EXPECT_EQ(readFile(dir / moved.front()), c.bytes);
-    EXPECT_EQ(lines.count(LogLevel::Error, {stray.string(), moved.front()}), 1) << lines.dump();
+    EXPECT_EQ(lines.count(base::LogLevel::Error, {stray.string(), moved.front()}), 1) << lines.dump();
     s.setInt("DiamondTotal", 42);
     EXPECT_TRUE(s.save()) << lines.dump();
   }
@@ -636,7 +636,7 @@ TEST_F(StoreTest, ReadOnlyProgressIsPlayedButNeverReportedSaved) {
       Store s(dir);
       expect(s.readOnly() && !s.persistent(), "not opened read-only");
       expect(s.getInt("DiamondTotal") == 77 && s.getString("ItemsLevel3") == "True", "saved values not read");
-      expect(lines.size() == 1 && lines.count(LogLevel::Warning, {db.string(), "cannot be saved"}) == 1,
+      expect(lines.size() == 1 && lines.count(base::LogLevel::Warning, {db.string(), "cannot be saved"}) == 1,
              "not exactly one warning: " + lines.dump());
       expect(s.setInt("DiamondTotal", 90) && s.getInt("DiamondTotal") == 90, "no play in memory");
       expect(!s.save(), "a save was reported done");

@@ -1,8 +1,8 @@
-#include "engine/Log.h"
+#include "base/Log.h"
 
 #include <cstdio>
 
-namespace eng::log {
+namespace base::log {
 namespace {
 LogLevel g_level = LogLevel::Warning;
 Sink g_sink;
@@ -32,4 +32,4 @@ void write(LogLevel lvl, std::string_view line) {
   std::fprintf(stderr, "[%s] %.*s\n", prefix(lvl), static_cast<int>(line.size()), line.data());
 }
 
-}  // namespace eng::log
+}  // namespace base::log

@@ -1,11 +1,12 @@
 #pragma once
-// The game's logger. Diagnostics (debug/info) are off by default because some
+// The game's logger, in the base layer under the engine and the platform
+// code, which both write to it. Diagnostics (debug/info) are off by default because some
 // fire every frame; warnings and errors always reach stderr.
 #include <functional>
 #include <string>
 #include <string_view>
 
-namespace eng {
+namespace base {
 
 enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
@@ -30,4 +31,4 @@ inline void warning(std::string_view line) { write(LogLevel::Warning, line); }
 inline void error(std::string_view line) { write(LogLevel::Error, line); }
 
 }  // namespace log
-}  // namespace eng
+}  // namespace base
