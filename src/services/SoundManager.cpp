@@ -67,7 +67,7 @@ void SoundManager::BirdDead() { playPlayerSound(_birdRedDead, 0.8f); }
 void SoundManager::ButtonClick() { playPlayerSound(_buttonClick, 1.0f); }
 void SoundManager::DiamondSound() { playPlayerSound(_diamonSound, 1.0f); }
 void SoundManager::GameOverShow() { playPlayerSound(GameOverShowClip, 0.8f); }
-void SoundManager::LevelUp(float sound) { playPlayerSound(_levelUp, sound); }
+void SoundManager::LevelUp(float volume) { playPlayerSound(_levelUp, volume); }
 
 void SoundManager::OcSenSound() {
   eng::AudioSource* source = _audioSource.get();

@@ -62,7 +62,7 @@ class SoundManager : public SoundBase {
   void ButtonClick();
   void DiamondSound();
   void GameOverShow();
-  void LevelUp(float sound);
+  void LevelUp(float volume);
   // A random snail sound, played as the source's own clip.
   void OcSenSound();
   // The sound toggle.

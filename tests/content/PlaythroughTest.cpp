@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Timings, FinishesWithAnyTiming,
                                            // markers that slow it down: the slowest jumps.
                                            PlanCase{"LateTurnsEarlyJumps", {Timing::Late, Timing::Early, true}},
                                            PlanCase{"EarlyTurnsLateJumps", {Timing::Early, Timing::Late, true}}),
-                         [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PlanCase>& param) { return std::string(param.param.name); });
 
 // The way a person plays: from level 1 on, every level running into the
 // next, at the pace each finish leaves, to the stop marker after the last;

@@ -111,7 +111,7 @@ TEST_P(SoundsTest, ClipIsPlayableAndClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, SoundsTest, ::testing::ValuesIn(kClips),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& param) { return param.param; });
 
 // The game picks a random clip from each family; identical members would make
 // the variety silently vanish.
