@@ -113,10 +113,12 @@ TEST_F(AppRunTest, CommandLineStatuses) {
   EXPECT_NE(r.err.find("NoSuchScene"), std::string::npos) << r.err;
 }
 
-// Closing the terminal (SIGHUP) or Ctrl+\ (SIGQUIT) ends the game as SIGTERM
-// and Ctrl+C do: with what was unsaved written.
+// Closing the terminal (SIGHUP), Ctrl+\ (SIGQUIT), a failing power supply
+// (SIGPWR), a timer or any other signal whose default would end the game
+// ends it as SIGTERM and Ctrl+C do: with what was unsaved written.
 TEST_F(AppRunTest, UnsavedValuesSurviveEveryEndingSignal) {
-  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGPWR, SIGVTALRM,
+                  SIGPROF, SIGIO, SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
     SCOPED_TRACE(sig);
     const std::string key = "Alive" + std::to_string(sig);
     // Set without a save, then frames enough to still be running when the
