@@ -212,7 +212,8 @@ TEST_F(ScenarioRunnerTest, ScreenshotReplacesAPlainFileAndRefusesWhatIsNot) {
     EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
   }
   std::ifstream in(dir / "outside.txt");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not yours");
+  const std::string kept(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(kept.substr(0, 32), "not yours") << "the outside file now holds " << kept.size() << " bytes";
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "fifo.png")));
   EXPECT_FALSE(fs::exists(dir / ".old.png.part"));
 }

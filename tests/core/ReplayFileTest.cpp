@@ -228,7 +228,8 @@ TEST(ReplayFile, WritingFollowsNoLinkAndWaitsOnNoFifo) {
       }
     });
     std::ifstream in(outside);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not yours");
+    const std::string kept(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(kept.substr(0, 32), "not yours") << "the outside file now holds " << kept.size() << " bytes";
     if (*c.refused) {
       EXPECT_NE(said.find(c.refused), std::string::npos) << said;
       EXPECT_TRUE(c.plant == Plant::Fifo ? fs::is_fifo(fs::symlink_status(at)) : fs::is_directory(at));

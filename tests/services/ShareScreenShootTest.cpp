@@ -263,7 +263,8 @@ TEST(ScreenshotFileTest, PlantedLinksFifosAndLeftoversAreNeitherFollowedNorWaite
     });
     EXPECT_EQ(said, c.file);
     std::ifstream in(dir.path() / "outside.txt");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not yours");
+    const std::string kept(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(kept.substr(0, 32), "not yours") << "the outside file now holds " << kept.size() << " bytes";
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / c.file)));
     SDL_Surface* s = IMG_Load((dir.path() / c.file).c_str());
     ASSERT_NE(s, nullptr) << IMG_GetError();
