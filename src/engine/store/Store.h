@@ -99,8 +99,20 @@ class Store {
     Unsaved,   // meant to be on disk, but nothing there can be used
   };
 
+  struct Opening;
+
   bool set(std::string_view key, StoreValue value);
+  // Opens file_ in the stages below, in order; the first that fails ends it.
   OpenResult openDatabase(std::string* why);
+  OpenResult checkFileKind(Opening& o, std::string* why);
+  OpenResult openDescriptor(Opening& o, std::string* why);
+  OpenResult readHeader(Opening& o, std::string* why);
+  OpenResult openChecked(Opening& o, std::string* why);
+  OpenResult checkSchema(Opening& o, std::string* why);
+  OpenResult setUpWriting(Opening& o, std::string* why);
+  void tightenFileModes(const Opening& o);
+  // An SQLite error code as the result of a stage, its text in `why`.
+  OpenResult failed(int code, std::string* why) const;
   OpenResult loadRows(std::string* why);
   void closeDatabase();
   bool moveAside(const std::string& problem, std::string* movedTo);
