@@ -276,6 +276,7 @@ struct Store::Opening {
   unsigned char header[100] = {};
   bool headerRead = false;  // false for an empty file
   std::string shape;        // the prefs table's columns; empty when there is none
+  std::string readOnlyWhy;  // why a file that could be opened for writing is read only
 };
 
 Store::OpenResult Store::openDatabase(std::string* why) {
@@ -292,7 +293,7 @@ Store::OpenResult Store::openDatabase(std::string* why) {
     tightenFileModes(o);
     mode_ = Mode::Writable;
   } else {
-    *why = "the file or its folder cannot be written";
+    *why = o.readOnlyWhy.empty() ? "the file or its folder cannot be written" : o.readOnlyWhy;
     mode_ = Mode::ReadOnly;
   }
   return OpenResult::Ok;
@@ -390,7 +391,14 @@ Store::OpenResult Store::openChecked(Opening& o, std::string* why) {
     const int primary = code & 0xff;
     return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
   };
-  if (rc != SQLITE_OK && o.writable && cannotWrite(rc)) {
+  // A full disk cannot take the WAL's index either: the file is as good as
+  // read-only, and its progress is worth more than a fresh start.
+  auto diskFull = [](int code) {
+    return (code & 0xff) == SQLITE_FULL || code == SQLITE_IOERR_SHMSIZE || code == SQLITE_IOERR_WRITE ||
+           code == SQLITE_IOERR_TRUNCATE;
+  };
+  if (rc != SQLITE_OK && o.writable && (cannotWrite(rc) || diskFull(rc))) {
+    if (diskFull(rc)) o.readOnlyWhy = "the disk is full";
     o.writable = false;
     if ((opened = openSqlite(false, false, why)) != OpenResult::Ok) return opened;
     rc = queryText(db_, "PRAGMA quick_check", &check);

@@ -35,7 +35,8 @@ class Store {
   // - a -wal or -journal beside a good file that cannot belong to it
   //   (garbage, a link) is moved aside the same way, with an error line,
   //   rather than left for SQLite to discard;
-  // - a read-only file or folder is opened read-only: the saved progress is
+  // - a read-only file or folder, or a disk too full for the write-ahead
+  //   log's index, is opened read-only: the saved progress is
   //   played with in memory, one warning says it cannot be saved, and every
   //   save() with changes pending returns false;
   // - a folder that cannot be made or read gives an in-memory store and a

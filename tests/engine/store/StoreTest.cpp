@@ -1,16 +1,18 @@
 #include "engine/store/Store.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "support/ChildCall.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -558,30 +561,11 @@ TEST_F(StoreTest, StrayLogsAreMovedAsideWithAMessage) {
 // (who could write anyway) the child drops to the user nobody, after `tree`
 // was handed to it. Returns what the body reported, or why the child failed.
 std::string runWithPermissions(const fs::path& tree, const std::function<std::string()>& body) {
-  const bool root = geteuid() == 0;
-  if (root)
+  if (geteuid() == 0) {
     for (const auto& e : fs::recursive_directory_iterator(tree)) ::lchown(e.path().c_str(), 65534, 65534);
-  if (root) ::lchown(tree.c_str(), 65534, 65534);
-  int fds[2];
-  if (pipe(fds) != 0) return "pipe failed";
-  pid_t child = fork();
-  if (child < 0) return "fork failed";
-  if (child == 0) {
-    close(fds[0]);
-    if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-    const std::string report = body();
-    if (write(fds[1], report.data(), report.size()) != static_cast<ssize_t>(report.size())) _exit(3);
-    _exit(0);
+    ::lchown(tree.c_str(), 65534, 65534);
   }
-  close(fds[1]);
-  std::string report;
-  char buf[512];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child ended with status " + std::to_string(status);
-  return report;
+  return tapway::test::inChild(body, {.asNobody = true});
 }
 
 // Saved progress that cannot be written is still played with: it is read,
@@ -651,6 +635,51 @@ TEST_F(StoreTest, ReadOnlyProgressIsPlayedButNeverReportedSaved) {
     EXPECT_TRUE(readFile(db) == before) << "the file was changed";
     EXPECT_EQ(Store(dir).getInt("DiamondTotal"), 77);
   }
+}
+
+// A full disk is a folder that cannot be written: the saved progress is
+// played read-only with one warning, not replaced by a first launch. The
+// disk is a small tmpfs, full to the last block, mounted in a namespace of
+// the child's own, so nothing is left mounted whatever happens.
+TEST_F(StoreTest, FullDiskPlaysTheSavedProgressReadOnly) {
+  if (geteuid() != 0) GTEST_SKIP() << "a small full file system needs a tmpfs mount, which only root may make";
+  const fs::path disk = tmp.path() / "disk";
+  const fs::path dir = disk / "tapway";
+  fs::create_directories(disk);
+  const std::string report = tapway::test::inChild(
+      [&] {
+        {
+          Store s(dir);
+          s.setInt("DiamondTotal", 77);
+          s.setString("ItemsLevel3", "True");
+          if (!s.save()) return std::string("the first save failed");
+        }
+        std::ofstream filler(disk / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size())) filler.flush();
+        std::string failures;
+        auto expect = [&](bool ok, const std::string& what) {
+          if (!ok) failures += what + "\n";
+        };
+        LogLines lines;
+        Store s(dir);
+        expect(s.readOnly() && !s.persistent(), "not opened read-only");
+        expect(s.getInt("DiamondTotal") == 77 && s.getString("ItemsLevel3") == "True", "saved values not read");
+        expect(lines.size() == 1 && lines.count(LogLevel::Warning, {"disk is full", "cannot be saved"}) == 1,
+               "not exactly one warning saying the disk is full: " + lines.dump());
+        expect(s.setInt("DiamondTotal", 90) && !s.save() && s.pendingChanges() == 1, "a save was reported done");
+        expect(lines.size() == 1, "warned again: " + lines.dump());
+        return failures;
+      },
+      {.prepare = [&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0) return std::string("skip: no mount namespace: ") + std::strerror(errno);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
+          return std::string("skip: no tmpfs: ") + std::strerror(errno);
+        return {};
+      }});
+  if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << "cannot make a small file system here (" << report << ")";
+  EXPECT_EQ(report, "");
 }
 
 }  // namespace
