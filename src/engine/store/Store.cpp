@@ -221,9 +221,23 @@ void Store::moveAsideStrayLogs(const unsigned char* header, bool headerRead) {
           problem = "not a write-ahead log of this database";
       } else {
         static const unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+        static const unsigned char kUnsynced[8] = {};
+        const bool magic = read && std::memcmp(head, kJournalMagic, sizeof kJournalMagic) == 0;
+        // Left by a save cut short, not damage: SQLite writes the magic
+        // only once the journal is on disk (zeros until then, and a journal
+        // that starts with a zero is thrown away), and the journal of the
+        // very first save records a database of 0 pages (rolling it back
+        // gives the empty file of a first launch), beside a file of at most
+        // the one page that save wrote. SQLite deals with both.
+        const bool unsynced = read && std::memcmp(head, kUnsynced, sizeof kUnsynced) == 0;
+        struct stat db {};
+        const bool onePage = !headerRead || (::lstat(file_.c_str(), &db) == 0 && db.st_size <= pageSizeOf(header));
+        const bool firstSave = magic && bigEndian32(head + 16) == 0 && onePage;
+        if (unsynced || firstSave)
+          continue;
         if (walMode)
           problem = "a rollback journal beside a database in WAL mode";
-        else if (!read || std::memcmp(head, kJournalMagic, sizeof kJournalMagic) != 0)
+        else if (!magic)
           problem = "not a rollback journal";
       }
     }

@@ -557,6 +557,54 @@ TEST_F(StoreTest, StrayLogsAreMovedAsideWithAMessage) {
   }
 }
 
+// A kill during the very first save leaves a rollback journal: before its
+// commit point (the magic still zeros) or after the first page was written
+// (a journal of an empty database). Neither is damage: the next launch is a
+// first launch that saves, with no error and nothing moved aside.
+TEST_F(StoreTest, JournalOfAFirstSaveCutShortIsNoDamage) {
+  auto journal = [](bool synced) {
+    std::string j(512, '\0');
+    if (synced) j.replace(0, 8, "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7");
+    j.replace(12, 4, "\xf1\x36\xad\x00");  // checksum seed
+    j.replace(20, 8, std::string("\0\0\x02\0\0\0\x10\0", 8));  // sector and page size
+    return j;
+  };
+  struct Case {
+    const char* name;
+    bool firstPage;  // the database's first page was written (WAL mode, no table)
+    bool synced;
+  } cases[] = {
+      {"killed before the journal was synced", false, false},
+      {"killed with the journal synced", false, true},
+      {"killed after the first page was written", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder local;
+    const fs::path dir = local.path() / "tapway";
+    const fs::path db = dir / Store::kFileName;
+    fs::create_directories(dir);
+    if (c.firstPage) {
+      RawDb raw(db);
+      raw.exec("PRAGMA journal_mode=WAL");
+    } else {
+      writeFile(db, "");
+    }
+    writeFile(db.string() + "-journal", journal(c.synced));
+    LogLines lines;
+    {
+      Store s(dir);
+      EXPECT_TRUE(s.persistent()) << lines.dump();
+      EXPECT_TRUE(s.entries().empty());
+      s.setInt("DiamondTotal", 5);
+      EXPECT_TRUE(s.save()) << lines.dump();
+    }
+    EXPECT_EQ(lines.size(), 0u) << lines.dump();
+    EXPECT_EQ(namesIn(dir, std::string(Store::kFileName) + "-journal.corrupt"), std::vector<std::string>{});
+    EXPECT_EQ(Store(dir).getInt("DiamondTotal"), 5);
+  }
+}
+
 // Runs `body` in a child process for which file permissions hold: as root
 // (who could write anyway) the child drops to the user nobody, after `tree`
 // was handed to it. Returns what the body reported, or why the child failed.
