@@ -138,6 +138,19 @@ TEST_F(AppRunTest, UnsavedValuesSurviveEveryEndingSignal) {
   }
 }
 
+// A run killed while writing a replay or a picture leaves its temporary
+// file; the next start, holding the folder, clears it.
+TEST_F(AppRunTest, TheNextStartClearsWhatAKilledRunLeftHalfWritten) {
+  dir_.write("data/replays/Level1.tap.tmp", "half a replay");
+  dir_.write("data/.2025-06-01-120000.png.part", "half a picture");
+  dir_.write("data/replays/Level1.tap", "a kept replay");
+  auto r = runTapway(headless({"--frames", "1"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(dir_.path() / "data/replays/Level1.tap.tmp"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "data/.2025-06-01-120000.png.part"));
+  EXPECT_TRUE(fs::exists(dir_.path() / "data/replays/Level1.tap"));
+}
+
 TEST_F(AppRunTest, ValuesSetWithoutSaveLastIntoTheNextRun) {
   auto r = runTapway(headless({"--script", script("one.txt", "set-string Name Tap way\nset-float Volum 0\n")}));
   ASSERT_EQ(r.status, 0) << r.err;

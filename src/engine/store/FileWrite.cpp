@@ -53,6 +53,11 @@ bool writeNewFile(const fs::path& file, std::span<const std::uint8_t> bytes, std
   return true;
 }
 
+bool isTemporaryName(std::string_view name) {
+  auto ends = [&](std::string_view tail) { return name.size() > tail.size() && name.ends_with(tail); };
+  return ends(".tmp") || (name.starts_with('.') && ends(".part"));
+}
+
 bool removeLeftover(const fs::path& temp, std::string* why) {
   struct stat st {};
   if (::lstat(temp.c_str(), &st) != 0) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace eng {
 
@@ -22,6 +23,10 @@ std::string fileKindText(mode_t mode);
 // writes `bytes` and flushes them to disk. On failure the file is gone again
 // and `why` says what went wrong, naming the file.
 bool writeNewFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes, std::string* why);
+
+// Whether `name` is one the game writes a file under until it is complete:
+// "<name>.tmp" beside the file, or the hidden ".<name>.part".
+bool isTemporaryName(std::string_view name);
 
 // Removes what is left at `temp` by a writer that was killed (a file, a
 // link, a FIFO: the entry, never what a link points to). False, with a
