@@ -2,16 +2,21 @@
 // statuses, and progress that survives SIGTERM/SIGINT and a second launch.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "app/ChildProcess.h"
+#include "support/ChildCall.h"
 #include "support/TestEngine.h"
 
 namespace tapway {
@@ -206,25 +211,44 @@ TEST_F(AppRunTest, ScriptThatIsNoFileEndsTheRunInOneLine) {
   }
 }
 
+// Makes `folder` read-only for this process alone, root included: a
+// read-only bind mount of it in a mount namespace of the process's own (so
+// nothing is left mounted however the process ends). A reason when it
+// cannot be made.
+std::string readOnlyMount(const fs::path& folder) {
+  if (::unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + std::strerror(errno);
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+      ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+    return std::string("no read-only bind mount: ") + std::strerror(errno);
+  return {};
+}
+
 // On a data folder that cannot be written the saved progress is still
 // played, the player is told once that it cannot be saved, and a scenario
-// "save" fails instead of passing for a save that wrote nothing.
+// "save" fails instead of passing for a save that wrote nothing. For root,
+// whom folder modes do not stop, the folder is a read-only mount instead of
+// mode 0500, so the program runs from wherever it was built.
 TEST_F(AppRunTest, ReadOnlyDataFolderPlaysTheSavedProgressAndSaveFails) {
   auto r = runTapway(headless({"--script", script("one.txt", "set-int DiamondTotal 12\nsave\n")}));
   ASSERT_EQ(r.status, 0) << r.err;
   const fs::path data = dir_.path() / "data";
   const std::string read =
       script("read.txt", "print DiamondTotal\nset-int DiamondTotal 13\nsave\nprint DiamondTotal\n");
-  if (geteuid() == 0)
-    for (const auto& e : fs::recursive_directory_iterator(dir_.path())) ::lchown(e.path().c_str(), 65534, 65534);
-  if (geteuid() == 0) ::lchown(dir_.path().c_str(), 65534, 65534);
-  ::chmod(data.c_str(), 0500);
+  std::function<std::string()> readOnly;
+  if (geteuid() == 0) {
+    const std::string why = test::inChild([&] { return readOnlyMount(data); });
+    if (!why.empty()) GTEST_SKIP() << "cannot make the data folder read-only for root here: " << why;
+    readOnly = [&] { return readOnlyMount(data); };
+  } else {
+    ::chmod(data.c_str(), 0500);
+  }
 
-  test::Child child(headless({"--script", read}), {}, /*permissionsHold=*/true);
+  test::Child child(headless({"--script", read}), {}, readOnly);
   r = child.finish(std::chrono::seconds(60));
   ::chmod(data.c_str(), 0700);
   EXPECT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, "DiamondTotal=12\n");
   EXPECT_NE(r.err.find("read.txt:3: "), std::string::npos) << r.err;
   const std::string warning = "progress made in this run cannot be saved";
