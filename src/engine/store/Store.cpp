@@ -195,10 +195,12 @@ struct FileDescriptor {
 
 // A -wal or -journal that SQLite would throw away on sight (or, for a
 // journal beside a WAL database, one that cannot be ours) is evidence of
-// what went wrong; it is moved aside, named in an error line, instead.
+// what went wrong; it is moved aside, named in an error line, instead. So is
+// a link or special file at any of the three names, -shm included: SQLite
+// would refuse to open it, and the progress would be read-only for nothing.
 void Store::moveAsideStrayLogs(const unsigned char* header, bool headerRead) {
   const bool walMode = headerRead && header[18] == 2 && header[19] == 2;
-  for (const std::string_view suffix : {"-wal", "-journal"}) {
+  for (const std::string_view suffix : {"-wal", "-journal", "-shm"}) {
     const bool isWal = suffix == "-wal";
     const fs::path stray = file_.string() + std::string(suffix);
     struct stat st {};
@@ -208,8 +210,10 @@ void Store::moveAsideStrayLogs(const unsigned char* header, bool headerRead) {
       problem = "a symbolic link";
     } else if (!S_ISREG(st.st_mode)) {
       problem = "not a regular file";
-    } else if (st.st_size == 0) {
-      continue;  // an empty log holds nothing; SQLite reuses it
+    } else if (st.st_size == 0 || suffix == "-shm") {
+      // An empty log holds nothing, and SQLite rebuilds the shared-memory
+      // index from the log whatever it holds: both are reused as they are.
+      continue;
     } else {
       unsigned char head[32] = {};
       FileDescriptor f{::open(stray.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};

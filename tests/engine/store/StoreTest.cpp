@@ -557,6 +557,43 @@ TEST_F(StoreTest, StrayLogsAreMovedAsideWithAMessage) {
   }
 }
 
+// A link or a FIFO at a name SQLite opens beside the file is neither
+// followed nor waited on: it is moved aside by name, and the progress stays
+// writable.
+TEST_F(StoreTest, LinksAndFifosBesideTheFileAreMovedAsideNotFollowed) {
+  for (const char* suffix : {"-wal", "-journal", "-shm"}) {
+    for (const bool fifo : {false, true}) {
+      SCOPED_TRACE(std::string(suffix) + (fifo ? " FIFO" : " link"));
+      TempFolder local;
+      const fs::path dir = local.path() / "tapway";
+      {
+        Store s(dir);
+        s.setInt("DiamondTotal", 41);
+      }
+      const fs::path outside = local.path() / "outside";
+      writeFile(outside, "not yours");
+      const fs::path planted = dir / (std::string(Store::kFileName) + suffix);
+      if (fifo)
+        ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+      else
+        fs::create_symlink(outside, planted);
+      const std::string report = tapway::test::inChild([&] {
+        LogLines lines;
+        Store s(dir);
+        s.setInt("DiamondTotal", 42);
+        std::string failures;
+        if (!s.persistent() || !s.save()) failures += "not writable: " + lines.dump();
+        if (lines.count(LogLevel::Error, {planted.string(), "moved it to"}) != 1)
+          failures += "not moved aside by name: " + lines.dump();
+        return failures;
+      });
+      EXPECT_EQ(report, "");
+      EXPECT_EQ(readFile(outside), "not yours");
+      EXPECT_EQ(Store(dir).getInt("DiamondTotal"), 42);
+    }
+  }
+}
+
 // A kill during the very first save leaves a rollback journal: before its
 // commit point (the magic still zeros) or after the first page was written
 // (a journal of an empty database). Neither is damage: the next launch is a
