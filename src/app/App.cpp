@@ -277,6 +277,7 @@ int runProgram(const AppOptions& o, const fs::path& exeDir, std::ostream& out, s
     }
     if (lock->state() == eng::DataDirLock::State::Unlocked)
       base::log::warning(lock->message() + "; a second copy of the game on this folder would go unnoticed");
+    lock->removeLeftovers();
   }
 
   installShutdownHandlers();

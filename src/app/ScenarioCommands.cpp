@@ -1,5 +1,7 @@
 // Every scenario command: its syntax and what it does. Adding a command is
 // adding one entry to the table at the bottom.
+#include <SDL_keyboard.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -202,6 +204,17 @@ std::string onOrOff(const std::vector<ScenarioArg>& a) {
   return {};
 }
 
+// Key names as the window gives them (SDL's names: "A", "R", "Escape",
+// "Space", "F11"): any other spelling would reach the game as a key nothing
+// ever reads, and the scenario would go on as if it had been pressed.
+std::string keyName(const std::vector<ScenarioArg>& a) {
+  const SDL_Keycode key = SDL_GetKeyFromName(a[0].text.c_str());
+  if (key == SDLK_UNKNOWN) return "unknown key \"" + a[0].text + "\" (keys are named as A, R, Escape, Space, F11)";
+  if (const std::string name = SDL_GetKeyName(key); name != a[0].text)
+    return "unknown key \"" + a[0].text + "\"; the key is named \"" + name + "\"";
+  return {};
+}
+
 std::string pngOnly(const std::vector<ScenarioArg>& a) {
   const std::filesystem::path p = a[0].text;
   if (a[0].text.empty()) return "needs a file name";
@@ -217,7 +230,7 @@ std::span<const ScenarioCommandDef> scenarioCommandTable() {
       {{"frames", {A::Count}, "frames N"}, cmdFrames},
       {{"wait", {A::Duration}, "wait SECONDS"}, cmdWait},
       {{"tap", {}, "tap"}, cmdTap},
-      {{"key", {A::Word}, "key NAME"}, cmdKey},
+      {{"key", {A::Word}, "key NAME", keyName}, cmdKey},
       {{"press", {A::Word}, "press PATH"}, cmdPress},
       {{"drag", {A::Word, A::Float, A::Float, A::Duration}, "drag PATH DX DY SECONDS"}, cmdDrag},
       {{"set-int", {A::Word, A::Int32}, "set-int KEY VALUE"}, cmdSetInt},

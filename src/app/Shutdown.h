@@ -6,9 +6,12 @@
 //
 // Every signal whose default would end the process quietly is treated the
 // same way: SIGTERM and SIGINT (Ctrl+C), SIGHUP (the terminal was closed),
-// SIGQUIT (Ctrl+\), SIGUSR1/SIGUSR2, SIGALRM and SIGXCPU/SIGXFSZ (a resource
-// limit reached). SIGPIPE is ignored: a closed output pipe makes the write
-// fail instead of killing the game with its progress unsaved.
+// SIGQUIT (Ctrl+\), SIGUSR1/SIGUSR2, SIGALRM, SIGVTALRM and SIGPROF (timers),
+// SIGXCPU/SIGXFSZ (a resource limit reached), SIGPWR (the power is failing),
+// SIGIO, SIGSTKFLT and the real-time signals SIGRTMIN..SIGRTMAX. SIGPIPE is
+// ignored: a closed output pipe makes the write fail instead of killing the
+// game with its progress unsaved. Faults (SIGSEGV and the like) keep their
+// default: nothing sound can be saved from a program that went wrong.
 namespace tapway {
 
 void installShutdownHandlers();

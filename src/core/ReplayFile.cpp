@@ -8,11 +8,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "engine/Resources.h"
 #include "engine/store/DataDir.h"
+#include "engine/store/FileWrite.h"
 
 namespace tapway {
 namespace {
@@ -192,13 +191,42 @@ Replay decodeReplay(std::span<const std::uint8_t> bytes) {
 
 Replay readReplayFile(const std::filesystem::path& file) {
   const std::string name = file.string();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) throw ReplayError(name + ": no such replay file");
-  if (const auto size = std::filesystem::file_size(file, ec); ec || size > kMaxFileBytes)
-    throw ReplayError(name + ": " + (ec ? ec.message() : "over 4 MiB, too long for a replay"));
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw ReplayError(name + ": cannot be read");
+  // Opened before it is looked at, without waiting: a FIFO (or a link to
+  // one) at the path must not hold the game in open(), and what the
+  // descriptor is, not what the name was a moment ago, decides.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st {};
+    if (err == ENOENT && ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      throw ReplayError(name + ": a symbolic link to nothing, not a replay file");
+    if (err == ENOENT) throw ReplayError(name + ": no such replay file");
+    throw ReplayError(name + ": cannot be opened: " + std::strerror(err));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw ReplayError(name + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) {
+    struct stat own {};
+    const bool link = ::lstat(file.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    throw ReplayError(name + ": " + (link ? "a symbolic link to " : "") + eng::fileKindText(st.st_mode) +
+                      ", not a replay file");
+  }
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes)
+    throw ReplayError(name + ": over 4 MiB, too long for a replay");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw ReplayError(name + ": cannot be read: " + std::strerror(errno));
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
   try {
     return decodeReplay(bytes);
   } catch (const ReplayError& e) {
@@ -212,29 +240,10 @@ void writeReplayFile(const std::filesystem::path& file, const Replay& replay) {
   if (!eng::ensureDataDir(file.parent_path(), &why)) throw ReplayError(name + ": " + why);
   const std::vector<std::uint8_t> bytes = encodeReplay(replay);
   const std::filesystem::path temp = file.string() + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw ReplayError(temp.string() + ": " + std::strerror(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  const bool ok = done == bytes.size() && ::fsync(fd) == 0;
-  const int err = errno;
-  ::close(fd);
-  std::error_code ec;
-  if (!ok) {
-    std::filesystem::remove(temp, ec);
-    throw ReplayError(temp.string() + ": " + std::strerror(err));
-  }
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    const std::string message = ec.message();
-    std::filesystem::remove(temp, ec);
-    throw ReplayError(name + ": " + message);
-  }
+  if (!eng::replaceFile(
+          file, temp, [&](const std::filesystem::path& t, std::string* e) { return eng::writeNewFile(t, bytes, e); },
+          &why))
+    throw ReplayError(why);
 }
 
 bool betterRun(const Replay& candidate, const Replay& kept) {

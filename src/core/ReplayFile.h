@@ -76,12 +76,15 @@ std::vector<std::uint8_t> encodeReplay(const Replay& replay);
 // of bounds, a failed check) for anything encodeReplay cannot have written.
 Replay decodeReplay(std::span<const std::uint8_t> bytes);
 
-// Reads a replay file; ReplayError names the file and what is wrong with it.
-// Files over 4 MiB are refused unread.
+// Reads a replay file; ReplayError names the file and what is wrong with it
+// (missing, a folder, a FIFO or a device, unreadable, damaged). Files over
+// 4 MiB are refused unread; nothing at the path makes it wait.
 Replay readReplayFile(const std::filesystem::path& file);
-// Writes a temporary file beside `file`, flushes it to disk and renames it
-// over `file`, so a crash leaves the old file or the new one, never half of
-// one. Makes the folder (mode 0700) when missing. ReplayError on failure.
+// Writes `file` + ".tmp" (created new, never through a link; a leftover of
+// a killed run is removed first), flushes it to disk and renames it over
+// `file`, so a crash leaves the old file or the new one, never half of one.
+// A folder or special file at `file` is refused and left alone. Makes the
+// folder (mode 0700) when missing. ReplayError on failure.
 void writeReplayFile(const std::filesystem::path& file, const Replay& replay);
 
 // The better of two finished runs of one level: more diamonds, then fewer

@@ -1,8 +1,13 @@
 #include "levels/LevelLoader.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <typeinfo>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "camera/ChangeColorCamera.h"
 #include "core/SceneContract.h"
@@ -10,6 +15,7 @@
 #include "base/Log.h"
 #include "engine/ObjectDef.h"
 #include "engine/Resources.h"
+#include "engine/physics/PhysicsWorld.h"
 
 namespace tapway {
 
@@ -20,6 +26,46 @@ namespace {
 void reportFailure(const std::string& levelString, const std::string& what) {
   base::log::error("LevelLoader: level \"" + levelString + "\": " + what);
 }
+
+// What one clone of a template makes: its objects, and the components among
+// them that the physics world holds (a body or a shape each).
+struct CloneSize {
+  std::size_t objects = 0;
+  std::size_t bodies = 0;
+};
+
+class CloneSizes {
+ public:
+  explicit CloneSizes(const eng::TypeRegistry& types) {
+    for (const std::type_info* t : {&typeid(eng::Rigidbody2D), &typeid(eng::BoxCollider2D),
+                                    &typeid(eng::CircleCollider2D)})
+      if (const eng::TypeInfo* info = types.find(*t)) physics_.push_back(info);
+  }
+
+  // Templates nest (a level template is hundreds of block templates), so
+  // each definition is measured once.
+  CloneSize of(const eng::ObjectDef& def) {
+    if (auto it = known_.find(&def); it != known_.end()) return it->second;
+    CloneSize size;
+    if (def.base)
+      size = of(*def.base);
+    else
+      size.objects = 1;
+    for (const eng::ComponentDef& c : def.components)
+      if (std::find(physics_.begin(), physics_.end(), c.type) != physics_.end()) ++size.bodies;
+    for (const auto& child : def.children) {
+      const CloneSize inner = of(*child);
+      size.objects += inner.objects;
+      size.bodies += inner.bodies;
+    }
+    known_.emplace(&def, size);
+    return size;
+  }
+
+ private:
+  std::vector<const eng::TypeInfo*> physics_;
+  std::unordered_map<const eng::ObjectDef*, CloneSize> known_;
+};
 
 }  // namespace
 
@@ -70,18 +116,49 @@ void LevelLoader::InitiateLevel(std::string levelString) {
   }
   levelData = decoded;
 
-  // 3. Place the pieces in list order. Clones keep exactly the template's
-  // name: the level is later found by it ("Level12"), never "Level12(Clone)".
+  // 3. Look up every template and add up what the clones would make before
+  // making any: a text inside the entry limit can still name a whole level
+  // template two thousand times, and a world of millions of bodies ends in
+  // a crash, not a level. Up to a missing template (where placing stops)
+  // the whole level is held to the bounds or refused whole.
   auto& resources = engine().resources();
   auto& scene = engine().scene();
   const std::string folder(names::kPrefabsFolder);
+  std::vector<std::shared_ptr<const eng::ObjectDef>> defs;
+  std::string missing;
+  CloneSizes sizes(engine().types());
+  CloneSize total;
   for (std::size_t k = 0; k < decoded.ObjectsToSpawn.size(); ++k) {
+    const std::string templatePath = folder + prefabKindText(decoded.ObjectsToSpawn[k].PrefabType);
+    try {
+      defs.push_back(resources.get<eng::ObjectDef>(templatePath));
+    } catch (const std::exception& e) {
+      missing = path + ": ObjectsToSpawn[" + std::to_string(k) + "]: template " + templatePath + ": " + e.what() +
+                "; " + std::to_string(k) + " earlier piece(s) stay placed, the rest are not placed";
+      break;
+    }
+    const CloneSize piece = sizes.of(*defs.back());
+    total.objects += piece.objects;
+    total.bodies += piece.bodies;
+    if (total.objects > kMaxLevelObjects || total.bodies > kMaxLevelBodies) {
+      const bool bodies = total.bodies > kMaxLevelBodies;
+      reportFailure(levelString, path + ": ObjectsToSpawn: the first " + std::to_string(k + 1) + " piece(s) make " +
+                                     std::to_string(bodies ? total.bodies : total.objects) +
+                                     (bodies ? " physics bodies" : " objects") + ", more than the " +
+                                     std::to_string(bodies ? kMaxLevelBodies : kMaxLevelObjects) +
+                                     " a level may make; nothing placed");
+      return;
+    }
+  }
+
+  // 4. Place the pieces in list order. Clones keep exactly the template's
+  // name: the level is later found by it ("Level12"), never "Level12(Clone)".
+  for (std::size_t k = 0; k < defs.size(); ++k) {
     const SpawnType& entry = decoded.ObjectsToSpawn[k];
     const std::string templatePath = folder + prefabKindText(entry.PrefabType);
     try {
-      auto def = resources.get<eng::ObjectDef>(templatePath);
       eng::Object* piece =
-          scene.instantiate(*def, entry.GetVector3(), eng::Quat::identity(), nullptr, /*cloneSuffix=*/false);
+          scene.instantiate(*defs[k], entry.GetVector3(), eng::Quat::identity(), nullptr, /*cloneSuffix=*/false);
       if (ChangeColorCamera* colours = ChangeColorCamera::_instance.get()) colours->recolour(*piece);
     } catch (const std::exception& e) {
       reportFailure(levelString, path + ": ObjectsToSpawn[" + std::to_string(k) + "]: template " + templatePath + ": " +
@@ -90,6 +167,7 @@ void LevelLoader::InitiateLevel(std::string levelString) {
       return;
     }
   }
+  if (!missing.empty()) reportFailure(levelString, missing);
 }
 
 void LevelLoader::describe(eng::TypeBuilder<LevelLoader>& b) { b.op("InitiateLevel", &LevelLoader::InitiateLevel); }

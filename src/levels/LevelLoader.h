@@ -11,6 +11,15 @@
 
 namespace tapway {
 
+// The most one level may make, counted over the clones of all its entries
+// before any is made: objects, and the bodies and shapes among them that
+// the physics world holds. The entry limit alone does not bound them, as
+// one entry can be a whole level template. The largest level of the game
+// makes 297 objects and 294 bodies; these leave room for levels many times
+// that size while a level's world stays a few megabytes.
+inline constexpr std::size_t kMaxLevelObjects = 10000;
+inline constexpr std::size_t kMaxLevelBodies = 5000;
+
 class LevelLoader : public eng::Component {
  public:
   static eng::Ref<LevelLoader> _instance;

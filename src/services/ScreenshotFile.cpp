@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "engine/store/DataDir.h"
+#include "engine/store/FileWrite.h"
 
 namespace tapway {
 namespace fs = std::filesystem;
@@ -66,6 +67,12 @@ ScreenshotFile::Result ScreenshotFile::write(const eng::FrameImage& frame, const
     return r;
   }
   const fs::path partial = folder / ("." + base + ".png.part");
+  // A leftover of a share cut short by a kill is in the way of the new file,
+  // which is made new (never through a link or onto a FIFO).
+  if (!eng::removeLeftover(partial, &why)) {
+    r.error = why;
+    return r;
+  }
   if (!eng::writePng(frame, partial, &why)) {
     std::error_code ec;
     fs::remove(partial, ec);

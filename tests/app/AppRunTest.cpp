@@ -2,16 +2,21 @@
 // statuses, and progress that survives SIGTERM/SIGINT and a second launch.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "app/ChildProcess.h"
+#include "support/ChildCall.h"
 #include "support/TestEngine.h"
 
 namespace tapway {
@@ -113,10 +118,12 @@ TEST_F(AppRunTest, CommandLineStatuses) {
   EXPECT_NE(r.err.find("NoSuchScene"), std::string::npos) << r.err;
 }
 
-// Closing the terminal (SIGHUP) or Ctrl+\ (SIGQUIT) ends the game as SIGTERM
-// and Ctrl+C do: with what was unsaved written.
+// Closing the terminal (SIGHUP), Ctrl+\ (SIGQUIT), a failing power supply
+// (SIGPWR), a timer or any other signal whose default would end the game
+// ends it as SIGTERM and Ctrl+C do: with what was unsaved written.
 TEST_F(AppRunTest, UnsavedValuesSurviveEveryEndingSignal) {
-  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGPWR, SIGVTALRM,
+                  SIGPROF, SIGIO, SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
     SCOPED_TRACE(sig);
     const std::string key = "Alive" + std::to_string(sig);
     // Set without a save, then frames enough to still be running when the
@@ -134,6 +141,19 @@ TEST_F(AppRunTest, UnsavedValuesSurviveEveryEndingSignal) {
     r = runTapway(headless({"--script", script("read.txt", "print " + key + "\nprint-vector PosFlag\n")}));
     EXPECT_EQ(r.out, key + "=7\nPosFlag=(1, 2, 3)\n") << r.err;
   }
+}
+
+// A run killed while writing a replay or a picture leaves its temporary
+// file; the next start, holding the folder, clears it.
+TEST_F(AppRunTest, TheNextStartClearsWhatAKilledRunLeftHalfWritten) {
+  dir_.write("data/replays/Level1.tap.tmp", "half a replay");
+  dir_.write("data/.2025-06-01-120000.png.part", "half a picture");
+  dir_.write("data/replays/Level1.tap", "a kept replay");
+  auto r = runTapway(headless({"--frames", "1"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(dir_.path() / "data/replays/Level1.tap.tmp"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "data/.2025-06-01-120000.png.part"));
+  EXPECT_TRUE(fs::exists(dir_.path() / "data/replays/Level1.tap"));
 }
 
 TEST_F(AppRunTest, ValuesSetWithoutSaveLastIntoTheNextRun) {
@@ -191,25 +211,44 @@ TEST_F(AppRunTest, ScriptThatIsNoFileEndsTheRunInOneLine) {
   }
 }
 
+// Makes `folder` read-only for this process alone, root included: a
+// read-only bind mount of it in a mount namespace of the process's own (so
+// nothing is left mounted however the process ends). A reason when it
+// cannot be made.
+std::string readOnlyMount(const fs::path& folder) {
+  if (::unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + std::strerror(errno);
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+      ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+    return std::string("no read-only bind mount: ") + std::strerror(errno);
+  return {};
+}
+
 // On a data folder that cannot be written the saved progress is still
 // played, the player is told once that it cannot be saved, and a scenario
-// "save" fails instead of passing for a save that wrote nothing.
+// "save" fails instead of passing for a save that wrote nothing. For root,
+// whom folder modes do not stop, the folder is a read-only mount instead of
+// mode 0500, so the program runs from wherever it was built.
 TEST_F(AppRunTest, ReadOnlyDataFolderPlaysTheSavedProgressAndSaveFails) {
   auto r = runTapway(headless({"--script", script("one.txt", "set-int DiamondTotal 12\nsave\n")}));
   ASSERT_EQ(r.status, 0) << r.err;
   const fs::path data = dir_.path() / "data";
   const std::string read =
       script("read.txt", "print DiamondTotal\nset-int DiamondTotal 13\nsave\nprint DiamondTotal\n");
-  if (geteuid() == 0)
-    for (const auto& e : fs::recursive_directory_iterator(dir_.path())) ::lchown(e.path().c_str(), 65534, 65534);
-  if (geteuid() == 0) ::lchown(dir_.path().c_str(), 65534, 65534);
-  ::chmod(data.c_str(), 0500);
+  std::function<std::string()> readOnly;
+  if (geteuid() == 0) {
+    const std::string why = test::inChild([&] { return readOnlyMount(data); });
+    if (!why.empty()) GTEST_SKIP() << "cannot make the data folder read-only for root here: " << why;
+    readOnly = [&] { return readOnlyMount(data); };
+  } else {
+    ::chmod(data.c_str(), 0500);
+  }
 
-  test::Child child(headless({"--script", read}), {}, /*permissionsHold=*/true);
+  test::Child child(headless({"--script", read}), {}, readOnly);
   r = child.finish(std::chrono::seconds(60));
   ::chmod(data.c_str(), 0700);
   EXPECT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, "DiamondTotal=12\n");
   EXPECT_NE(r.err.find("read.txt:3: "), std::string::npos) << r.err;
   const std::string warning = "progress made in this run cannot be saved";

@@ -1,7 +1,6 @@
 #include "app/ChildProcess.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,7 +10,8 @@
 
 namespace tapway::test {
 
-Child::Child(const std::vector<std::string>& args, const std::filesystem::path& cwd, bool permissionsHold) {
+Child::Child(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+             const std::function<std::string()>& beforeStart) {
   int o[2], e[2];
   if (pipe(o) != 0 || pipe(e) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
@@ -24,8 +24,12 @@ Child::Child(const std::vector<std::string>& args, const std::filesystem::path& 
     close(e[0]);
     close(e[1]);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    if (permissionsHold && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-      _exit(125);
+    if (beforeStart) {
+      if (const std::string why = beforeStart(); !why.empty()) {
+        [[maybe_unused]] ssize_t n = write(STDERR_FILENO, why.data(), why.size());
+        _exit(125);
+      }
+    }
     std::vector<char*> argv;
     std::string bin = TAPWAY_BINARY;
     argv.push_back(bin.data());

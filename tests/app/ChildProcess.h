@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,11 @@ struct ChildResult {
 
 class Child {
  public:
-  // Starts TAPWAY_BINARY with `args`, in `cwd` when given. With
-  // `permissionsHold`, a child of root runs as the user nobody, for whom
-  // file permissions are not overridden (read-only folders).
+  // Starts TAPWAY_BINARY with `args`, in `cwd` when given. `beforeStart`
+  // runs in the child first (to set up a mount namespace, say); a reason it
+  // returns ends the child with status 125, the reason on its stderr.
   explicit Child(const std::vector<std::string>& args, const std::filesystem::path& cwd = {},
-                 bool permissionsHold = false);
+                 const std::function<std::string()>& beforeStart = {});
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;

@@ -4,12 +4,17 @@
 #include "app/ScenarioRunner.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "engine/Engine.h"
+#include "base/Log.h"
 #include "engine/Object.h"
 #include "engine/store/Store.h"
+#include "support/ChildCall.h"
 #include "support/TestEngine.h"
 
 namespace tapway {
@@ -160,6 +165,57 @@ TEST_F(ScenarioRunnerTest, ExpectFailureNamesTheLineAndBothValuesAndStopsTheRun)
   EXPECT_NE(r.err.find("t.txt:3: expect: Score is \"3\", expected \"4\""), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");  // the print after it never ran
   EXPECT_EQ(run("expect Nothing <none>\n").outcome, Outcome::Finished);
+}
+
+// A screenshot goes through a hidden name beside the file, so a link at
+// the file is replaced, not written through; a FIFO or a folder there is
+// refused by name without waiting, and the run fails on that line.
+TEST_F(ScenarioRunnerTest, ScreenshotReplacesAPlainFileAndRefusesWhatIsNot) {
+  namespace fs = std::filesystem;
+  const fs::path dir = assets_.path() / "shots";
+  assets_.write("shots/outside.txt", "not yours");
+  assets_.write("shots/.old.png.part", "half a picture");
+  assets_.write("shots/old.png", "an earlier picture");
+  fs::create_symlink(dir / "outside.txt", dir / "link.png");
+  ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder.png");
+  struct Case {
+    const char* name;
+    const char* refused;  // empty: written
+  } cases[] = {
+      {"old.png", ""},
+      {"link.png", ""},
+      {"fifo.png", "is a FIFO, not a file; left as it is"},
+      {"folder.png", "is a folder, not a file; left as it is"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir / c.name;
+    const std::string said = test::inChild([&] {
+      std::string logged;
+      base::log::setSink([&](base::LogLevel, std::string_view line) { logged += std::string(line) + "\n"; });
+      const Result r = run("screenshot " + file.string() + "\n");
+      base::log::setSink({});
+      return std::string(r.outcome == Outcome::Finished ? "finished " : "failed ") + r.out + r.err + logged;
+    });
+    if (*c.refused) {
+      EXPECT_NE(said.find("failed "), std::string::npos) << said;
+      EXPECT_NE(said.find("t.txt:1: screenshot: "), std::string::npos) << said;
+      EXPECT_NE(said.find(file.string() + " " + c.refused), std::string::npos) << said;
+      continue;
+    }
+    EXPECT_EQ(said, "finished screenshot " + file.string() + "\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    std::ifstream png(file, std::ios::binary);
+    std::string head(8, '\0');
+    png.read(head.data(), 8);
+    EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
+  }
+  std::ifstream in(dir / "outside.txt");
+  const std::string kept(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(kept.substr(0, 32), "not yours") << "the outside file now holds " << kept.size() << " bytes";
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "fifo.png")));
+  EXPECT_FALSE(fs::exists(dir / ".old.png.part"));
 }
 
 TEST_F(ScenarioRunnerTest, WaitCountsGameTimeAndGivesUpWhenItStandsStill) {

@@ -48,6 +48,10 @@ TEST(ScenarioScriptTest, BadLinesAreRefusedWithFileAndLine) {
       {"drag /Canvas/List 0 -300", "demo.txt:1: drag takes 4 arguments (usage: drag PATH DX DY SECONDS)"},
       {"screenshot", "demo.txt:1: screenshot: needs a file name"},
       {"screenshot shot.jpg", "demo.txt:1: screenshot: the file name must end in .png, got \"shot.jpg\""},
+      // A key the window could never give would reach nothing in the game.
+      {"frames 1\nkey Foo", "demo.txt:2: key: unknown key \"Foo\" (keys are named as A, R, Escape, Space, F11)"},
+      {"key a", "demo.txt:1: key: unknown key \"a\"; the key is named \"A\""},
+      {"key escape", "demo.txt:1: key: unknown key \"escape\"; the key is named \"Escape\""},
       // A comment word ends the arguments: the count is still checked.
       {"frames # sixty", "demo.txt:1: frames takes 1 argument"},
       // The first bad line is the one reported, wherever it is.

@@ -4,16 +4,20 @@
 #include "core/ReplayFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/ChildCall.h"
 #include "support/TestEngine.h"
 
 namespace tapway {
 namespace {
+
+namespace fs = std::filesystem;
 
 Replay sample() {
   Replay r;
@@ -135,6 +139,106 @@ TEST(ReplayFile, DamagedOrForeignBytesAreRefusedWithAReason) {
     } catch (const ReplayError& e) {
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": " << e.what();
     }
+  }
+}
+
+
+// Whatever lies at a replay's path, reading it says what it is, at once.
+TEST(ReplayFile, ReadingSaysWhatThePathReallyIs) {
+  test::TempDir dir("replay-kinds");
+  ::chmod(dir.path().c_str(), 0755);
+  const fs::path good = dir.path() / "good.tap";
+  writeReplayFile(good, sample());
+  fs::create_directory(dir.path() / "folder.tap");
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo.tap").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir.path() / "zero.tap");
+  fs::create_symlink(dir.path() / "gone", dir.path() / "dangling.tap");
+  fs::copy_file(good, dir.path() / "locked.tap");
+  ::chmod((dir.path() / "locked.tap").c_str(), 0);
+  struct Case {
+    const char* name;
+    const char* says;
+    bool asNobody = false;
+  } cases[] = {
+      {"folder.tap", ": a folder, not a replay file"},
+      {"fifo.tap", ": a FIFO, not a replay file"},
+      {"zero.tap", ": a symbolic link to a device, not a replay file"},
+      {"dangling.tap", ": a symbolic link to nothing, not a replay file"},
+      {"missing.tap", ": no such replay file"},
+      {"locked.tap", ": cannot be opened: Permission denied", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir.path() / c.name;
+    const std::string said = test::inChild(
+        [&] {
+          try {
+            readReplayFile(file);
+            return std::string("read");
+          } catch (const ReplayError& e) {
+            return std::string(e.what());
+          }
+        },
+        {.asNobody = c.asNobody});
+    EXPECT_EQ(said, file.string() + c.says);
+  }
+}
+
+// Links, FIFOs and leftovers planted where a replay is written: nothing
+// outside is written, nothing waits, the kept file is a plain file, and
+// what cannot be replaced is refused by name and left as it is.
+TEST(ReplayFile, WritingFollowsNoLinkAndWaitsOnNoFifo) {
+  enum class Plant { Fifo, LinkOut, Leftover, Folder };
+  struct Case {
+    const char* what;
+    bool atTemp;  // planted at Level1.tap.tmp, else at Level1.tap
+    Plant plant;
+    const char* refused;  // empty: written
+  } cases[] = {
+      {"a FIFO at the temporary name", true, Plant::Fifo, ""},
+      {"a link out at the temporary name", true, Plant::LinkOut, ""},
+      {"a leftover of a killed run", true, Plant::Leftover, ""},
+      {"a folder at the temporary name", true, Plant::Folder, "Level1.tap.tmp is a folder"},
+      {"a FIFO at the file's name", false, Plant::Fifo, "Level1.tap is a FIFO, not a file; left as it is"},
+      {"a link out at the file's name", false, Plant::LinkOut, ""},
+      {"a folder at the file's name", false, Plant::Folder, "Level1.tap is a folder, not a file; left as it is"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir("replay-plant");
+    const fs::path file = dir.path() / "replays" / "Level1.tap";
+    const fs::path temp = file.string() + ".tmp";
+    const fs::path outside = dir.path() / "outside.txt";
+    dir.write("outside.txt", "not yours");
+    dir.write("replays/Level1.tap.tmp", "half a replay");
+    fs::remove(temp);
+    const fs::path at = c.atTemp ? temp : file;
+    switch (c.plant) {
+      case Plant::Fifo: ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); break;
+      case Plant::LinkOut: fs::create_symlink(outside, at); break;
+      case Plant::Leftover: dir.write("replays/Level1.tap.tmp", "half a replay"); break;
+      case Plant::Folder: fs::create_directory(at); break;
+    }
+    const std::string said = test::inChild([&] {
+      try {
+        writeReplayFile(file, sample());
+        return std::string("written");
+      } catch (const ReplayError& e) {
+        return std::string(e.what());
+      }
+    });
+    std::ifstream in(outside);
+    const std::string kept(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(kept.substr(0, 32), "not yours") << "the outside file now holds " << kept.size() << " bytes";
+    if (*c.refused) {
+      EXPECT_NE(said.find(c.refused), std::string::npos) << said;
+      EXPECT_TRUE(c.plant == Plant::Fifo ? fs::is_fifo(fs::symlink_status(at)) : fs::is_directory(at));
+      continue;
+    }
+    ASSERT_EQ(said, "written");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(readReplayFile(file), sample());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
   }
 }
 

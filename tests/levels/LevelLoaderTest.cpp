@@ -229,6 +229,61 @@ TEST_F(LevelLoaderTest, LevelDataBeyondTheLimitsPlacesNothing) {
   EXPECT_EQ(placed().size(), kMaxLevelEntries);
 }
 
+// What the clones would make is added up before the first is made: a text
+// well inside the entry limit that names big templates over and over is
+// refused whole at one piece past the bounds, and accepted at them.
+TEST_F(LevelLoaderTest, LevelsMakingTooManyObjectsOrBodiesPlaceNothing) {
+  // A stretch of 50 blocks with a collider each (51 objects, 50 bodies), and
+  // a bare tree of 100 objects under its root (101 objects, no body).
+  std::string blocks, bare;
+  for (int i = 0; i < 50; ++i)
+    blocks += std::string(i ? "," : "") + R"({"name": "B", "components": [{"type": "BoxCollider2D", "isTrigger": true}]})";
+  for (int i = 0; i < 100; ++i) bare += std::string(i ? "," : "") + R"({"name": "O"})";
+  assets.write("Prefabs/Level20.json", R"({"name": "Level20", "children": [)" + blocks + "]}");
+  assets.write("Prefabs/Level21.json", R"({"name": "Level21", "children": [)" + bare + "]}");
+  auto pieces = [](const char* kind, std::size_t n, const char* then = nullptr) {
+    std::string text = R"({"ObjectsToSpawn": [)";
+    for (std::size_t i = 0; i < n; ++i) text += std::string(i ? "," : "") + R"({"PrefabType": ")" + kind + R"("})";
+    if (then) text += std::string(R"(, {"PrefabType": ")") + then + R"("})";
+    return text + "]}";
+  };
+  static_assert(kMaxLevelBodies % 50 == 0 && kMaxLevelObjects / 101 * 101 < kMaxLevelObjects);
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t placed;  // 0: refused, naming `why`
+    std::string why;
+  } cases[] = {
+      {"bodies at the bound", pieces("Level20", kMaxLevelBodies / 50), kMaxLevelBodies / 50, ""},
+      {"one piece past the body bound", pieces("Level20", kMaxLevelBodies / 50 + 1), 0,
+       "make " + std::to_string(kMaxLevelBodies + 50) + " physics bodies, more than the " +
+           std::to_string(kMaxLevelBodies)},
+      {"objects just under the bound", pieces("Level21", kMaxLevelObjects / 101), kMaxLevelObjects / 101, ""},
+      {"one piece past the object bound", pieces("Level21", kMaxLevelObjects / 101 + 1), 0,
+       std::to_string(kMaxLevelObjects) + " a level may make"},
+      {"past the bound before a missing template", pieces("Level20", kMaxLevelBodies / 50 + 1, "Level99"), 0,
+       "physics bodies"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors.clear();
+    level("Heavy", c.text);
+    loader().InitiateLevel("Heavy");
+    EXPECT_EQ(placed().size(), c.placed);
+    if (c.placed) {
+      EXPECT_TRUE(errors.empty()) << errors.front();
+    } else {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find("level \"Heavy\": Levels/Level1/Heavy: ObjectsToSpawn: "), std::string::npos)
+          << errors[0];
+      EXPECT_NE(errors[0].find(c.why), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find("nothing placed"), std::string::npos) << errors[0];
+    }
+    for (Object* o : placed()) engine->scene().destroy(o);
+    engine->scene().removeDestroyed();
+  }
+}
+
 TEST_F(LevelLoaderTest, NoTextOrRefusedLevelStringPlacesNothing) {
   // Texts exist where the refused strings would lead if they were followed.
   const std::string good = R"({"Name": "Good", "ObjectsToSpawn": [{"PrefabType": "Level3"}]})";

@@ -3,10 +3,12 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "platform/Share.h"
 #include "services/ScreenshotFile.h"
 #include "services/ShareScreenShoot.h"
+#include "support/ChildCall.h"
 #include "support/GameFlow.h"
 #include "support/TestEngine.h"
 
@@ -219,6 +222,55 @@ TEST_F(ShareTest, AFailureIsLoggedAndEarnsNothing) {
     for (const auto& l : lines) found = found || l.find(c.logged) != std::string::npos;
     EXPECT_TRUE(found) << c.logged;
     engine.reset();
+  }
+}
+
+// Things planted where a picture is written: at the hidden name it is
+// written under (a leftover of a killed share, a link out, a FIFO) and at
+// its own name. The picture is always a complete file of its own under a
+// free name, nothing outside is written and nothing waits.
+TEST(ScreenshotFileTest, PlantedLinksFifosAndLeftoversAreNeitherFollowedNorWaitedOn) {
+  eng::FrameImage frame;
+  frame.width = 4;
+  frame.height = 2;
+  frame.pixels.assign(4 * 2 * 4, 200);
+  enum class Plant { Leftover, LinkOut, Fifo };
+  struct Case {
+    const char* what;
+    bool atPart;  // at the hidden name, else at the picture's own name
+    Plant plant;
+    const char* file;  // the name the picture gets
+  } cases[] = {
+      {"a leftover at the hidden name", true, Plant::Leftover, "shot.png"},
+      {"a link out at the hidden name", true, Plant::LinkOut, "shot.png"},
+      {"a FIFO at the hidden name", true, Plant::Fifo, "shot.png"},
+      {"a link out at the picture's name", false, Plant::LinkOut, "shot-2.png"},
+      {"a FIFO at the picture's name", false, Plant::Fifo, "shot-2.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tapway::test::TempDir dir("shot-plant");
+    dir.write("outside.txt", "not yours");
+    const fs::path at = dir.path() / (c.atPart ? ".shot.png.part" : "shot.png");
+    switch (c.plant) {
+      case Plant::Leftover: dir.write(at.filename().string(), "half a picture"); break;
+      case Plant::LinkOut: fs::create_symlink(dir.path() / "outside.txt", at); break;
+      case Plant::Fifo: ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); break;
+    }
+    const std::string said = tapway::test::inChild([&] {
+      const ScreenshotFile::Result r = ScreenshotFile::write(frame, dir.path(), "shot");
+      return r.ok() ? r.file.filename().string() : "failed: " + r.error;
+    });
+    EXPECT_EQ(said, c.file);
+    std::ifstream in(dir.path() / "outside.txt");
+    const std::string kept(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(kept.substr(0, 32), "not yours") << "the outside file now holds " << kept.size() << " bytes";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / c.file)));
+    SDL_Surface* s = IMG_Load((dir.path() / c.file).c_str());
+    ASSERT_NE(s, nullptr) << IMG_GetError();
+    EXPECT_EQ(s->w, 4);
+    SDL_FreeSurface(s);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / ".shot.png.part")));
   }
 }
 

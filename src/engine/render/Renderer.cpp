@@ -18,6 +18,7 @@
 #include "engine/render/ScreenOverlay.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/store/FileWrite.h"
 
 namespace eng {
 
@@ -370,7 +371,12 @@ bool Renderer::saveScreenshot(const std::filesystem::path& file) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   std::string why;
-  if (writePng(img, file, &why)) return true;
+  // Written under a hidden name beside it first, so the name never shows
+  // half a picture.
+  const auto temp = file.parent_path() / ("." + file.filename().string() + ".part");
+  if (replaceFile(
+          file, temp, [&](const std::filesystem::path& t, std::string* w) { return writePng(img, t, w); }, &why))
+    return true;
   base::log::error("screenshot " + file.string() + " not written: " + why);
   return false;
 }
@@ -388,12 +394,7 @@ bool writePng(const FrameImage& image, const std::filesystem::path& file, std::s
   } catch (const std::exception& e) {
     return fail(e.what());
   }
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) return fail("cannot open " + file.string() + " for writing");
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return fail("cannot write " + file.string() + " (disk full?)");
-  return true;
+  return writeNewFile(file, bytes, why);
 #else
   const ImageLibrary* png = ImageLibrary::get(why);
   if (!png) return false;
@@ -407,6 +408,12 @@ bool writePng(const FrameImage& image, const std::filesystem::path& file, std::s
       dst[1] = src[1];
       dst[2] = src[2];
     }
+  }
+  // The library opens the file by name: it is made here first, so what it
+  // opens is this new file and never something planted.
+  if (!writeNewFile(file, {}, why)) {
+    SDL_FreeSurface(rgb);
+    return false;
   }
   const bool ok = png->savePng(rgb, file.string().c_str()) == 0;
   SDL_FreeSurface(rgb);

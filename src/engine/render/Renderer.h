@@ -79,8 +79,10 @@ class Renderer final : public ScreenPainter {
   // Draws a frame and returns it: 720 x 1280 headless; with a window, the
   // game area at the window's resolution. Empty when reading it failed.
   FrameImage captureFrame();
-  // Draws a frame and writes it as a PNG (folders are made as needed).
-  // False, with the reason logged, when it could not be written.
+  // Draws a frame and writes it as a PNG (folders are made as needed),
+  // under a hidden temporary name first, then renamed over `file` (a folder
+  // or special file there is refused). False, with the reason logged, when
+  // it could not be written.
   bool saveScreenshot(const std::filesystem::path& file);
   // Keeps the next frame the engine draws: it is read back after it is drawn
   // and before it is shown (what a window has shown cannot be read back).
@@ -139,9 +141,10 @@ class Renderer final : public ScreenPainter {
 };
 
 // Writes `image` as a PNG of 8-bit red, green and blue (a screen has no
-// transparency; alpha is dropped). Touches nothing but the image and the
-// file, so it may run off the main thread. False, with the reason in `why`,
-// when it could not be written.
+// transparency; alpha is dropped) into a new file: anything already at
+// `file` is refused, never followed or opened. Touches nothing but the image
+// and the file, so it may run off the main thread. False, with the reason in
+// `why`, when it could not be written.
 bool writePng(const FrameImage& image, const std::filesystem::path& file, std::string* why);
 
 }  // namespace eng

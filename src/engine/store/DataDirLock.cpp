@@ -2,15 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 
+#include "engine/store/FileWrite.h"
+
 namespace eng {
 
-DataDirLock::DataDirLock(const std::filesystem::path& folder) {
+DataDirLock::DataDirLock(const std::filesystem::path& folder) : folder_(folder) {
   const std::filesystem::path file = folder / kFileName;
   // O_NOFOLLOW: a link planted in the folder must not make us create or
   // truncate a file elsewhere.
@@ -26,6 +29,14 @@ DataDirLock::DataDirLock(const std::filesystem::path& folder) {
     return;
   }
 
+  // A FIFO or device planted at the name is no lock file (O_NONBLOCK kept
+  // the open from waiting on it).
+  if (struct stat st {}; ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    message_ = file.string() + " is " + fileKindText(st.st_mode) + ", not a lock file";
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
   if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     if (err != EWOULDBLOCK) {
@@ -56,6 +67,21 @@ DataDirLock::DataDirLock(const std::filesystem::path& folder) {
       [[maybe_unused]] ssize_t n = ::pwrite(fd_, pid.data(), pid.size(), 0);
     }
   }
+}
+
+int DataDirLock::removeLeftovers() const {
+  if (state_ != State::Held) return 0;
+  int removed = 0;
+  auto sweep = [&](const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+      if (isTemporaryName(entry.path().filename().string()) && removeLeftover(entry.path(), nullptr)) ++removed;
+  };
+  sweep(folder_);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec))
+    if (entry.is_directory(ec) && !entry.is_symlink(ec)) sweep(entry.path());
+  return removed;
 }
 
 DataDirLock::~DataDirLock() {

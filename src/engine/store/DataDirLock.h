@@ -29,11 +29,18 @@ class DataDirLock {
   DataDirLock& operator=(const DataDirLock&) = delete;
 
   State state() const { return state_; }
+
+  // Removes the temporary files a killed run left in the folder and its
+  // subfolders (see isTemporaryName): only while this lock is held, as
+  // until then another copy of the game may be writing them. Returns how
+  // many were removed.
+  int removeLeftovers() const;
   // For Taken: a sentence for the player naming the folder (and the other
   // process when known). For ReadOnly and Unlocked: why there is no lock.
   const std::string& message() const { return message_; }
 
  private:
+  std::filesystem::path folder_;
   int fd_ = -1;
   State state_ = State::Unlocked;
   std::string message_;

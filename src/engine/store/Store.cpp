@@ -195,10 +195,12 @@ struct FileDescriptor {
 
 // A -wal or -journal that SQLite would throw away on sight (or, for a
 // journal beside a WAL database, one that cannot be ours) is evidence of
-// what went wrong; it is moved aside, named in an error line, instead.
+// what went wrong; it is moved aside, named in an error line, instead. So is
+// a link or special file at any of the three names, -shm included: SQLite
+// would refuse to open it, and the progress would be read-only for nothing.
 void Store::moveAsideStrayLogs(const unsigned char* header, bool headerRead) {
   const bool walMode = headerRead && header[18] == 2 && header[19] == 2;
-  for (const std::string_view suffix : {"-wal", "-journal"}) {
+  for (const std::string_view suffix : {"-wal", "-journal", "-shm"}) {
     const bool isWal = suffix == "-wal";
     const fs::path stray = file_.string() + std::string(suffix);
     struct stat st {};
@@ -208,8 +210,10 @@ void Store::moveAsideStrayLogs(const unsigned char* header, bool headerRead) {
       problem = "a symbolic link";
     } else if (!S_ISREG(st.st_mode)) {
       problem = "not a regular file";
-    } else if (st.st_size == 0) {
-      continue;  // an empty log holds nothing; SQLite reuses it
+    } else if (st.st_size == 0 || suffix == "-shm") {
+      // An empty log holds nothing, and SQLite rebuilds the shared-memory
+      // index from the log whatever it holds: both are reused as they are.
+      continue;
     } else {
       unsigned char head[32] = {};
       FileDescriptor f{::open(stray.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
@@ -221,9 +225,23 @@ void Store::moveAsideStrayLogs(const unsigned char* header, bool headerRead) {
           problem = "not a write-ahead log of this database";
       } else {
         static const unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+        static const unsigned char kUnsynced[8] = {};
+        const bool magic = read && std::memcmp(head, kJournalMagic, sizeof kJournalMagic) == 0;
+        // Left by a save cut short, not damage: SQLite writes the magic
+        // only once the journal is on disk (zeros until then, and a journal
+        // that starts with a zero is thrown away), and the journal of the
+        // very first save records a database of 0 pages (rolling it back
+        // gives the empty file of a first launch), beside a file of at most
+        // the one page that save wrote. SQLite deals with both.
+        const bool unsynced = read && std::memcmp(head, kUnsynced, sizeof kUnsynced) == 0;
+        struct stat db {};
+        const bool onePage = !headerRead || (::lstat(file_.c_str(), &db) == 0 && db.st_size <= pageSizeOf(header));
+        const bool firstSave = magic && bigEndian32(head + 16) == 0 && onePage;
+        if (unsynced || firstSave)
+          continue;
         if (walMode)
           problem = "a rollback journal beside a database in WAL mode";
-        else if (!read || std::memcmp(head, kJournalMagic, sizeof kJournalMagic) != 0)
+        else if (!magic)
           problem = "not a rollback journal";
       }
     }
@@ -267,181 +285,222 @@ Store::OpenResult Store::openSqlite(bool writable, bool immutable, std::string* 
   return OpenResult::Ok;
 }
 
-Store::OpenResult Store::openDatabase(std::string* why) {
-  // Look before touching: a link or another kind of file in the place of
-  // the progress file is moved aside as it is, never followed, opened for
-  // writing or given a new mode.
+// What the stages of opening the progress file pass on to each other.
+struct Store::Opening {
+  FileDescriptor f;
   struct stat st {};
-  const bool fresh = ::lstat(file_.c_str(), &st) != 0;
-  if (fresh && errno != ENOENT) {
+  bool fresh = false;     // there was no file: it is made here
+  bool writable = true;   // it may be written (the stages below may find not)
+  unsigned char header[100] = {};
+  bool headerRead = false;  // false for an empty file
+  std::string shape;        // the prefs table's columns; empty when there is none
+  std::string readOnlyWhy;  // why a file that could be opened for writing is read only
+};
+
+Store::OpenResult Store::openDatabase(std::string* why) {
+  Opening o;
+  OpenResult r = checkFileKind(o, why);
+  if (r == OpenResult::Ok) r = openDescriptor(o, why);
+  if (r == OpenResult::Ok) r = readHeader(o, why);
+  if (r == OpenResult::Ok) r = openChecked(o, why);
+  if (r == OpenResult::Ok) r = checkSchema(o, why);
+  if (r == OpenResult::Ok && o.writable) r = setUpWriting(o, why);
+  if (r == OpenResult::Ok) r = loadRows(why);
+  if (r != OpenResult::Ok) return r;
+  if (o.writable) {
+    tightenFileModes(o);
+    mode_ = Mode::Writable;
+  } else {
+    *why = o.readOnlyWhy.empty() ? "the file or its folder cannot be written" : o.readOnlyWhy;
+    mode_ = Mode::ReadOnly;
+  }
+  return OpenResult::Ok;
+}
+
+// Look before touching: a link or another kind of file in the place of the
+// progress file is moved aside as it is, never followed, opened for writing
+// or given a new mode.
+Store::OpenResult Store::checkFileKind(Opening& o, std::string* why) {
+  o.fresh = ::lstat(file_.c_str(), &o.st) != 0;
+  if (o.fresh && errno != ENOENT) {
     *why = std::strerror(errno);
     return OpenResult::Unusable;
   }
-  if (!fresh) {
-    if (S_ISLNK(st.st_mode)) {
-      *why = "a symbolic link, not the progress file";
-      return OpenResult::Corrupt;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      *why = "a folder, not a file";
-      return OpenResult::Unusable;
-    }
-    if (!S_ISREG(st.st_mode)) {
-      *why = "not a regular file";
-      return OpenResult::Corrupt;
-    }
+  if (o.fresh) return OpenResult::Ok;
+  if (S_ISLNK(o.st.st_mode)) {
+    *why = "a symbolic link, not the progress file";
+    return OpenResult::Corrupt;
   }
+  if (S_ISDIR(o.st.st_mode)) {
+    *why = "a folder, not a file";
+    return OpenResult::Unusable;
+  }
+  if (!S_ISREG(o.st.st_mode)) {
+    *why = "not a regular file";
+    return OpenResult::Corrupt;
+  }
+  return OpenResult::Ok;
+}
 
-  // Made by us, owner-only from the first byte: SQLite would create it from
-  // the umask (often 0644), and it gives the -wal and -shm files the mode of
-  // the database file.
-  bool writable = true;
-  FileDescriptor f;
-  if (fresh) {
-    f.fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (f.fd < 0) {
+// Made by us, owner-only from the first byte: SQLite would create it from
+// the umask (often 0644), and it gives the -wal and -shm files the mode of
+// the database file. An existing file is opened read-write when it may be,
+// read-only when not.
+Store::OpenResult Store::openDescriptor(Opening& o, std::string* why) {
+  if (o.fresh) {
+    o.f.fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (o.f.fd < 0) {
       *why = readOnlyError(errno) ? "the data folder is read-only and holds no saved progress" : std::strerror(errno);
       return OpenResult::Unusable;
     }
     // Our own empty file, so nothing to check first; the umask may have
     // taken bits off the 0600 asked for.
-    ::fchmod(f.fd, 0600);
+    ::fchmod(o.f.fd, 0600);
   } else {
-    f.fd = ::open(file_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (f.fd < 0 && readOnlyError(errno)) {
-      writable = false;
-      f.fd = ::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    o.f.fd = ::open(file_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (o.f.fd < 0 && readOnlyError(errno)) {
+      o.writable = false;
+      o.f.fd = ::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     }
-    if (f.fd < 0) {
+    if (o.f.fd < 0) {
       *why = std::strerror(errno);
       return errno == ELOOP ? OpenResult::Corrupt : OpenResult::Unusable;
     }
   }
-  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(o.f.fd, &o.st) != 0 || !S_ISREG(o.st.st_mode)) {
     *why = "not a regular file";
     return OpenResult::Corrupt;
   }
+  return OpenResult::Ok;
+}
 
-  // The header, before SQLite sees the file: on a file that is not a
-  // database it would still open (and on close delete) a -wal lying beside
-  // it, which we want to keep with the rest of the damaged file.
-  unsigned char header[100] = {};
-  const ssize_t got = ::pread(f.fd, header, sizeof header, 0);
-  if (got != 0 && (got != static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)) {
+// The header, before SQLite sees the file: on a file that is not a database
+// it would still open (and on close delete) a -wal lying beside it, which we
+// want to keep with the rest of the damaged file.
+Store::OpenResult Store::readHeader(Opening& o, std::string* why) {
+  const ssize_t got = ::pread(o.f.fd, o.header, sizeof o.header, 0);
+  if (got != 0 && (got != static_cast<ssize_t>(sizeof o.header) || std::memcmp(o.header, "SQLite format 3", 16) != 0)) {
     *why = "not an SQLite database";
     return OpenResult::Corrupt;
   }
-  if (writable) moveAsideStrayLogs(header, got > 0);
+  o.headerRead = got > 0;
+  if (o.writable) moveAsideStrayLogs(o.header, o.headerRead);
+  return OpenResult::Ok;
+}
 
-  OpenResult opened = openSqlite(writable, false, why);
+// Opens the file in SQLite and runs its quick check. Everything up to the
+// journal switch only reads, so a file that turns out to be damaged is moved
+// aside exactly as it was found. The first read is where SQLite finds out
+// what it may not do: in a read-only folder it cannot make the WAL's -wal
+// and -shm files. Then the file is read read-only, and if even that cannot
+// set up the WAL index, as an immutable file (exactly as it stands on disk).
+Store::OpenResult Store::openChecked(Opening& o, std::string* why) {
+  OpenResult opened = openSqlite(o.writable, false, why);
   if (opened != OpenResult::Ok) return opened;
   // SQLite opens read-only by itself when it may not write (a read-only
   // file system); from here on that is a read-only store like any other.
-  if (writable && sqlite3_db_readonly(db_, "main") == 1) {
-    writable = false;
+  if (o.writable && sqlite3_db_readonly(db_, "main") == 1) {
+    o.writable = false;
     if ((opened = openSqlite(false, false, why)) != OpenResult::Ok) return opened;
   }
-  auto failed = [&](int code) {
-    *why = errorText(db_, code);
-    return isCorruptCode(code) ? OpenResult::Corrupt : OpenResult::Unusable;
-  };
-
-  // Everything up to the journal switch only reads, so a file that turns
-  // out to be damaged is moved aside exactly as it was found.
-  // The first read is where SQLite finds out what it may not do: in a
-  // read-only folder it cannot make the WAL's -wal and -shm files. Then the
-  // file is read read-only, and if even that cannot set up the WAL index,
-  // as an immutable file (exactly as it stands on disk).
   std::string check;
   int rc = queryText(db_, "PRAGMA quick_check", &check);
   auto cannotWrite = [](int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
   };
-  if (rc != SQLITE_OK && writable && cannotWrite(rc)) {
-    writable = false;
+  // A full disk cannot take the WAL's index either: the file is as good as
+  // read-only, and its progress is worth more than a fresh start.
+  auto diskFull = [](int code) {
+    return (code & 0xff) == SQLITE_FULL || code == SQLITE_IOERR_SHMSIZE || code == SQLITE_IOERR_WRITE ||
+           code == SQLITE_IOERR_TRUNCATE;
+  };
+  if (rc != SQLITE_OK && o.writable && (cannotWrite(rc) || diskFull(rc))) {
+    if (diskFull(rc)) o.readOnlyWhy = "the disk is full";
+    o.writable = false;
     if ((opened = openSqlite(false, false, why)) != OpenResult::Ok) return opened;
     rc = queryText(db_, "PRAGMA quick_check", &check);
   }
-  if (rc != SQLITE_OK && !writable && !isCorruptCode(rc)) {
+  if (rc != SQLITE_OK && !o.writable && !isCorruptCode(rc)) {
     if ((opened = openSqlite(false, true, why)) != OpenResult::Ok) return opened;
     rc = queryText(db_, "PRAGMA quick_check", &check);
   }
-  if (rc != SQLITE_OK) return failed(rc);
+  if (rc != SQLITE_OK) return failed(rc, why);
   if (check != "ok") {
     *why = "quick_check: " + check;
     return OpenResult::Corrupt;
   }
+  return OpenResult::Ok;
+}
 
-  // The table must be exactly ours: (key TEXT primary key, value untyped).
+// The table must be exactly ours: (key TEXT primary key, value untyped).
+Store::OpenResult Store::checkSchema(Opening& o, std::string* why) {
   sqlite3_stmt* info = nullptr;
-  if ((rc = sqlite3_prepare_v2(db_, "SELECT name, type, pk FROM pragma_table_info('prefs') ORDER BY cid", -1, &info,
-                               nullptr)) != SQLITE_OK)
-    return failed(rc);
-  std::string shape;
+  int rc = sqlite3_prepare_v2(db_, "SELECT name, type, pk FROM pragma_table_info('prefs') ORDER BY cid", -1, &info,
+                              nullptr);
+  if (rc != SQLITE_OK) return failed(rc, why);
   while ((rc = sqlite3_step(info)) == SQLITE_ROW) {
     auto col = [&](int i) {
       const unsigned char* t = sqlite3_column_text(info, i);
       return std::string(t ? reinterpret_cast<const char*>(t) : "");
     };
-    shape += col(0) + ":" + col(1) + ":" + col(2) + ";";
+    o.shape += col(0) + ":" + col(1) + ":" + col(2) + ";";
   }
   sqlite3_finalize(info);
-  if (rc != SQLITE_DONE) return failed(rc);
-  if (shape.empty()) {
+  if (rc != SQLITE_DONE) return failed(rc, why);
+  if (o.shape.empty()) {
     // No table yet. In a file with nothing in it that is a first launch; a
     // database holding other things is not our progress file.
     std::string objects;
-    if ((rc = queryText(db_, "SELECT count(*) FROM sqlite_schema", &objects)) != SQLITE_OK) return failed(rc);
+    if ((rc = queryText(db_, "SELECT count(*) FROM sqlite_schema", &objects)) != SQLITE_OK) return failed(rc, why);
     if (objects != "0") {
       *why = "the database has no prefs table";
       return OpenResult::Corrupt;
     }
-  } else if (shape != "key:TEXT:1;value::0;") {
-    *why = "the prefs table has the wrong columns (" + shape + ")";
+  } else if (o.shape != "key:TEXT:1;value::0;") {
+    *why = "the prefs table has the wrong columns (" + o.shape + ")";
     return OpenResult::Corrupt;
   }
-
-  if (writable) {
-    // WAL with synchronous=FULL: a commit returns only after its WAL frames
-    // are fsynced, so a save() that returned survives a kill or a power
-    // cut, and a process killed mid-save leaves a torn WAL tail that SQLite
-    // discards on the next open. Saves are rare (level end, focus loss), so
-    // the fsync is cheap enough.
-    std::string mode;
-    if ((rc = queryText(db_, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return failed(rc);
-    if (mode != "wal") {
-      *why = "cannot switch the journal to WAL (got \"" + mode + "\")";
-      return OpenResult::Unusable;
-    }
-    if ((rc = queryText(db_, "PRAGMA synchronous=FULL", nullptr)) != SQLITE_OK) return failed(rc);
-
-    if (shape.empty() && (rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK)
-      return failed(rc);
-
-    if ((rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr)) != SQLITE_OK)
-      return failed(rc);
-  }
-  const OpenResult loaded = loadRows(why);
-  if (loaded != OpenResult::Ok) return loaded;
-
-  if (writable) {
-    // Only now that the file is known to be ours does it become owner-only
-    // again (someone may have opened it up), with the -wal and -shm that
-    // SQLite made from its old mode during the checks.
-    if ((st.st_mode & 07777) != 0600) ::fchmod(f.fd, 0600);
-    for (const char* suffix : {"-wal", "-shm"}) {
-      FileDescriptor side{::open((file_.string() + suffix).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
-      struct stat sst {};
-      if (side.fd >= 0 && ::fstat(side.fd, &sst) == 0 && S_ISREG(sst.st_mode) && (sst.st_mode & 07777) != 0600)
-        ::fchmod(side.fd, 0600);
-    }
-    mode_ = Mode::Writable;
-  } else {
-    *why = "the file or its folder cannot be written";
-    mode_ = Mode::ReadOnly;
-  }
   return OpenResult::Ok;
+}
+
+// WAL with synchronous=FULL: a commit returns only after its WAL frames are
+// fsynced, so a save() that returned survives a kill or a power cut, and a
+// process killed mid-save leaves a torn WAL tail that SQLite discards on the
+// next open. Saves are rare (level end, focus loss), so the fsync is cheap
+// enough. A first launch makes the table here.
+Store::OpenResult Store::setUpWriting(Opening& o, std::string* why) {
+  std::string mode;
+  int rc = queryText(db_, "PRAGMA journal_mode=WAL", &mode);
+  if (rc != SQLITE_OK) return failed(rc, why);
+  if (mode != "wal") {
+    *why = "cannot switch the journal to WAL (got \"" + mode + "\")";
+    return OpenResult::Unusable;
+  }
+  if ((rc = queryText(db_, "PRAGMA synchronous=FULL", nullptr)) != SQLITE_OK) return failed(rc, why);
+  if (o.shape.empty() && (rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK)
+    return failed(rc, why);
+  if ((rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr)) != SQLITE_OK)
+    return failed(rc, why);
+  return OpenResult::Ok;
+}
+
+// Only now that the file is known to be ours does it become owner-only again
+// (someone may have opened it up), with the -wal and -shm that SQLite made
+// from its old mode during the checks.
+void Store::tightenFileModes(const Opening& o) {
+  if ((o.st.st_mode & 07777) != 0600) ::fchmod(o.f.fd, 0600);
+  for (const char* suffix : {"-wal", "-shm"}) {
+    FileDescriptor side{::open((file_.string() + suffix).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
+    struct stat sst {};
+    if (side.fd >= 0 && ::fstat(side.fd, &sst) == 0 && S_ISREG(sst.st_mode) && (sst.st_mode & 07777) != 0600)
+      ::fchmod(side.fd, 0600);
+  }
+}
+
+Store::OpenResult Store::failed(int code, std::string* why) const {
+  *why = errorText(db_, code);
+  return isCorruptCode(code) ? OpenResult::Corrupt : OpenResult::Unusable;
 }
 
 Store::OpenResult Store::loadRows(std::string* why) {

@@ -35,7 +35,8 @@ class Store {
   // - a -wal or -journal beside a good file that cannot belong to it
   //   (garbage, a link) is moved aside the same way, with an error line,
   //   rather than left for SQLite to discard;
-  // - a read-only file or folder is opened read-only: the saved progress is
+  // - a read-only file or folder, or a disk too full for the write-ahead
+  //   log's index, is opened read-only: the saved progress is
   //   played with in memory, one warning says it cannot be saved, and every
   //   save() with changes pending returns false;
   // - a folder that cannot be made or read gives an in-memory store and a
@@ -99,8 +100,20 @@ class Store {
     Unsaved,   // meant to be on disk, but nothing there can be used
   };
 
+  struct Opening;
+
   bool set(std::string_view key, StoreValue value);
+  // Opens file_ in the stages below, in order; the first that fails ends it.
   OpenResult openDatabase(std::string* why);
+  OpenResult checkFileKind(Opening& o, std::string* why);
+  OpenResult openDescriptor(Opening& o, std::string* why);
+  OpenResult readHeader(Opening& o, std::string* why);
+  OpenResult openChecked(Opening& o, std::string* why);
+  OpenResult checkSchema(Opening& o, std::string* why);
+  OpenResult setUpWriting(Opening& o, std::string* why);
+  void tightenFileModes(const Opening& o);
+  // An SQLite error code as the result of a stage, its text in `why`.
+  OpenResult failed(int code, std::string* why) const;
   OpenResult loadRows(std::string* why);
   void closeDatabase();
   bool moveAside(const std::string& problem, std::string* movedTo);

@@ -1,16 +1,18 @@
 #include "engine/store/Store.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "support/ChildCall.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -554,34 +557,100 @@ TEST_F(StoreTest, StrayLogsAreMovedAsideWithAMessage) {
   }
 }
 
+// A link or a FIFO at a name SQLite opens beside the file is neither
+// followed nor waited on: it is moved aside by name, and the progress stays
+// writable.
+TEST_F(StoreTest, LinksAndFifosBesideTheFileAreMovedAsideNotFollowed) {
+  for (const char* suffix : {"-wal", "-journal", "-shm"}) {
+    for (const bool fifo : {false, true}) {
+      SCOPED_TRACE(std::string(suffix) + (fifo ? " FIFO" : " link"));
+      TempFolder local;
+      const fs::path dir = local.path() / "tapway";
+      {
+        Store s(dir);
+        s.setInt("DiamondTotal", 41);
+      }
+      const fs::path outside = local.path() / "outside";
+      writeFile(outside, "not yours");
+      const fs::path planted = dir / (std::string(Store::kFileName) + suffix);
+      if (fifo)
+        ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+      else
+        fs::create_symlink(outside, planted);
+      const std::string report = tapway::test::inChild([&] {
+        LogLines lines;
+        Store s(dir);
+        s.setInt("DiamondTotal", 42);
+        std::string failures;
+        if (!s.persistent() || !s.save()) failures += "not writable: " + lines.dump();
+        if (lines.count(base::LogLevel::Error, {planted.string(), "moved it to"}) != 1)
+          failures += "not moved aside by name: " + lines.dump();
+        return failures;
+      });
+      EXPECT_EQ(report, "");
+      EXPECT_EQ(readFile(outside), "not yours");
+      EXPECT_EQ(Store(dir).getInt("DiamondTotal"), 42);
+    }
+  }
+}
+
+// A kill during the very first save leaves a rollback journal: before its
+// commit point (the magic still zeros) or after the first page was written
+// (a journal of an empty database). Neither is damage: the next launch is a
+// first launch that saves, with no error and nothing moved aside.
+TEST_F(StoreTest, JournalOfAFirstSaveCutShortIsNoDamage) {
+  auto journal = [](bool synced) {
+    std::string j(512, '\0');
+    if (synced) j.replace(0, 8, "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7");
+    j.replace(12, 4, "\xf1\x36\xad\x00");  // checksum seed
+    j.replace(20, 8, std::string("\0\0\x02\0\0\0\x10\0", 8));  // sector and page size
+    return j;
+  };
+  struct Case {
+    const char* name;
+    bool firstPage;  // the database's first page was written (WAL mode, no table)
+    bool synced;
+  } cases[] = {
+      {"killed before the journal was synced", false, false},
+      {"killed with the journal synced", false, true},
+      {"killed after the first page was written", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder local;
+    const fs::path dir = local.path() / "tapway";
+    const fs::path db = dir / Store::kFileName;
+    fs::create_directories(dir);
+    if (c.firstPage) {
+      RawDb raw(db);
+      raw.exec("PRAGMA journal_mode=WAL");
+    } else {
+      writeFile(db, "");
+    }
+    writeFile(db.string() + "-journal", journal(c.synced));
+    LogLines lines;
+    {
+      Store s(dir);
+      EXPECT_TRUE(s.persistent()) << lines.dump();
+      EXPECT_TRUE(s.entries().empty());
+      s.setInt("DiamondTotal", 5);
+      EXPECT_TRUE(s.save()) << lines.dump();
+    }
+    EXPECT_EQ(lines.size(), 0u) << lines.dump();
+    EXPECT_EQ(namesIn(dir, std::string(Store::kFileName) + "-journal.corrupt"), std::vector<std::string>{});
+    EXPECT_EQ(Store(dir).getInt("DiamondTotal"), 5);
+  }
+}
+
 // Runs `body` in a child process for which file permissions hold: as root
 // (who could write anyway) the child drops to the user nobody, after `tree`
 // was handed to it. Returns what the body reported, or why the child failed.
 std::string runWithPermissions(const fs::path& tree, const std::function<std::string()>& body) {
-  const bool root = geteuid() == 0;
-  if (root)
+  if (geteuid() == 0) {
     for (const auto& e : fs::recursive_directory_iterator(tree)) ::lchown(e.path().c_str(), 65534, 65534);
-  if (root) ::lchown(tree.c_str(), 65534, 65534);
-  int fds[2];
-  if (pipe(fds) != 0) return "pipe failed";
-  pid_t child = fork();
-  if (child < 0) return "fork failed";
-  if (child == 0) {
-    close(fds[0]);
-    if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-    const std::string report = body();
-    if (write(fds[1], report.data(), report.size()) != static_cast<ssize_t>(report.size())) _exit(3);
-    _exit(0);
+    ::lchown(tree.c_str(), 65534, 65534);
   }
-  close(fds[1]);
-  std::string report;
-  char buf[512];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child ended with status " + std::to_string(status);
-  return report;
+  return tapway::test::inChild(body, {.asNobody = true});
 }
 
 // Saved progress that cannot be written is still played with: it is read,
@@ -651,6 +720,51 @@ TEST_F(StoreTest, ReadOnlyProgressIsPlayedButNeverReportedSaved) {
     EXPECT_TRUE(readFile(db) == before) << "the file was changed";
     EXPECT_EQ(Store(dir).getInt("DiamondTotal"), 77);
   }
+}
+
+// A full disk is a folder that cannot be written: the saved progress is
+// played read-only with one warning, not replaced by a first launch. The
+// disk is a small tmpfs, full to the last block, mounted in a namespace of
+// the child's own, so nothing is left mounted whatever happens.
+TEST_F(StoreTest, FullDiskPlaysTheSavedProgressReadOnly) {
+  if (geteuid() != 0) GTEST_SKIP() << "a small full file system needs a tmpfs mount, which only root may make";
+  const fs::path disk = tmp.path() / "disk";
+  const fs::path dir = disk / "tapway";
+  fs::create_directories(disk);
+  const std::string report = tapway::test::inChild(
+      [&] {
+        {
+          Store s(dir);
+          s.setInt("DiamondTotal", 77);
+          s.setString("ItemsLevel3", "True");
+          if (!s.save()) return std::string("the first save failed");
+        }
+        std::ofstream filler(disk / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size())) filler.flush();
+        std::string failures;
+        auto expect = [&](bool ok, const std::string& what) {
+          if (!ok) failures += what + "\n";
+        };
+        LogLines lines;
+        Store s(dir);
+        expect(s.readOnly() && !s.persistent(), "not opened read-only");
+        expect(s.getInt("DiamondTotal") == 77 && s.getString("ItemsLevel3") == "True", "saved values not read");
+        expect(lines.size() == 1 && lines.count(base::LogLevel::Warning, {"disk is full", "cannot be saved"}) == 1,
+               "not exactly one warning saying the disk is full: " + lines.dump());
+        expect(s.setInt("DiamondTotal", 90) && !s.save() && s.pendingChanges() == 1, "a save was reported done");
+        expect(lines.size() == 1, "warned again: " + lines.dump());
+        return failures;
+      },
+      {.prepare = [&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0) return std::string("skip: no mount namespace: ") + std::strerror(errno);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
+          return std::string("skip: no tmpfs: ") + std::strerror(errno);
+        return {};
+      }});
+  if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << "cannot make a small file system here (" << report << ")";
+  EXPECT_EQ(report, "");
 }
 
 }  // namespace
