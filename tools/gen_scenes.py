@@ -354,29 +354,47 @@ def entry_path(n):
     return "/MapCanvas/MenuLevel/levelPanel/Content/Page%d/Entries/Entry%d" % (page, n)
 
 
-def level_entry(n, slot):
+# The marker of the highest level reached stands on its entry's top edge,
+# half of it above: the rows leave room for that half.
+MARKER = 56
+
+
+def entry_place(slot, count):
+    """Centre and tile size of entry `slot` of a page of `count` entries.
+    Twelve sit 3 across and 4 down. The last page's thirteen sit 4 across
+    in three rows with the last level centred below them: a fifth row of
+    three would push the tiles under the play button."""
+    if count <= PER_PAGE:
+        col, row = slot % 3, slot // 3
+        return (col - 1) * 220, 300 - row * 200, TILE
+    tile, pitch_x, pitch_y, top = 148, 172, 196, 280
+    if slot >= 12:
+        return 0, top - 3 * pitch_y, tile
+    col, row = slot % 4, slot // 4
+    return (col - 1.5) * pitch_x, top - row * pitch_y, tile
+
+
+def level_entry(n, slot, count):
     """One level on the map: its button (with the badge of a level cleared
     of every diamond), the marker of the highest level reached, the lock of
     a level not yet open (it covers the button, so a locked level cannot be
     pressed) and the note of a level still being made."""
-    col, row = slot % 3, slot // 3
-    x = (col - 1) * 220
-    y = 300 - row * 200
-    if slot >= PER_PAGE:   # the 13th entry of the last page sits centred below
-        x, y = 0, 300 - 4 * 200 + 40
-    btn = button("ButtonLevel", rt(size=(TILE, TILE)), [call("/LevelManager", "LevelManager", "Selectlevel", n)],
-                 bg="UiLevelTile", color="#ffffff", caption=str(n), font=56, caption_color=INK)
-    btn["children"].append(node("Key", [rt(anchor=(1, 0), pos=(-28, 28), size=(52, 52)), image("UiBadge", raycast=False)],
-                                active=False))
+    x, y, tile = entry_place(slot, count)
+    btn = button("ButtonLevel", rt(size=(tile, tile)), [call("/LevelManager", "LevelManager", "Selectlevel", n)],
+                 bg="UiLevelTile", color="#ffffff", caption=str(n), font=56 * tile // TILE, caption_color=INK)
+    badge = round(tile * 0.31)
+    inset = badge // 2 + 2
+    btn["children"].append(node("Key", [rt(anchor=(1, 0), pos=(-inset, inset), size=(badge, badge)),
+                                        image("UiBadge", raycast=False)], active=False))
     # Not named "Level<n>": that is the name of the level's own root object,
     # which the runner's rules look up by name.
-    return node("Entry%d" % n, [rt(pos=(x, y), size=(TILE, TILE))], [
+    return node("Entry%d" % n, [rt(pos=(x, y), size=(tile, tile))], [
         btn,
-        node("Avata", [rt(anchor=(0.5, 1), pos=(0, 20), size=(64, 64)), image("UiMarker", raycast=False)],
+        node("Avata", [rt(anchor=(0.5, 1), pos=(0, 0), size=(MARKER, MARKER)), image("UiMarker", raycast=False)],
              active=False),
         node("KeyLevel", [fill(), image("UiLevelTile", LOCKED, aspect=False)], [
             node("Lock", [rt(size=(72, 72)), image("UiLock", raycast=False)])]),
-        node("Soon", [rt(anchor=(0.5, 0), pos=(0, 18), size=(TILE, 36)), text("soon", 26, "#ffffffcc")],
+        node("Soon", [rt(anchor=(0.5, 0), pos=(0, 18), size=(tile, 36)), text("soon", 26, "#ffffffcc")],
              active=False),
     ])
 
@@ -386,7 +404,7 @@ def level_pages():
     for p in range(PAGE_COUNT):
         first = p * PER_PAGE + 1
         last = LEVEL_COUNT if p == PAGE_COUNT - 1 else first + PER_PAGE - 1
-        entries = [level_entry(n, n - first) for n in range(first, last + 1)]
+        entries = [level_entry(n, n - first, last - first + 1) for n in range(first, last + 1)]
         pages.append(node("Page%d" % p, [rt(size=(PAGE_W, PAGE_H))], [
             node("Entries", [fill()], entries)]))
     content = node("Content", [rt(size=(PAGE_W * PAGE_COUNT, PAGE_H))], pages)
@@ -425,9 +443,12 @@ def level_menu():
                icon="IconPrev"),
         button("Next", rt(anchor=(1, 0), pos=(-80, 212), size=(96, 96)), [], bg="UiCircle", color=ACCENT3,
                icon="IconNext"),
-        button("PlayButton", rt(anchor=(0.5, 0), pos=(0, 110), size=(440, 120)),
+        # Wide enough for "Play level: 145" on one line while the menu pops in
+        # (the caption wraps at its rect's width, 0.86 of it at first), and
+        # low enough to clear the page buttons.
+        button("PlayButton", rt(anchor=(0.5, 0), pos=(0, 100), size=(500, 120)),
                [call("/LevelManager", "LevelManager", "SelectlevelMax")], icon="IconPlay", caption="Play level: 1",
-               font=40),
+               font=38),
     ])
 
 
@@ -462,17 +483,22 @@ def main_menu():
 OPTIONS = "/MapCanvas/OpitionsMenu"
 
 
+# The switches' captions ("Colour-blind colours: off") fit on one line while
+# the screen pops in, when it is 0.86 of its size.
+OPTION_W = 540
+
+
 def full_screen_row(y):
-    return button("FullScreenButton", rt(pos=(0, y), size=(480, 110)),
+    return button("FullScreenButton", rt(pos=(0, y), size=(OPTION_W, 110)),
                   [call(OPTIONS, "FullScreen", "ChangeFullScreen")], color=ACCENT3, icon="IconFullScreen",
                   caption="Full screen", font=38)
 
 
 def reduce_motion_row(y):
     # The caption tells the state; OptionsScreen writes it.
-    return button("ReduceMotion", rt(pos=(0, y), size=(480, 110)),
+    return button("ReduceMotion", rt(pos=(0, y), size=(OPTION_W, 110)),
                   [call(OPTIONS, "OptionsScreen", "ToggleReduceMotion")], color=ACCENT3,
-                  caption="Reduce motion: Off", font=34)
+                  caption="Reduce motion: off", font=34)
 
 
 def effects_volume_row(y):
@@ -503,7 +529,7 @@ def effects_volume_row(y):
 # The options screen's rows, top to bottom, each a function of its centre y.
 # A new option is one more function here; the screen has room for four.
 OPTION_ROWS = [full_screen_row, reduce_motion_row, effects_volume_row,
-               lambda y: colour_option_row(rt(pos=(0, y), size=(480, 110)))]
+               lambda y: colour_option_row(rt(pos=(0, y), size=(OPTION_W, 110)))]
 OPTION_ROW_TOP, OPTION_ROW_STEP = 330, 150
 
 
@@ -728,8 +754,9 @@ def help_canvas():
             node("Ripple", [rt(pos=(-20, 60), size=(200, 200)), image("UiCircle", "#ff8a3d66", raycast=False)],
                  active=False)]),
         node("Body", [rt(pos=(0, -140), size=(540, 200)),
-                      text("The runner runs by itself.\nTap when an arrow is just ahead to turn,\n"
-                           "tap at a jump pad to jump.\nKeep clear of the saws!", 30, INK, bold=False)]),
+                      # Broken by hand into lines that fit, so no word is left alone.
+                      text("The runner runs by itself.\nTap when an arrow is just ahead\n"
+                           "to turn, or at a jump pad to jump.\nKeep clear of the saws!", 30, INK, bold=False)]),
         button("GotIt", rt(anchor=(0.5, 0), pos=(0, 90), size=(360, 110)),
                [call("/LevelManager", "LevelManager", "DeactiveHelpPanel")], caption="Got it", font=42),
     ])
