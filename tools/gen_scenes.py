@@ -217,21 +217,30 @@ def menu_controller():
 
 
 def game_over_controller():
-    """The panel pops in when shown, shrinks away on "GameOver" (play
-    again), and makes room for the whole map while "ZoomMapBool" holds."""
-    def st(name, keys, length=0.25, shown=None):
-        tracks = [scale_track("Card", keys)]
+    """The panel pops in when shown, goes at once on "GameOver" (play again
+    or a snail continue: play is already under way), and makes room for the
+    whole map while "ZoomMapBool" holds. It does not shrink away: a label
+    is wrapped at its rect's width, so labels in a shrinking card break into
+    more lines and run over each other."""
+    def active(targets, at, on):
+        return [{"target": t, "property": "active", "keys": [[at, on]]} for t in targets]
+
+    def st(name, keys, length=0.25, shown=None, extra=()):
+        tracks = [scale_track("Card", keys)] if keys else []
         if shown is not None:  # the card and the dim go while the map shows
             at = length if shown == 0 else 0  # gone once shrunk; back before it pops
-            tracks += [{"target": t, "property": "active", "keys": [[at, shown]]} for t in ("Card", "Dim")]
-        return {"name": name, "clip": {"length": length, "tracks": tracks}}
+            tracks += active(("Card", "Dim"), at, shown)
+        return {"name": name, "clip": {"length": length, "tracks": tracks + list(extra)}}
+    # Every panel opens with its card and dim (the zoom button is the
+    # code's: it hides and shows it as views change).
+    whole = ("Card", "Dim")
     snail_states, snail_transitions = snail_panel_animation()
     return {
         "parameters": [{"name": "GameOver", "type": "trigger"}, {"name": "ZoomMapBool", "type": "bool"},
                        {"name": "Character", "type": "bool"}, {"name": "Snail", "type": "bool"},
                        {"name": "SnailEarned", "type": "bool"}, {"name": "SetSnail", "type": "bool"}],
         "defaultState": "Show",
-        "states": [st("Show", POP), st("Leave", [(0, 1), (0.2, 0.6), (0.25, 0)]),
+        "states": [st("Show", POP, extra=active(whole, 0, 1)), st("Leave", None, extra=active(whole, 0, 0)),
                    st("ZoomMap", [(0, 1), (0.2, 0)], shown=0), st("Back", POP, length=0.22, shown=1)] + snail_states,
         "transitions": [
             {"from": "Any", "to": "Leave", "conditions": [{"parameter": "GameOver"}]},

@@ -2,6 +2,7 @@
 // play again, the runner chosen for a spawn, and the look over the map.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UISystem.h"
 #include "flow/UIManager.h"
 #include "levels/LevelManager.h"
 #include "player/PlayerController.h"
@@ -66,6 +69,52 @@ TEST(GameOver, PlayAgainRebuildsTheLevelAndPutsANewRunnerOnItsStart) {
   EXPECT_EQ(e->scene().findAllWithTag(n::kTagLevel).size(), 1u) << "the old level went, one new one stands";
   test::seconds(*e, 0.6);
   EXPECT_FALSE(ui.GameOverShownPanel->activeSelf());
+}
+
+// The panel's labels on screen, by path, with their rects.
+std::map<std::string, eng::Rect> labelsShown(eng::Engine& e, UIManager& ui) {
+  std::vector<eng::Text*> texts;
+  ui.GameOverShownPanel->getComponentsInChildren(texts);
+  std::map<std::string, eng::Rect> out;
+  for (eng::Text* t : texts)
+    if (!t->text().empty())
+      if (auto r = e.ui().screenRect(t->object())) out[t->object().path()] = *r;
+  return out;
+}
+
+TEST(GameOver, ThePanelClosesWithoutItsLabelsPilingUpAndTakesTheZoomButtonAlong) {
+  auto e = inLevel1();
+  UIManager& ui = *UIManager::_instance;
+  ASSERT_TRUE(test::runUntilDead(*e));
+  test::seconds(*e, 1.05);
+  const auto atRest = labelsShown(*e, ui);
+  ASSERT_TRUE(atRest.count(ui.GameOverText->object().path())) << "the panel is up with its title";
+  ASSERT_TRUE(test::press(*e, "/GameOverCanvas/GameOverPanel/Card/Buttons/Slot0/Replay"));
+  // Every frame from the press until the panel is gone: a label is drawn
+  // where it stood at rest or not at all (a label squeezed into a shrinking
+  // rect is wrapped again and runs over its neighbours), and once the new
+  // runner is out the zoom button is gone.
+  int frame = 0;
+  for (; frame < 120 && ui.GameOverShownPanel->activeSelf(); ++frame) {
+    test::frames(*e, 1);
+    for (const auto& [path, r] : labelsShown(*e, ui)) {
+      auto rest = atRest.find(path);
+      ASSERT_NE(rest, atRest.end()) << "frame " << frame << ": " << path << " came up as the panel closed";
+      EXPECT_TRUE(r == rest->second) << "frame " << frame << ": " << path << " drawn at " << r.w << " x " << r.h
+                                     << ", at rest " << rest->second.w << " x " << rest->second.h;
+    }
+    if (PlayerController::_instance)
+      EXPECT_FALSE(e->ui().screenRect(*ui.zoomMap)) << "frame " << frame << ": the zoom button is still up in play";
+  }
+  EXPECT_FALSE(ui.GameOverShownPanel->activeSelf()) << "still up " << frame << " frames after the press";
+  ASSERT_NE(PlayerController::_instance.get(), nullptr);
+
+  // The next panel comes up whole again, with its zoom button.
+  ASSERT_TRUE(test::runUntilDead(*e));
+  test::seconds(*e, 1.05);
+  EXPECT_EQ(labelsShown(*e, ui), atRest);
+  EXPECT_TRUE(e->ui().screenRect(*ui.zoomMap));
+  EXPECT_TRUE(ui.ZoomBT->interactable());
 }
 
 TEST(GameOver, EverySecondPanelResetsTheAdvertisementCountOnPlayAgain) {
