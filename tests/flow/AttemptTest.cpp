@@ -117,6 +117,28 @@ TEST(GameOver, ThePanelClosesWithoutItsLabelsPilingUpAndTakesTheZoomButtonAlong)
   EXPECT_TRUE(ui.ZoomBT->interactable());
 }
 
+TEST(GameOver, DeathMarkersStayThroughRetriesAndLeaveWithTheLevelForTheMap) {
+  auto e = inLevel1();
+  auto markers = [&] {
+    int n = 0;
+    for (eng::Object* o : e->scene().roots()) n += o->name() == "XDead(Clone)" && !o->destroyPending();
+    return n;
+  };
+  for (int death = 1; death <= 2; ++death) {
+    ASSERT_TRUE(test::runUntilDead(*e)) << "death " << death;
+    test::seconds(*e, 1.05);
+    EXPECT_EQ(markers(), death) << "each death leaves its marker in the level";
+    if (death == 2) break;
+    ASSERT_TRUE(test::press(*e, "/GameOverCanvas/GameOverPanel/Card/Buttons/Slot0/Replay"));
+    test::seconds(*e, 1.0);
+    ASSERT_NE(PlayerController::_instance.get(), nullptr);
+  }
+  // The map, and the menus behind it, show no world marker.
+  ASSERT_TRUE(test::press(*e, "/GameOverCanvas/GameOverPanel/Card/Buttons/Slot1/Map"));
+  EXPECT_EQ(markers(), 0);
+  EXPECT_EQ(e->scene().findWithTag(n::kTagFlag), nullptr);
+}
+
 TEST(GameOver, EverySecondPanelResetsTheAdvertisementCountOnPlayAgain) {
   auto e = inLevel1();
   UIManager& ui = *UIManager::_instance;
