@@ -858,15 +858,31 @@ def replay_objects():
 # World templates of the flow.
 # ---------------------------------------------------------------------------
 
+# The flag and the death marker stand where the last attempt got to, which
+# is mostly on the very arrow the player missed. They are drawn smaller and
+# beside their point, off the middle of the tile where every arrow and jump
+# pad draws its mark (within 0.34 of the centre), so the block under them
+# reads as it is while they stay plain: the flag planted at the right edge
+# (its point is always a block's or a diamond's centre), the cross up to
+# the left. The flag's touch area stays on its point.
+MARK_SCALE = 0.6
+FLAG_FOOT = [0.38, -0.06, 0]     # the pole's foot, from the flag's point
+XDEAD_OFFSET = [-0.36, 0.36, 0]  # the cross's centre, from where the runner died
+
+
+def beside(sprite, offset):
+    return {"name": "Mark", "position": offset, "scale": [MARK_SCALE, MARK_SCALE, 1],
+            "components": [sprite_renderer(sprite, ORDER["marker"])]}
+
+
 def flag_template():
     return {"name": "Flag", "tag": "Flag", "components": [
-        sprite_renderer("Flag", ORDER["marker"]),
         {"type": "BoxCollider2D", "isTrigger": True, "size": [0.8, 0.8]},
-        {"type": "DestroyFlag", "Ring": "Sounds/flagRing"}]}
+        {"type": "DestroyFlag", "Ring": "Sounds/flagRing"}], "children": [beside("Flag", FLAG_FOOT)]}
 
 
 def xdead_template():
-    return {"name": "XDead", "components": [sprite_renderer("XDead", ORDER["marker"])]}
+    return {"name": "XDead", "children": [beside("XDead", XDEAD_OFFSET)]}
 
 
 # ---------------------------------------------------------------------------
