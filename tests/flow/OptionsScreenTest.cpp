@@ -94,8 +94,7 @@ TEST(OptionsScreen, TheSwitchesSayOnAndOffInOneStyle) {
     SCOPED_TRACE(button);
     std::vector<std::string> states;
     for (int press = 0; press < 2; ++press) {
-      const std::string text =
-          test::object(*e, kOptions + button + "/Caption").getComponent<eng::Text>()->text();
+      const std::string text = test::object(*e, kOptions + button + "/Caption").getComponent<eng::Text>()->text();
       const std::size_t colon = text.find(": ");
       ASSERT_NE(colon, std::string::npos) << text;
       states.push_back(text.substr(colon + 2));
