@@ -217,21 +217,30 @@ def menu_controller():
 
 
 def game_over_controller():
-    """The panel pops in when shown, shrinks away on "GameOver" (play
-    again), and makes room for the whole map while "ZoomMapBool" holds."""
-    def st(name, keys, length=0.25, shown=None):
-        tracks = [scale_track("Card", keys)]
+    """The panel pops in when shown, goes at once on "GameOver" (play again
+    or a snail continue: play is already under way), and makes room for the
+    whole map while "ZoomMapBool" holds. It does not shrink away: a label
+    is wrapped at its rect's width, so labels in a shrinking card break into
+    more lines and run over each other."""
+    def active(targets, at, on):
+        return [{"target": t, "property": "active", "keys": [[at, on]]} for t in targets]
+
+    def st(name, keys, length=0.25, shown=None, extra=()):
+        tracks = [scale_track("Card", keys)] if keys else []
         if shown is not None:  # the card and the dim go while the map shows
             at = length if shown == 0 else 0  # gone once shrunk; back before it pops
-            tracks += [{"target": t, "property": "active", "keys": [[at, shown]]} for t in ("Card", "Dim")]
-        return {"name": name, "clip": {"length": length, "tracks": tracks}}
+            tracks += active(("Card", "Dim"), at, shown)
+        return {"name": name, "clip": {"length": length, "tracks": tracks + list(extra)}}
+    # Every panel opens with its card and dim (the zoom button is the
+    # code's: it hides and shows it as views change).
+    whole = ("Card", "Dim")
     snail_states, snail_transitions = snail_panel_animation()
     return {
         "parameters": [{"name": "GameOver", "type": "trigger"}, {"name": "ZoomMapBool", "type": "bool"},
                        {"name": "Character", "type": "bool"}, {"name": "Snail", "type": "bool"},
                        {"name": "SnailEarned", "type": "bool"}, {"name": "SetSnail", "type": "bool"}],
         "defaultState": "Show",
-        "states": [st("Show", POP), st("Leave", [(0, 1), (0.2, 0.6), (0.25, 0)]),
+        "states": [st("Show", POP, extra=active(whole, 0, 1)), st("Leave", None, extra=active(whole, 0, 0)),
                    st("ZoomMap", [(0, 1), (0.2, 0)], shown=0), st("Back", POP, length=0.22, shown=1)] + snail_states,
         "transitions": [
             {"from": "Any", "to": "Leave", "conditions": [{"parameter": "GameOver"}]},
@@ -354,29 +363,47 @@ def entry_path(n):
     return "/MapCanvas/MenuLevel/levelPanel/Content/Page%d/Entries/Entry%d" % (page, n)
 
 
-def level_entry(n, slot):
+# The marker of the highest level reached stands on its entry's top edge,
+# half of it above: the rows leave room for that half.
+MARKER = 56
+
+
+def entry_place(slot, count):
+    """Centre and tile size of entry `slot` of a page of `count` entries.
+    Twelve sit 3 across and 4 down. The last page's thirteen sit 4 across
+    in three rows with the last level centred below them: a fifth row of
+    three would push the tiles under the play button."""
+    if count <= PER_PAGE:
+        col, row = slot % 3, slot // 3
+        return (col - 1) * 220, 300 - row * 200, TILE
+    tile, pitch_x, pitch_y, top = 148, 172, 196, 280
+    if slot >= 12:
+        return 0, top - 3 * pitch_y, tile
+    col, row = slot % 4, slot // 4
+    return (col - 1.5) * pitch_x, top - row * pitch_y, tile
+
+
+def level_entry(n, slot, count):
     """One level on the map: its button (with the badge of a level cleared
     of every diamond), the marker of the highest level reached, the lock of
     a level not yet open (it covers the button, so a locked level cannot be
     pressed) and the note of a level still being made."""
-    col, row = slot % 3, slot // 3
-    x = (col - 1) * 220
-    y = 300 - row * 200
-    if slot >= PER_PAGE:   # the 13th entry of the last page sits centred below
-        x, y = 0, 300 - 4 * 200 + 40
-    btn = button("ButtonLevel", rt(size=(TILE, TILE)), [call("/LevelManager", "LevelManager", "Selectlevel", n)],
-                 bg="UiLevelTile", color="#ffffff", caption=str(n), font=56, caption_color=INK)
-    btn["children"].append(node("Key", [rt(anchor=(1, 0), pos=(-28, 28), size=(52, 52)), image("UiBadge", raycast=False)],
-                                active=False))
+    x, y, tile = entry_place(slot, count)
+    btn = button("ButtonLevel", rt(size=(tile, tile)), [call("/LevelManager", "LevelManager", "Selectlevel", n)],
+                 bg="UiLevelTile", color="#ffffff", caption=str(n), font=56 * tile // TILE, caption_color=INK)
+    badge = round(tile * 0.31)
+    inset = badge // 2 + 2
+    btn["children"].append(node("Key", [rt(anchor=(1, 0), pos=(-inset, inset), size=(badge, badge)),
+                                        image("UiBadge", raycast=False)], active=False))
     # Not named "Level<n>": that is the name of the level's own root object,
     # which the runner's rules look up by name.
-    return node("Entry%d" % n, [rt(pos=(x, y), size=(TILE, TILE))], [
+    return node("Entry%d" % n, [rt(pos=(x, y), size=(tile, tile))], [
         btn,
-        node("Avata", [rt(anchor=(0.5, 1), pos=(0, 20), size=(64, 64)), image("UiMarker", raycast=False)],
+        node("Avata", [rt(anchor=(0.5, 1), pos=(0, 0), size=(MARKER, MARKER)), image("UiMarker", raycast=False)],
              active=False),
         node("KeyLevel", [fill(), image("UiLevelTile", LOCKED, aspect=False)], [
             node("Lock", [rt(size=(72, 72)), image("UiLock", raycast=False)])]),
-        node("Soon", [rt(anchor=(0.5, 0), pos=(0, 18), size=(TILE, 36)), text("soon", 26, "#ffffffcc")],
+        node("Soon", [rt(anchor=(0.5, 0), pos=(0, 18), size=(tile, 36)), text("soon", 26, "#ffffffcc")],
              active=False),
     ])
 
@@ -386,7 +413,7 @@ def level_pages():
     for p in range(PAGE_COUNT):
         first = p * PER_PAGE + 1
         last = LEVEL_COUNT if p == PAGE_COUNT - 1 else first + PER_PAGE - 1
-        entries = [level_entry(n, n - first) for n in range(first, last + 1)]
+        entries = [level_entry(n, n - first, last - first + 1) for n in range(first, last + 1)]
         pages.append(node("Page%d" % p, [rt(size=(PAGE_W, PAGE_H))], [
             node("Entries", [fill()], entries)]))
     content = node("Content", [rt(size=(PAGE_W * PAGE_COUNT, PAGE_H))], pages)
@@ -425,9 +452,12 @@ def level_menu():
                icon="IconPrev"),
         button("Next", rt(anchor=(1, 0), pos=(-80, 212), size=(96, 96)), [], bg="UiCircle", color=ACCENT3,
                icon="IconNext"),
-        button("PlayButton", rt(anchor=(0.5, 0), pos=(0, 110), size=(440, 120)),
+        # Wide enough for "Play level: 145" on one line while the menu pops in
+        # (the caption wraps at its rect's width, 0.86 of it at first), and
+        # low enough to clear the page buttons.
+        button("PlayButton", rt(anchor=(0.5, 0), pos=(0, 100), size=(500, 120)),
                [call("/LevelManager", "LevelManager", "SelectlevelMax")], icon="IconPlay", caption="Play level: 1",
-               font=40),
+               font=38),
     ])
 
 
@@ -462,17 +492,22 @@ def main_menu():
 OPTIONS = "/MapCanvas/OpitionsMenu"
 
 
+# The switches' captions ("Colour-blind colours: off") fit on one line while
+# the screen pops in, when it is 0.86 of its size.
+OPTION_W = 540
+
+
 def full_screen_row(y):
-    return button("FullScreenButton", rt(pos=(0, y), size=(480, 110)),
+    return button("FullScreenButton", rt(pos=(0, y), size=(OPTION_W, 110)),
                   [call(OPTIONS, "FullScreen", "ChangeFullScreen")], color=ACCENT3, icon="IconFullScreen",
                   caption="Full screen", font=38)
 
 
 def reduce_motion_row(y):
     # The caption tells the state; OptionsScreen writes it.
-    return button("ReduceMotion", rt(pos=(0, y), size=(480, 110)),
+    return button("ReduceMotion", rt(pos=(0, y), size=(OPTION_W, 110)),
                   [call(OPTIONS, "OptionsScreen", "ToggleReduceMotion")], color=ACCENT3,
-                  caption="Reduce motion: Off", font=34)
+                  caption="Reduce motion: off", font=34)
 
 
 def effects_volume_row(y):
@@ -503,7 +538,7 @@ def effects_volume_row(y):
 # The options screen's rows, top to bottom, each a function of its centre y.
 # A new option is one more function here; the screen has room for four.
 OPTION_ROWS = [full_screen_row, reduce_motion_row, effects_volume_row,
-               lambda y: colour_option_row(rt(pos=(0, y), size=(480, 110)))]
+               lambda y: colour_option_row(rt(pos=(0, y), size=(OPTION_W, 110)))]
 OPTION_ROW_TOP, OPTION_ROW_STEP = 330, 150
 
 
@@ -728,8 +763,9 @@ def help_canvas():
             node("Ripple", [rt(pos=(-20, 60), size=(200, 200)), image("UiCircle", "#ff8a3d66", raycast=False)],
                  active=False)]),
         node("Body", [rt(pos=(0, -140), size=(540, 200)),
-                      text("The runner runs by itself.\nTap when an arrow is just ahead to turn,\n"
-                           "tap at a jump pad to jump.\nKeep clear of the saws!", 30, INK, bold=False)]),
+                      # Broken by hand into lines that fit, so no word is left alone.
+                      text("The runner runs by itself.\nTap when an arrow is just ahead\n"
+                           "to turn, or at a jump pad to jump.\nKeep clear of the saws!", 30, INK, bold=False)]),
         button("GotIt", rt(anchor=(0.5, 0), pos=(0, 90), size=(360, 110)),
                [call("/LevelManager", "LevelManager", "DeactiveHelpPanel")], caption="Got it", font=42),
     ])
@@ -822,15 +858,31 @@ def replay_objects():
 # World templates of the flow.
 # ---------------------------------------------------------------------------
 
+# The flag and the death marker stand where the last attempt got to, which
+# is mostly on the very arrow the player missed. They are drawn smaller and
+# beside their point, off the middle of the tile where every arrow and jump
+# pad draws its mark (within 0.34 of the centre), so the block under them
+# reads as it is while they stay plain: the flag planted at the right edge
+# (its point is always a block's or a diamond's centre), the cross up to
+# the left. The flag's touch area stays on its point.
+MARK_SCALE = 0.6
+FLAG_FOOT = [0.38, -0.06, 0]     # the pole's foot, from the flag's point
+XDEAD_OFFSET = [-0.36, 0.36, 0]  # the cross's centre, from where the runner died
+
+
+def beside(sprite, offset):
+    return {"name": "Mark", "position": offset, "scale": [MARK_SCALE, MARK_SCALE, 1],
+            "components": [sprite_renderer(sprite, ORDER["marker"])]}
+
+
 def flag_template():
     return {"name": "Flag", "tag": "Flag", "components": [
-        sprite_renderer("Flag", ORDER["marker"]),
         {"type": "BoxCollider2D", "isTrigger": True, "size": [0.8, 0.8]},
-        {"type": "DestroyFlag", "Ring": "Sounds/flagRing"}]}
+        {"type": "DestroyFlag", "Ring": "Sounds/flagRing"}], "children": [beside("Flag", FLAG_FOOT)]}
 
 
 def xdead_template():
-    return {"name": "XDead", "components": [sprite_renderer("XDead", ORDER["marker"])]}
+    return {"name": "XDead", "children": [beside("XDead", XDEAD_OFFSET)]}
 
 
 # ---------------------------------------------------------------------------

@@ -20,7 +20,7 @@ void OptionsScreen::onActiveChanged(bool active) {
 void OptionsScreen::show() {
   const eng::Store& store = engine().store();
   if (eng::Text* t = reduceMotionText.get())
-    t->setText(readReduceMotion(store) ? "Reduce motion: On" : "Reduce motion: Off");
+    t->setText(readReduceMotion(store) ? "Reduce motion: on" : "Reduce motion: off");
   if (eng::Slider* s = effectsVolume.get()) s->setValue(readEffectsVolume(store), /*notify=*/false);
 }
 

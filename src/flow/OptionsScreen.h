@@ -17,7 +17,7 @@ namespace tapway {
 
 class OptionsScreen : public eng::Component {
  public:
-  eng::Ref<eng::Text> reduceMotionText;  // the switch's caption: "Reduce motion: On" or "... Off"
+  eng::Ref<eng::Text> reduceMotionText;  // the switch's caption: "Reduce motion: on" or "... off"
   eng::Ref<eng::Slider> effectsVolume;
 
   void start() override;

@@ -173,10 +173,16 @@ int ScrollSnapRect::GetNearestPage() const {
   return nearest;
 }
 
+void ScrollSnapRect::showAround(int c) {
+  for (int i = 0; i < static_cast<int>(page.size()); ++i) showPage(i, std::abs(i - c) <= 1);
+}
+
 void ScrollSnapRect::onBeginDrag(eng::Vec2) {
-  // A slide in progress stops where it is.
+  // A slide in progress stops where it is. The finger may pull in either
+  // neighbour: their entries are there as they come into view.
   _dragging = false;
   _lerp = false;
+  showAround(_currentPage);
 }
 
 void ScrollSnapRect::onDrag(eng::Vec2, eng::Vec2) {
@@ -200,6 +206,11 @@ void ScrollSnapRect::onEndDrag(eng::Vec2) {
   else
     target = GetNearestPage();
   LerpToPage(target);
+  // The page landed on shows its entries (a drag may take the content
+  // further than the neighbours shown when it began), and the buttons go
+  // on from it.
+  showAround(_currentPage);
+  count = _currentPage;
   _dragging = false;
 }
 

@@ -6,7 +6,9 @@
 // drag ends or to the next one after a quick flick, slides to a page when the
 // previous or next button is pressed, shows those buttons only where there is
 // somewhere to go, and keeps only the page contents near the current page
-// active. Positions are the content's anchoredPosition in UI units.
+// active (a drag shows the pages either side of the one it starts and ends
+// on, so it never uncovers an empty page). Positions are the content's
+// anchoredPosition in UI units.
 //
 // The level map shows it with Setpage() and hides it with disableALl(), and
 // sets CheckScroll while the level menu is in use.
@@ -91,6 +93,8 @@ class ScrollSnapRect : public eng::Component, public eng::DragHandler {
   int lastPage() const;
   // Index into page, or nothing when the scene has no such entry.
   void showPage(int index, bool on);
+  // Page c and its two neighbours shown, every other page hidden.
+  void showAround(int c);
   eng::Vec2 contentPosition() const;
 };
 

@@ -200,6 +200,8 @@ eng::Task UIManager::ShowGameOver() {
   if (SoundManager* sm = soundManager()) sm->playPlayerSound(sm->_birdRedDead, 0.8f);
   ++CountBigBannerShow;
   if (SoundManager* sm = soundManager()) sm->playPlayerSound(sm->GameOverShowClip, 0.8f);
+  // The zoom button left with the last panel (see leavePanel).
+  eng::setShown(zoomMap, true);
   eng::setShown(GameOverShownPanel, true);
 }
 
@@ -230,7 +232,7 @@ void UIManager::Reset() {
   RotationCamera& rig = *RotationCamera::_instance;
   rig._animCam->setBool(names::kRigBoolLeft, false);
   rig._animCam->setBool(names::kRigBoolRight, false);
-  eng::setShown(zoomMap, true);
+  leavePanel();
   setInteractable(resetBt, false);
   setInteractable(ZoomBT, false);
   follow.isDead = true;
@@ -249,6 +251,13 @@ void UIManager::Reset() {
   colour.isZoomIn = false;
   colour.isZoomOut = false;
   eng::setShown(loading, false);
+}
+
+void UIManager::leavePanel() {
+  // Play resumes now, and the panel stays up until it has left (its card and
+  // dim go at once by its animation): the zoom button goes with them rather
+  // than standing over play. The next panel brings it back.
+  eng::setShown(zoomMap, false);
 }
 
 eng::Task UIManager::IsSpawn() {
@@ -386,7 +395,7 @@ void UIManager::GetSnail() {
     Checked = false;
     if (CharacterManager* roster = CharacterManager::_instance.get()) roster->CheckRandom = false;
     InStanceSnail(pos);
-    eng::setShown(zoomMap, true);
+    leavePanel();
     setInteractable(ZoomBT, false);
     setInteractable(resetBt, false);
     FollowCamera::_instance->isDead = true;

@@ -103,6 +103,9 @@ class UIManager : public SoundBase {
   void SpawnPlayer(eng::Vec3 col);
   void SpawnPlayerResetButton(eng::Vec3 col);
   void cloneRunner(const eng::ObjectDef& def, eng::Vec3 at);
+  // The panel's part in a restart or a snail continue: it leaves as play
+  // resumes, its zoom button with it.
+  void leavePanel();
 
   eng::Task SetActiveButton();
   eng::Task ShowGameOver();

@@ -80,7 +80,13 @@ void GameManager::DestroyerLevel() {
 
 void GameManager::InstanceXDead() {
   if (PlayerController* runner = PlayerController::_instance.get()) pos = runner->posSaveLevel;
-  if (xDead) object().scene().instantiate(*xDead, pos, eng::Quat::identity());
+  if (xDead) deathMarkers.emplace_back(object().scene().instantiate(*xDead, pos, eng::Quat::identity()));
+}
+
+void GameManager::DestroyDeathMarkers() {
+  for (auto& ref : deathMarkers)
+    if (eng::Object* o = ref.get()) object().scene().destroy(o);
+  deathMarkers.clear();
 }
 
 void GameManager::Reatappstore() { engine().links().open(TAPWAY_LINK_MORE_GAMES); }

@@ -41,6 +41,7 @@ class GameManager : public SoundBase {
   bool inStanceNew = false;                      // request: clone playerSpawn at posNew
   std::shared_ptr<const eng::ObjectDef> playerSpawn;
   eng::Vec3 posNew;
+  std::vector<eng::ObjectRef> deathMarkers;  // the markers InstanceXDead placed
 
   void awake() override;
   void update() override;
@@ -50,6 +51,10 @@ class GameManager : public SoundBase {
   void LoadLevelAgain(bool isLoadLevel);
   void DestroyerLevel();
   void InstanceXDead();
+  // Removes every death marker placed since the last call. The markers
+  // belong to the level being played: they stay through its retries and go
+  // when the level map is shown, so none stands behind the map or a menu.
+  void DestroyDeathMarkers();
 
   // Store links (bound to buttons).
   void Reatappstore();

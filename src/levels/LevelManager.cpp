@@ -225,6 +225,7 @@ void LevelManager::DestroyFlagOutMap() {
   Flag = eng::ObjectRef(flag);
   if (flag) object().scene().destroy(flag);
   UIManager::_instance->CountFlag = 0;
+  GameManager::_instance->DestroyDeathMarkers();
 }
 
 void LevelManager::DisableEverything() {
@@ -251,6 +252,7 @@ void LevelManager::LevelCompelte() {
   GameManager& game = *GameManager::_instance;
   game.DesTroyer = true;
   game.DestroyerLevel();
+  game.DestroyDeathMarkers();
 }
 
 void LevelManager::describe(eng::TypeBuilder<LevelManager>& b) {

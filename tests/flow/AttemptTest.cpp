@@ -2,6 +2,9 @@
 // play again, the runner chosen for a spawn, and the look over the map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,8 +12,12 @@
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UISystem.h"
 #include "flow/UIManager.h"
 #include "levels/LevelManager.h"
 #include "player/PlayerController.h"
@@ -66,6 +73,158 @@ TEST(GameOver, PlayAgainRebuildsTheLevelAndPutsANewRunnerOnItsStart) {
   EXPECT_EQ(e->scene().findAllWithTag(n::kTagLevel).size(), 1u) << "the old level went, one new one stands";
   test::seconds(*e, 0.6);
   EXPECT_FALSE(ui.GameOverShownPanel->activeSelf());
+}
+
+// The panel's labels on screen, by path, with their rects.
+std::map<std::string, eng::Rect> labelsShown(eng::Engine& e, UIManager& ui) {
+  std::vector<eng::Text*> texts;
+  ui.GameOverShownPanel->getComponentsInChildren(texts);
+  std::map<std::string, eng::Rect> out;
+  for (eng::Text* t : texts)
+    if (!t->text().empty())
+      if (auto r = e.ui().screenRect(t->object())) out[t->object().path()] = *r;
+  return out;
+}
+
+TEST(GameOver, ThePanelClosesWithoutItsLabelsPilingUpAndTakesTheZoomButtonAlong) {
+  auto e = inLevel1();
+  UIManager& ui = *UIManager::_instance;
+  ASSERT_TRUE(test::runUntilDead(*e));
+  test::seconds(*e, 1.05);
+  const auto atRest = labelsShown(*e, ui);
+  ASSERT_TRUE(atRest.count(ui.GameOverText->object().path())) << "the panel is up with its title";
+  ASSERT_TRUE(test::press(*e, "/GameOverCanvas/GameOverPanel/Card/Buttons/Slot0/Replay"));
+  // Every frame from the press until the panel is gone: a label is drawn
+  // where it stood at rest or not at all (a label squeezed into a shrinking
+  // rect is wrapped again and runs over its neighbours), and once the new
+  // runner is out the zoom button is gone.
+  int frame = 0;
+  for (; frame < 120 && ui.GameOverShownPanel->activeSelf(); ++frame) {
+    test::frames(*e, 1);
+    for (const auto& [path, r] : labelsShown(*e, ui)) {
+      auto rest = atRest.find(path);
+      ASSERT_NE(rest, atRest.end()) << "frame " << frame << ": " << path << " came up as the panel closed";
+      EXPECT_TRUE(r == rest->second) << "frame " << frame << ": " << path << " drawn at " << r.w << " x " << r.h
+                                     << ", at rest " << rest->second.w << " x " << rest->second.h;
+    }
+    if (PlayerController::_instance)
+      EXPECT_FALSE(e->ui().screenRect(*ui.zoomMap)) << "frame " << frame << ": the zoom button is still up in play";
+  }
+  EXPECT_FALSE(ui.GameOverShownPanel->activeSelf()) << "still up " << frame << " frames after the press";
+  ASSERT_NE(PlayerController::_instance.get(), nullptr);
+
+  // The next panel comes up whole again, with its zoom button.
+  ASSERT_TRUE(test::runUntilDead(*e));
+  test::seconds(*e, 1.05);
+  EXPECT_EQ(labelsShown(*e, ui), atRest);
+  EXPECT_TRUE(e->ui().screenRect(*ui.zoomMap));
+  EXPECT_TRUE(ui.ZoomBT->interactable());
+}
+
+TEST(GameOver, DeathMarkersStayThroughRetriesAndLeaveWithTheLevelForTheMap) {
+  auto e = inLevel1();
+  auto markers = [&] {
+    int n = 0;
+    for (eng::Object* o : e->scene().roots()) n += o->name() == "XDead(Clone)" && !o->destroyPending();
+    return n;
+  };
+  for (int death = 1; death <= 2; ++death) {
+    ASSERT_TRUE(test::runUntilDead(*e)) << "death " << death;
+    test::seconds(*e, 1.05);
+    EXPECT_EQ(markers(), death) << "each death leaves its marker in the level";
+    if (death == 2) break;
+    ASSERT_TRUE(test::press(*e, "/GameOverCanvas/GameOverPanel/Card/Buttons/Slot0/Replay"));
+    test::seconds(*e, 1.0);
+    ASSERT_NE(PlayerController::_instance.get(), nullptr);
+  }
+  // The map, and the menus behind it, show no world marker.
+  ASSERT_TRUE(test::press(*e, "/GameOverCanvas/GameOverPanel/Card/Buttons/Slot1/Map"));
+  EXPECT_EQ(markers(), 0);
+  EXPECT_EQ(e->scene().findWithTag(n::kTagFlag), nullptr);
+}
+
+// Relative luminance of a pixel (sRGB), for contrast ratios.
+double luminance(eng::Rgba p) {
+  auto lin = [](std::uint8_t c) {
+    const double v = c / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(p.r) + 0.7152 * lin(p.g) + 0.0722 * lin(p.b);
+}
+
+TEST(GameOver, OnARetryTheArrowUnderTheDeathMarkerAndTheFlagStaysReadable) {
+  // An untapped runner dies at the wall past level 1's first corner: the
+  // flag (the last block touched) and the death marker go on that arrow.
+  auto e = inLevel1();
+  ASSERT_TRUE(test::runUntilDead(*e));
+  test::seconds(*e, 1.05);
+  ASSERT_TRUE(test::press(*e, "/GameOverCanvas/GameOverPanel/Card/Buttons/Slot0/Replay"));
+  test::seconds(*e, 1.0);
+  Object* flag = e->scene().findWithTag(n::kTagFlag);
+  Object* cross = e->scene().find("XDead(Clone)");
+  ASSERT_TRUE(flag && cross) << "the retry shows the flag and the death marker";
+  Object* arrow = nullptr;
+  for (const char* tag : {"Left", "Right", "Up"})
+    for (Object* o : e->scene().findAllWithTag(tag))
+      if (!arrow || (o->position() - flag->position()).length() < (arrow->position() - flag->position()).length())
+        arrow = o;
+  ASSERT_NE(arrow, nullptr);
+  ASSERT_LT((arrow->position() - flag->position()).length(), 0.1f) << "the flag stands on the first arrow";
+  // The runner comes up to it, the camera with it.
+  float gap = 1e9f;
+  for (int f = 0; f < 600 && PlayerController::_instance; ++f) {
+    gap = (PlayerController::_instance->object().position() - arrow->position()).length();
+    if (gap < 2.5f) break;
+    test::frames(*e, 1);
+  }
+  ASSERT_LT(gap, 2.5f) << "the runner never came near the arrow";
+
+  // The arrow's tile on screen, drawn with the marks and without them.
+  eng::Camera* cam = eng::Camera::main(e->scene());
+  ASSERT_NE(cam, nullptr);
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (float dx : {-0.45f, 0.45f})
+    for (float dy : {-0.45f, 0.45f}) {
+      const eng::Vec2 p = cam->worldToScreenPoint(arrow->position() + eng::Vec3{dx, dy, 0});
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+  const eng::FrameImage marked = e->renderer().captureFrame();
+  flag->setActive(false);
+  cross->setActive(false);
+  const eng::FrameImage bare = e->renderer().captureFrame();
+  ASSERT_FALSE(marked.empty() || bare.empty());
+
+  // Drawn without the marks, the tile is its light ground and the arrow's
+  // dark shape (3:1 or more from the ground). With them, that shape must
+  // still be there, nearly whole, and the marks must not draw much more of
+  // the like over the tile: the arrow is read by its shape.
+  const int left = std::max(0, static_cast<int>(x0)), right = std::min(bare.width, static_cast<int>(x1));
+  const int top = std::max(0, static_cast<int>(y0)), bottom = std::min(bare.height, static_cast<int>(y1));
+  double ground = 0;
+  int groundCount = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      if (const double l = luminance(bare.at(x, y)); l > 0.6) ground += l, ++groundCount;
+  ASSERT_GT(groundCount, 0);
+  ground /= groundCount;
+  auto dark = [&](eng::Rgba p) { return (ground + 0.05) / (luminance(p) + 0.05) >= 3.0; };
+  int shape = 0, kept = 0, added = 0, covered = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const eng::Rgba b = bare.at(x, y), m = marked.at(x, y);
+      covered += !(b == m);
+      if (dark(b)) {
+        ++shape;
+        kept += dark(m);
+      } else {
+        added += dark(m);
+      }
+    }
+  ASSERT_GT(shape, 200) << "no arrow drawn on the tile";
+  ASSERT_GT(covered, 200) << "the marks are not over the arrow's tile here";
+  EXPECT_GE(kept, shape * 9 / 10) << kept << " of the arrow's " << shape << " pixels still stand out";
+  EXPECT_LE(added, shape / 4) << "the marks draw " << added << " dark pixels over the tile (the arrow: " << shape
+                              << ")";
 }
 
 TEST(GameOver, EverySecondPanelResetsTheAdvertisementCountOnPlayAgain) {

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
@@ -52,15 +54,15 @@ TEST(OptionsScreen, EachSettingIsShownChangedUnderItsOwnKeyAndKeptAcrossALaunch)
   {
     auto e = test::gameSceneOn(data.path());
     openOptions(*e);
-    EXPECT_EQ(caption(*e), "Reduce motion: Off") << "a first launch";
+    EXPECT_EQ(caption(*e), "Reduce motion: off") << "a first launch";
     EXPECT_FLOAT_EQ(volume(*e).value(), 1.0f);
     const std::string before = rulesKeys(e->store());
 
     ASSERT_TRUE(test::press(*e, kOptions + "ReduceMotion"));
-    EXPECT_EQ(caption(*e), "Reduce motion: On");
+    EXPECT_EQ(caption(*e), "Reduce motion: on");
     EXPECT_EQ(e->store().getInt(keys::OptReduceMotion), 1);
     ASSERT_TRUE(test::press(*e, kOptions + "ReduceMotion"));
-    EXPECT_EQ(caption(*e), "Reduce motion: Off");
+    EXPECT_EQ(caption(*e), "Reduce motion: off");
     ASSERT_TRUE(test::press(*e, kOptions + "ReduceMotion"));
 
     // A tap a quarter of the way along the track.
@@ -79,8 +81,28 @@ TEST(OptionsScreen, EachSettingIsShownChangedUnderItsOwnKeyAndKeptAcrossALaunch)
   EXPECT_EQ(e->store().getInt(keys::OptReduceMotion), 1);
   EXPECT_NEAR(e->audio().masterVolume(), 0.25f, 1e-4) << "the next launch starts at it";
   openOptions(*e);
-  EXPECT_EQ(caption(*e), "Reduce motion: On");
+  EXPECT_EQ(caption(*e), "Reduce motion: on");
   EXPECT_NEAR(volume(*e).value(), 0.25f, 1e-4);
+}
+
+TEST(OptionsScreen, TheSwitchesSayOnAndOffInOneStyle) {
+  // Each switch's caption in both of its states: the switch's name, a colon,
+  // then "on" or "off" in small letters.
+  auto e = test::gameScene();
+  openOptions(*e);
+  for (const char* button : {"ReduceMotion", "ColourBlindButton"}) {
+    SCOPED_TRACE(button);
+    std::vector<std::string> states;
+    for (int press = 0; press < 2; ++press) {
+      const std::string text = test::object(*e, kOptions + button + "/Caption").getComponent<eng::Text>()->text();
+      const std::size_t colon = text.find(": ");
+      ASSERT_NE(colon, std::string::npos) << text;
+      states.push_back(text.substr(colon + 2));
+      ASSERT_TRUE(test::press(*e, kOptions + button));
+    }
+    std::sort(states.begin(), states.end());
+    EXPECT_EQ(states, (std::vector<std::string>{"off", "on"}));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // a player's finger would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -200,18 +201,51 @@ TEST_F(ScrollSnapRectTest, ADragEndsOnTheNearestPageOrOnePageOnAfterAFlick) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScrollSnapRect& s = open(c.level, {.vertical = c.vertical});
-    const std::vector<int> before = shown();
     engine->time().timeScale = c.timeScale;
     drag(c.by, c.seconds);
     EXPECT_EQ(s._currentPage, c.page);
+    EXPECT_EQ(s.count, c.page) << "the buttons go on from the page the drag landed on";
     EXPECT_FALSE(s._dragging);
     frames(120);
     EXPECT_FALSE(s._lerp);
     EXPECT_EQ(content(), pageAt(c.page, c.vertical));
-    // Dragging moves pages, it does not show or hide their contents.
-    EXPECT_EQ(shown(), before);
+    // The page landed on shows its entries, with the pages either side of
+    // it that the next drag may pull in; none further off.
+    std::vector<int> near;
+    for (int i = std::max(c.page - 1, 0); i <= std::min(c.page + 1, 11); ++i) near.push_back(i);
+    EXPECT_EQ(shown(), near);
     engine->time().timeScale = 1;
   }
+}
+
+TEST_F(ScrollSnapRectTest, WhatADragPullsInShowsItsEntriesAndTheButtonsFollowIt) {
+  // The finger down and moving: the neighbours it uncovers are there
+  // before it is lifted.
+  open(70);
+  ASSERT_EQ(shown(), std::vector<int>{5});
+  engine->input().pointerDown({360, 640});
+  frame();
+  engine->input().pointerMove({200, 640});
+  frame();
+  EXPECT_EQ(shown(), (std::vector<int>{4, 5, 6}));
+  engine->input().pointerUp({200, 640});
+  frames(60);
+
+  // Onto the last page by the button, back by a drag: the next button is
+  // there again, and takes the player on from where the drag left them.
+  ScrollSnapRect& t = open(130);
+  press("Canvas/Next");
+  frames(60);
+  ASSERT_FALSE(active("Canvas/Next"));
+  drag({150, 0}, 0.2);
+  frames(60);
+  EXPECT_EQ(t._currentPage, 10);
+  EXPECT_TRUE(active("Canvas/Next"));
+  press("Canvas/Next");
+  frames(60);
+  EXPECT_EQ(t._currentPage, 11);
+  EXPECT_EQ(t.count, 11);
+  EXPECT_TRUE(find("Canvas/Scroll/Content/Page11/Levels")->activeSelf());
 }
 
 TEST_F(ScrollSnapRectTest, TheSlideEasesInAndStopsExactlyOnThePage) {
