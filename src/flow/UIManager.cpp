@@ -408,6 +408,7 @@ void UIManager::GetSnail() {
   }
   if (held < 0) return;
   // No snail: the offer, with only its back button left of the panel's.
+  if (Shop* shop = Shop::_instance.get()) shop->RefreshDiamondOffer();
   showState(0, false);
   showState(1, true);
   showState(2, false);

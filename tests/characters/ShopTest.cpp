@@ -20,6 +20,7 @@
 #include "engine/Object.h"
 #include "engine/anim/Animator.h"
 #include "engine/store/Store.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "flow/UIManager.h"
 #include "platform/AdsScripted.h"
@@ -104,13 +105,27 @@ class SnailShop : public ::testing::Test {
   bool shown(const std::string& path) { return test::object(*e, path).activeInHierarchy(); }
 };
 
-TEST_F(SnailShop, TwoHundredDiamondsBuyTwoSnailsAndFewerBuyNothing) {
+// The offer says what the diamonds buy, or, greyed out, how many more it
+// needs; a press on it then buys nothing.
+TEST_F(SnailShop, TwoHundredDiamondsBuyTwoSnailsAndFewerBuyNothingAndSayHowManyMore) {
   struct Case {
     int diamonds, diamondsAfter, snailsAfter;
+    const char* caption;  // as the offer opens
   };
-  for (const Case& c : {Case{199, 199, 0}, Case{200, 0, 2}, Case{450, 250, 2}}) {
+  const Case cases[] = {{199, 199, 0, "200 diamonds\n1 more needed"},
+                        {0, 0, 0, "200 diamonds\n200 more needed"},
+                        {-30, -30, 0, "200 diamonds\n200 more needed"},
+                        {200, 0, 2, "200 diamonds\n+2 snails"},
+                        {450, 250, 2, "200 diamonds\n+2 snails"}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.diamonds);
     offerWith(c.diamonds);
+    const bool enough = c.snailsAfter > 0;
+    // Greyed out while short: a colour with next to no hue.
+    const eng::Color c0 = test::object(*e, kOffer + "Diamonds").getComponent<eng::Image>()->color();
+    const float hue = std::max({c0.r, c0.g, c0.b}) - std::min({c0.r, c0.g, c0.b});
+    EXPECT_EQ(hue < 0.12f, !enough) << "r " << c0.r << " g " << c0.g << " b " << c0.b;
+    EXPECT_EQ(test::object(*e, kOffer + "Diamonds/Caption").getComponent<eng::Text>()->text(), c.caption);
     ASSERT_TRUE(test::press(*e, kOffer + "Diamonds"));
     EXPECT_EQ(e->store().getInt(keys::DiamondTotal), c.diamondsAfter);
     EXPECT_EQ(snails(), c.snailsAfter);
