@@ -116,6 +116,37 @@ TEST(Palette, ColourBlindColoursKeepTheirContrastUnderEveryDeficiency) {
     for (const Pair& p : pairs) EXPECT_GE(contrast(p.a, p.b, d.m), kMinContrast) << p.what << ", " << d.name;
 }
 
+// The HUD bar is drawn in the scheme's colour: with the colour-blind set in
+// force it takes that set's colour from the level's start, before any marker
+// (levels 1 to 15 have none), and follows the switch both ways at once.
+TEST(Palette, TheHudBarAndTheBackgroundTakeTheSetInForceFromTheStart) {
+  auto e = test::gameScene([](eng::Store& s) {
+    s.setInt("HelpPanel", 1);
+    s.setInt(std::string(ChangeColorCamera::kColourBlindKey), 1);
+  });
+  ChangeColorCamera& camera = *ChangeColorCamera::_instance;
+  ASSERT_TRUE(camera.colourBlindOn());
+  eng::Image& bar = *test::object(*e, "/Canvas/TopBar").getComponent<eng::Image>();
+  const eng::Camera& main = *eng::Camera::main(e->scene());
+  ASSERT_TRUE(test::enterLevel(*e, 1));
+  test::frames(*e, 30);
+  EXPECT_EQ(bar.color(), camera.colorBlind[0]);
+  EXPECT_EQ(main.backgroundColor(), camera.colorBlind[9]);
+
+  camera.ToggleColourBlind();
+  EXPECT_EQ(bar.color(), camera.color[0]);
+  EXPECT_EQ(main.backgroundColor(), camera.color[9]);
+  camera.ToggleColourBlind();
+  EXPECT_EQ(bar.color(), camera.colorBlind[0]);
+
+  // A scheme entry applied, then the switch: the same entry of the other set.
+  camera.SwitchColor(5);
+  EXPECT_EQ(bar.color(), camera.colorBlind[5]);
+  camera.ToggleColourBlind();
+  EXPECT_EQ(bar.color(), camera.color[5]);
+  EXPECT_EQ(main.backgroundColor(), camera.color[5]);
+}
+
 TEST(Palette, TheOptionIsOnTheOptionsScreenAndKeptAcrossLaunches) {
   test::TempDir data("palette");
   const std::string button = "/MapCanvas/OpitionsMenu/ColourBlindButton";
