@@ -407,6 +407,9 @@ DANGER = "#e63946"
 DANGER_DARK = "#a4262f"
 DANGER_LIGHT = "#ff7b83"
 GEM_DARK = "#16607e"
+# The start block's ring and play mark: a deep amber that keeps 3:1 to the
+# block's cream face for every eye (the same block serves both colour sets).
+START_MARK = "#a86f00"
 
 # Colour markers: the colour each one switches the scheme toward.
 MARKERS = {
@@ -477,20 +480,24 @@ def jump_pad(mark=JUMP_MARK):
 # backgrounds are deep tones of a palette made for colour-blind readers
 # (bluish green, orange, vermillion, reddish purple, purple, blue, ...)
 # against the light path, the highlight and the jump pad's chevrons are dark
-# on their light faces. The shapes do not rely on colour alone anyway: the
-# arrow glyph, the jump chevrons, the saw's teeth and the marker's ring.
+# on their light faces, and the red of the saws and spikes (dim without the
+# long-wave cones) sits on a near-black plate. The shapes do not rely on
+# colour alone anyway: the arrow glyph, the jump chevrons, the saw's teeth
+# and the marker's ring.
 # ---------------------------------------------------------------------------
 
 COLOUR_BLIND_SCHEME = ["#00705a", "#a85400", "#a3401b", "#94467a", "#5e3c99",
                        "#1b65a0", "#0b4a85", "#8a3558", "#56652a", "#34506b"]
 COLOUR_BLIND_GLYPH = "#006b4f"
 COLOUR_BLIND_JUMP = "#9a4400"
+COLOUR_BLIND_PLATE = "#0d0e14"
 
 
 def colour_blind_blocks():
     """The blocks' colour-blind-safe sprites, by the name of the sprite each
     stands in for."""
-    return {"GreenArrow": green_arrow(COLOUR_BLIND_GLYPH), "JumpPad": jump_pad(COLOUR_BLIND_JUMP)}
+    return {"GreenArrow": green_arrow(COLOUR_BLIND_GLYPH), "JumpPad": jump_pad(COLOUR_BLIND_JUMP),
+            "Saw": saw(COLOUR_BLIND_PLATE), "Spikes": spikes(COLOUR_BLIND_PLATE)}
 
 
 def diamond_shapes():
@@ -515,9 +522,9 @@ def diamond():
     return sprite(diamond_shapes())
 
 
-def saw():
+def saw(plate=INK):
     # The wall past a corner: a red saw blade on a dark plate.
-    shapes = [rect(-0.5, -0.5, 1.0, 1.0, INK)]
+    shapes = [rect(-0.5, -0.5, 1.0, 1.0, plate)]
     teeth = 12
     for i in range(teeth):
         a0 = TAU * i / teeth
@@ -532,10 +539,10 @@ def saw():
     return sprite(shapes)
 
 
-def spikes():
+def spikes(pit=INK):
     # A pit of spikes seen from above: a dark hole with 3 x 3 pyramids, each
     # lit from the top left.
-    shapes = [rect(-0.5, -0.5, 1.0, 1.0, "#1d1e2f"), rect(-0.46, -0.46, 0.92, 0.92, INK)]
+    shapes = [rect(-0.5, -0.5, 1.0, 1.0, "#1d1e2f"), rect(-0.46, -0.46, 0.92, 0.92, pit)]
     for row in range(3):
         for col in range(3):
             cx, cy = -0.3 + 0.3 * col, -0.3 + 0.3 * row
@@ -550,9 +557,9 @@ def spikes():
 
 def start_block():
     shapes = tile_base("#fff3c4", "#f1dc8f")
-    shapes += ring(0.0, 0.0, 0.34, 0.26, "#f4b400", 28)
+    shapes += ring(0.0, 0.0, 0.34, 0.26, START_MARK, 28)
     # A play mark pointing the way the runner sets off.
-    shapes.append(poly([(-0.11, -0.12), (0.11, -0.12), (0.0, 0.14)], "#f4b400"))
+    shapes.append(poly([(-0.11, -0.12), (0.11, -0.12), (0.0, 0.14)], START_MARK))
     return sprite(shapes)
 
 

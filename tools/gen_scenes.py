@@ -291,6 +291,7 @@ def snail_views():
         node("Count", [rt(pos=(0, -150), size=(400, 80)), text("+2 snails", 56, INK)]),
     ], active=False)
     slot3 = BUTTONS + "/Slot3/"
+    offer_path = "/GameOverCanvas/GameOverPanel/" + SNAIL_OFFER + "/"
     return {
         "control": [control("SnailGet", "Get snails", "+"), control("SnailUse", "Continue", "0")],
         "back": button("Back", rt(pos=(0, -202), size=(280, 96)),
@@ -299,7 +300,9 @@ def snail_views():
         "offer": node("SnailOffer", [fill()], [offer_panel], active=False),
         "reward": node("Reward", [fill()], [reward_panel], active=False),
         "shop": node("Shop", [{"type": "Shop", "snailText": slot3 + "SnailUse/Badge/Count",
-                               "buttonSnail": [slot3 + "SnailGet", slot3 + "SnailUse"]}]),
+                               "buttonSnail": [slot3 + "SnailGet", slot3 + "SnailUse"],
+                               "diamondButton": offer_path + "Diamonds",
+                               "diamondCaption": offer_path + "Diamonds/Caption"}]),
     }
 
 

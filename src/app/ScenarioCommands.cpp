@@ -19,6 +19,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/store/Store.h"
 #include "engine/ui/UISystem.h"
+#include "platform/AdsScripted.h"
 
 namespace tapway {
 namespace {
@@ -199,6 +200,32 @@ void cmdAutoplay(ScenarioRunner& r, const Cmd& c) {
   if (bot->enabled) bot->reset();
 }
 
+// One event of the rewarded video, raised by the scripted ad services from a
+// thread of their own as an SDK raises it; the frame stepped after it is the
+// one in which the game takes it on its main thread.
+void cmdAdEvent(ScenarioRunner& r, const Cmd& c) {
+  auto* ads = dynamic_cast<platform::AdsScripted*>(r.engine().ads().sdk.get());
+  if (!ads) r.fail("ad-event needs the scripted ad services of a headless run; this run has other ads");
+  const auto event = platform::AdsScripted::rewardedEventNamed(c.args[0].text);
+  if (!ads->raiseRewardedOnThread(*event, c.args[1].text))
+    r.fail("nothing listens to the rewarded video's \"" + c.args[0].text +
+           "\" event yet (the ads start 3 s after the game does)");
+  r.stepFrame();
+}
+
+std::string adEventArgs(const std::vector<ScenarioArg>& a) {
+  const auto event = platform::AdsScripted::rewardedEventNamed(a[0].text);
+  if (!event) {
+    std::string names;
+    for (const auto& n : platform::AdsScripted::rewardedEventNames())
+      names += (names.empty() ? "" : ", ") + std::string(n.name);
+    return "expected one of " + names + ", got \"" + a[0].text + "\"";
+  }
+  if (!a[1].text.empty() && *event != platform::AdsScripted::RewardedEvent::FailedToLoad)
+    return "only failed carries a message, got \"" + a[1].text + "\"";
+  return {};
+}
+
 std::string onOrOff(const std::vector<ScenarioArg>& a) {
   if (a[0].text != "on" && a[0].text != "off") return "expected on or off, got \"" + a[0].text + "\"";
   return {};
@@ -247,6 +274,7 @@ std::span<const ScenarioCommandDef> scenarioCommandTable() {
       {{"screenshot", {A::Text}, "screenshot FILE.png", pngOnly}, cmdScreenshot},
       {{"sounds", {}, "sounds"}, cmdSounds},
       {{"autoplay", {A::Word}, "autoplay on|off", onOrOff}, cmdAutoplay},
+      {{"ad-event", {A::Word, A::Text}, "ad-event NAME [MESSAGE]", adEventArgs}, cmdAdEvent},
       {{"quit", {}, "quit"}, cmdQuit},
   };
   return table;

@@ -132,6 +132,10 @@ void ChangeColorCamera::start() {
   mainCamera().setOrthographic(true);
   colourBlind_ = engine().store().getInt(kColourBlindKey, 0) == 1;
   showColourBlindOption();
+  // The scene starts the HUD bar and the background on colours of the plain
+  // set; before any scheme entry is applied (levels 1 to 15 have no
+  // marker) they are shown in the set in force.
+  followSetInForce();
 }
 
 eng::Camera& ChangeColorCamera::mainCamera() const {
@@ -165,7 +169,6 @@ void ChangeColorCamera::applyEntry(int k, std::size_t spriteIndex) {
       throw std::out_of_range("ChangeColorCamera on " + object().path() + ": field color has " +
                               std::to_string(color.size()) + " colours, entry " + std::to_string(k) + " needs colour " +
                               std::to_string(e.colour));
-    lastColour_ = e.colour;
     applyColour(palette()[static_cast<std::size_t>(e.colour)]);
   }
   if (e.polygon >= 0) {
@@ -225,12 +228,26 @@ void ChangeColorCamera::ToggleColourBlind() {
   store.setInt(kColourBlindKey, colourBlind_ ? 1 : 0);
   store.save();
   showColourBlindOption();
-  if (lastColour_ >= 0 && static_cast<std::size_t>(lastColour_) < palette().size())
-    applyColour(palette()[static_cast<std::size_t>(lastColour_)]);
+  followSetInForce();
   // Blocks already built, and the runner's highlight, change back or over
   // at once.
   for (eng::Object* root : engine().scene().findAllWithTag(names::kTagLevel)) recolour(*root);
   if (PlayerController* runner = PlayerController::_instance.get()) recolourRunner(*runner);
+}
+
+void ChangeColorCamera::followSetInForce() {
+  const std::vector<eng::Color>& to = palette();
+  const std::vector<eng::Color>& from = &to == &color ? colorBlind : color;
+  // A colour of the other set becomes the same entry of this one; any other
+  // colour is left as it is.
+  auto inForce = [&](eng::Color c) {
+    for (std::size_t i = 0; i < std::min(from.size(), to.size()); ++i)
+      if (from[i] == c) return to[i];
+    return c;
+  };
+  if (eng::Image* panel = panelColorOver ? panelColorOver->getComponent<eng::Image>() : nullptr)
+    panel->setColor(inForce(panel->color()));
+  if (eng::Camera* cam = _camera.get()) cam->setBackgroundColor(inForce(cam->backgroundColor()));
 }
 
 void ChangeColorCamera::showColourBlindOption() {

@@ -96,9 +96,10 @@ class ChangeColorCamera : public eng::Component {
   void applyColour(const eng::Color& c);
   const std::shared_ptr<const eng::Sprite>* swapped(const std::shared_ptr<const eng::Sprite>& s) const;
   void showColourBlindOption();
+  // The HUD bar and the background, shown in the colour set in force.
+  void followSetInForce();
 
   bool colourBlind_ = false;
-  int lastColour_ = -1;  // the table index last applied
   void applyPacing(int k);
   eng::Camera& mainCamera() const;
   eng::Object& bg(std::size_t i) const;

@@ -124,17 +124,20 @@ CharacterManager::Template CharacterManager::characterTemplate(int i) const {
   }
 }
 
+bool CharacterManager::isOpen(eng::Store& store, int n) {
+  if (n < 0 || n >= kCount) return false;
+  if (n == kFacebookCharacter) return store.getInt(keys::FBCharacter, 0) == 1;
+  return store.getInt(keys::ValueMaxLevel, 0) >= kThreshold[static_cast<std::size_t>(n)];
+}
+
 void CharacterManager::LockCharacter() {
   if (!unlock) return;
   eng::Store& store = engine().store();
   vavlueLevel = store.getInt(keys::ValueMaxLevel, 0);
   for (int i = 0; i < kCount; ++i) setLocked(i, true);
-  for (int k = 0; k < kCount - 1; ++k)
-    if (vavlueLevel >= kThreshold[static_cast<std::size_t>(k)]) setLocked(k, false);
-  if (store.getInt(keys::FBCharacter, 0) == 1) {
-    setLocked(kFacebookCharacter, false);
-    store.setInt(keys::Unlocked(kFacebookCharacter - 1), 1);
-  }
+  for (int i = 0; i < kCount; ++i)
+    if (isOpen(store, i)) setLocked(i, false);
+  if (store.getInt(keys::FBCharacter, 0) == 1) store.setInt(keys::Unlocked(kFacebookCharacter - 1), 1);
   unlock = false;
 }
 
@@ -147,7 +150,8 @@ void CharacterManager::UpdateSelect() {
       Template t = characterTemplate(i);
       if (t) _gameObjlist.push_back(t);
       showChoose(i, true);
-      if (t)
+      // A pick that is not open (a damaged store) is never played.
+      if (t && isOpen(store, i))
         if (UIManager* ui = UIManager::_instance.get()) ui->playerSpwan = t;
     } else if (picked == 0) {
       click[static_cast<std::size_t>(i)] = false;
@@ -194,25 +198,31 @@ void CharacterManager::CheckFace() {
   if (!checkFace) return;
   eng::Store& store = engine().store();
   for (int i = 0; i < kCount; ++i)
-    if (store.getInt(keys::Choosed(i), 0) == 1) showFace(thisSprite, i);
+    if (store.getInt(keys::Choosed(i), 0) == 1 && isOpen(store, i)) showFace(thisSprite, i);
 }
 
 void CharacterManager::RandomChar() {
   if (!CheckRandom) return;
   checkFace = false;
-  // Nothing to draw from (a scene that starts in random play, before the
-  // picks fill the pool): the last draw stands.
-  if (!_gameObjlist.empty()) {
-    const int drawn = engine().random().range(0, static_cast<int>(_gameObjlist.size()));
-    const Template& t = _gameObjlist[static_cast<std::size_t>(drawn)];
+  eng::Store& store = engine().store();
+  // Every entry of the pool is as likely as the next, among the open
+  // characters: picks that are not open (a damaged store) are left out.
+  std::vector<int> drawable;
+  drawable.reserve(_gameObjlist.size());
+  for (const Template& t : _gameObjlist) {
     const int n = t ? numberOf(*t) : -1;
-    if (n >= 0)
-      aa = n;
-    else
+    if (n < 0)
       base::log::error("random character: template " + (t ? t->file : std::string("<none>")) +
-                      " is not named by its number; the last draw stands");
+                      " is not named by its number; left out of the draw");
+    else if (isOpen(store, n))
+      drawable.push_back(n);
   }
-  engine().store().setInt(keys::RandomNumber, aa);
+  // Nothing to draw from (a scene that starts in random play, before the
+  // picks fill the pool): the last draw stands, if it is an open character.
+  if (!drawable.empty())
+    aa = drawable[static_cast<std::size_t>(engine().random().range(0, static_cast<int>(drawable.size())))];
+  if (!isOpen(store, aa)) aa = 0;
+  store.setInt(keys::RandomNumber, aa);
   showFace(thisSprite, aa);
 }
 
@@ -220,15 +230,17 @@ void CharacterManager::RandomChar() {
 
 void CharacterManager::CheckSound() {
   eng::Store& store = engine().store();
-  // The next level's start block meets the runner before it has left the
-  // finish of the level before, so the highest level reached is already
-  // the new one there. Characters 1 to 8 wait for the finish of their own
-  // threshold level instead: the "UnLock" tile just past it swaps them in
-  // right after the announcement.
+  // A character is announced as the finish of the level that opens it is
+  // left (characters 1 to 8 are then swapped in on the "UnLock" tile just
+  // past it). The finish has moved "ValuePlayLevel" on to the number of
+  // the level just finished. That level is the highest reached, or the
+  // next level's start block, met while the runner is still on the finish
+  // (no tile between them), has just raised it by one.
   const int finished = store.getInt(keys::ValuePlayLevel, 0);
+  const bool highestFinished = vavlueLevel == finished || vavlueLevel == finished + 1;
   for (int k = 1; k < kCount - 1; ++k) {
-    if (vavlueLevel != kThreshold[static_cast<std::size_t>(k)] || store.getInt(keys::Unlocked(k - 1), 0) != 0) continue;
-    if (k <= kLastSwapped && finished != vavlueLevel) continue;
+    if (!highestFinished || finished != kThreshold[static_cast<std::size_t>(k)]) continue;
+    if (store.getInt(keys::Unlocked(k - 1), 0) != 0) continue;
     announce(k);
   }
   if (store.getInt(keys::FBCharacter, 0) == 1 && store.getInt(keys::Unlocked(kFacebookCharacter - 1), 0) == 0)

@@ -30,6 +30,7 @@
 
 namespace eng {
 class AudioSource;
+class Store;
 class Image;
 struct AudioClip;
 struct Sprite;
@@ -85,6 +86,12 @@ class CharacterManager : public SoundBase {
   void RandomChar();
   void CheckSound();
   void CheckUnLockedLevel();
+
+  // Whether character n may be played: 0 always, 1 to 18 from their
+  // threshold on, 19 with "FBCharacter". A draw or a spawn only ever gives
+  // an open character; a stored pick or draw that is not open gives way to
+  // character 0.
+  static bool isOpen(eng::Store& store, int n);
 
   static void describe(eng::TypeBuilder<CharacterManager>& b);
 

@@ -11,6 +11,7 @@
 #include "engine/Object.h"
 #include "engine/anim/Animator.h"
 #include "engine/store/Store.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "flow/UIManager.h"
 #include "services/AdsManager.h"
@@ -22,6 +23,12 @@ eng::Ref<Shop> Shop::_instance;
 namespace {
 
 using ShowResult = platform::VideoAdService::ShowResult;
+
+// The diamond offer while the total falls short: a plain grey, so it reads
+// as out of reach beside the coloured video offer (white text on it keeps
+// 3.7:1). Opaque: the engine's faded look of a button that takes no press
+// shows the overlapping pieces of the button's sprite.
+constexpr eng::Color kOfferShortColour{0.478f, 0.522f, 0.569f, 1};
 
 void setPanelBool(UIManager& ui, std::string_view name, bool on) {
   if (eng::Animator* a = ui._animGameOver.get()) a->setBool(name, on);
@@ -39,6 +46,7 @@ void Shop::awake() {
 void Shop::start() {
   snailValue = engine().store().getInt(keys::Snail);
   UpdateVideoPorn();
+  RefreshDiamondOffer();
 }
 
 void Shop::showLook(bool held) {
@@ -102,6 +110,24 @@ void Shop::MinusDiamond() {
   // reach the disk in one transaction.
   FreeVideo();
   if (eng::Text* t = snailText.get()) t->setText(std::to_string(store.getInt(keys::Snail)));
+  RefreshDiamondOffer();
+}
+
+void Shop::RefreshDiamondOffer() {
+  // A damaged total below 0 counts as none banked.
+  const int banked = addToCount(engine().store().getInt(keys::DiamondTotal), 0);
+  const bool enough = banked >= kPrice;
+  // A press while short still clicks and buys nothing (MinusDiamond); the
+  // caption has said why.
+  if (eng::Button* b = diamondButton.get()) {
+    if (auto* image = b->getComponent<eng::Image>()) {
+      if (!offerColour_) offerColour_ = image->color();
+      image->setColor(enough ? *offerColour_ : kOfferShortColour);
+    }
+  }
+  if (eng::Text* t = diamondCaption.get())
+    t->setText(std::to_string(kPrice) + " diamonds\n" +
+               (enough ? "+" + std::to_string(kReward) + " snails" : std::to_string(kPrice - banked) + " more needed"));
 }
 
 int Shop::addSnails(eng::Store& store, int delta) {
@@ -156,6 +182,8 @@ void Shop::describe(eng::TypeBuilder<Shop>& b) {
   b.field("snailValue", &Shop::snailValue);
   b.field("snailText", &Shop::snailText);
   b.field("buttonSnail", &Shop::buttonSnail);
+  b.field("diamondButton", &Shop::diamondButton);
+  b.field("diamondCaption", &Shop::diamondCaption);
   b.op("UpdateVideoPorn", &Shop::UpdateVideoPorn);
   b.op("FreeVideoPorn", &Shop::FreeVideoPorn);
   b.op("MinusDiamond", &Shop::MinusDiamond);

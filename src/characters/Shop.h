@@ -14,15 +14,18 @@
 //
 // Timed task: BackToGameOver, 2 s after a grant: the game-over screen
 // leaves its reward view and shows all its buttons again.
+#include <optional>
 #include <vector>
 
 #include "engine/Handle.h"
+#include "engine/Math.h"
 #include "engine/Task.h"
 #include "engine/TypeRegistry.h"
 #include "platform/Ads.h"
 #include "services/SoundBase.h"
 
 namespace eng {
+class Button;
 class Engine;
 class Store;
 class Text;
@@ -37,6 +40,8 @@ class Shop : public SoundBase {
   int snailValue = 0;                       // snails held; the store's "Snail" as last read or written
   eng::Ref<eng::Text> snailText;            // the count, in decimal
   std::vector<eng::ObjectRef> buttonSnail;  // 0: the look with no snail, 1: with snails held
+  eng::Ref<eng::Button> diamondButton;      // the offer of snails for diamonds; grey while short
+  eng::Ref<eng::Text> diamondCaption;       // what it buys, or how many diamonds it still needs
 
   static constexpr int kPrice = 200;          // diamonds for one purchase
   static constexpr int kReward = 2;           // snails per video or purchase
@@ -55,6 +60,10 @@ class Shop : public SoundBase {
   void HandleShowResult(platform::VideoAdService::ShowResult result);
   // Grants 2 snails and shows the reward view.
   void FreeVideo();
+  // The offer of snails for diamonds as the banked total allows: what it
+  // buys, or greyed out with the count of diamonds still needed. Refreshed
+  // as the offer opens and after a purchase.
+  void RefreshDiamondOffer();
 
   // A rewarded event of the ad SDK, on the main thread: the live shop grants,
   // or the store banks the snails when there is none.
@@ -67,6 +76,8 @@ class Shop : public SoundBase {
   void showLook(bool held);
   // "Snail" + delta from the stored count (never below 0), written and saved.
   static int addSnails(eng::Store& store, int delta);
+
+  std::optional<eng::Color> offerColour_;  // the diamond offer's own colour, as the scene gives it
 };
 
 }  // namespace tapway

@@ -143,7 +143,7 @@ void UIManager::SpawnPlayer(eng::Vec3 col) {
           roster->CheckRandom = true;
           roster->RandomChar();
         }
-      if (store.getInt(keys::Check) == 1 && store.getInt(keys::Choosed(i)) == 1) {
+      if (store.getInt(keys::Check) == 1 && store.getInt(keys::Choosed(i)) == 1 && CharacterManager::isOpen(store, i)) {
         try {
           playerSpwan = engine().resources().get<eng::ObjectDef>(names::characterTemplate(i));
         } catch (const eng::DataError& e) {
@@ -160,8 +160,11 @@ void UIManager::SpawnPlayer(eng::Vec3 col) {
 void UIManager::SpawnPlayerResetButton(eng::Vec3 col) {
   if (!CheckRandomSpawn) return;
   Checked = false;
-  // A stored draw from elsewhere is brought among the 20 characters.
-  const int drawn = clampIndex(engine().store().getInt(keys::RandomNumber), CharacterManager::kCount);
+  // A stored draw that is no open character (a damaged store) plays
+  // character 0.
+  eng::Store& store = engine().store();
+  int drawn = store.getInt(keys::RandomNumber);
+  if (!CharacterManager::isOpen(store, drawn)) drawn = 0;
   try {
     playerSpawnRandom = engine().resources().get<eng::ObjectDef>(names::characterTemplate(drawn));
   } catch (const eng::DataError& e) {
@@ -414,6 +417,7 @@ void UIManager::GetSnail() {
   }
   if (held < 0) return;
   // No snail: the offer, with only its back button left of the panel's.
+  if (Shop* shop = Shop::_instance.get()) shop->RefreshDiamondOffer();
   showState(0, false);
   showState(1, true);
   showState(2, false);

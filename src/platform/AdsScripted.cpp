@@ -1,6 +1,7 @@
 #include "platform/AdsScripted.h"
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 namespace platform {
@@ -133,18 +134,51 @@ void AdsScripted::putFullScreen(AdScreen::FullScreen full) {
   if (script_.holdFullScreen) screen_.full = full;
 }
 
-void AdsScripted::finishRewardedOnThread() {
+std::span<const AdsScripted::NamedEvent> AdsScripted::rewardedEventNames() {
+  static constexpr NamedEvent kNames[] = {
+      {"loaded", RewardedEvent::Loaded},   {"failed", RewardedEvent::FailedToLoad},
+      {"opening", RewardedEvent::Opening}, {"started", RewardedEvent::Started},
+      {"rewarded", RewardedEvent::Rewarded}, {"closed", RewardedEvent::Closed},
+      {"left", RewardedEvent::LeftApplication},
+  };
+  return kNames;
+}
+
+std::optional<AdsScripted::RewardedEvent> AdsScripted::rewardedEventNamed(std::string_view name) {
+  for (const NamedEvent& n : rewardedEventNames())
+    if (n.name == name) return n.event;
+  return std::nullopt;
+}
+
+bool AdsScripted::raiseRewardedOnThread(RewardedEvent event, const std::string& message) {
   const RewardedVideoEvents ev = rewarded_.events();
-  std::thread sdk([ev, this] {
-    if (ev.started) ev.started();
-    if (ev.rewarded) ev.rewarded();
-    {
+  std::function<void()> raise;
+  switch (event) {
+    case RewardedEvent::Loaded: raise = ev.loaded; break;
+    case RewardedEvent::FailedToLoad:
+      if (ev.failedToLoad) raise = [f = ev.failedToLoad, message] { f(message); };
+      break;
+    case RewardedEvent::Opening: raise = ev.opening; break;
+    case RewardedEvent::Started: raise = ev.started; break;
+    case RewardedEvent::Rewarded: raise = ev.rewarded; break;
+    case RewardedEvent::Closed: {
+      // The video is off the screen before the game hears of it.
       std::lock_guard lock(mutex_);
       screen_.full = AdScreen::FullScreen::None;
+      raise = ev.closed;
+      break;
     }
-    if (ev.closed) ev.closed();
-  });
+    case RewardedEvent::LeftApplication: raise = ev.leftApplication; break;
+  }
+  if (!raise) return false;
+  std::thread sdk(raise);
   sdk.join();
+  return true;
+}
+
+void AdsScripted::finishRewardedOnThread() {
+  for (RewardedEvent e : {RewardedEvent::Started, RewardedEvent::Rewarded, RewardedEvent::Closed})
+    raiseRewardedOnThread(e);
 }
 
 void AdsScripted::initialize(const std::string& appId) { record("initialize " + appId); }

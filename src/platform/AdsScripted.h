@@ -4,7 +4,10 @@
 // is recorded ("interstitial load", "banner show standard bottom-centre"...)
 // so a test can read what was asked and what was shown.
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Ads.h"
@@ -33,8 +36,23 @@ class AdsScripted : public AdSdk, public VideoAdService {
   std::vector<std::string> shown() const;
   int count(const std::string& call) const;
 
-  // Raises the rewarded video's events as a finished view does (started,
-  // rewarded, closed), from a thread of its own; returns when it has ended.
+  // The rewarded video's events, each as the SDK raises it.
+  enum class RewardedEvent { Loaded, FailedToLoad, Opening, Started, Rewarded, Closed, LeftApplication };
+  struct NamedEvent {
+    std::string_view name;
+    RewardedEvent event;
+  };
+  // Their names in scenarios ("loaded", "failed", "opening", "started",
+  // "rewarded", "closed", "left"), in the order they are subscribed.
+  static std::span<const NamedEvent> rewardedEventNames();
+  static std::optional<RewardedEvent> rewardedEventNamed(std::string_view name);
+
+  // Raises one event of the rewarded video from a thread of its own, as the
+  // SDK does, and returns when that thread has ended. A failed load carries
+  // `message`; "closed" takes the video off the screen first. False when
+  // nobody is subscribed to that event (the ads have not started).
+  bool raiseRewardedOnThread(RewardedEvent event, const std::string& message = {});
+  // The events of a view watched to its end: started, rewarded, closed.
   void finishRewardedOnThread();
 
   // AdSdk

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,13 +74,49 @@ eng::Color hex(const std::string& h) {
   return {byte(0), byte(1), byte(2), 1};
 }
 
-// Colour of shape `i` of a sprite file: the art draws a block as its bevel
-// (0), its face (1) and then its mark (2 on).
-eng::Color shapeColour(const std::string& spritePath, std::size_t i) {
+// Colour of shape `i` of a sprite file, -1 the last: the art draws most
+// blocks as their bevel (0), their face (1) and then their mark (2 on).
+eng::Color shapeColour(const std::string& spritePath, int i) {
   std::ifstream in(test::assetsDir() / (spritePath + ".json"));
   std::stringstream text;
   text << in.rdbuf();
-  return hex(eng::Json::parse(text.str()).at("shapes").at(i).at("color").get<std::string>());
+  const eng::Json shapes = eng::Json::parse(text.str()).at("shapes");
+  const std::size_t at = i < 0 ? shapes.size() - static_cast<std::size_t>(-i) : static_cast<std::size_t>(i);
+  return hex(shapes.at(at).at("color").get<std::string>());
+}
+
+// The marks a player reads on the blocks of a level, each on the part of its
+// block it is drawn on, by shape index in the block's sprite. Left out: the
+// plain tile's faint centre dot and the crate's plank (texture that tells
+// nothing), and a spike's shaded face (its lit faces draw it on the pit).
+struct Mark {
+  const char* sprite;  // under Sprites/, as a level places it
+  int mark, ground;
+  const char* what;
+};
+constexpr Mark kMarks[] = {
+    {"Arrow", 2, 1, "the arrow glyph on its block"},
+    {"GreenArrow", 2, 1, "the glyph of the block ahead on its face"},
+    {"JumpPad", 2, 1, "the jump pad's spring on its face"},
+    {"JumpPad", -1, 1, "a jump pad's chevron on its face"},
+    {"StartBlock", 2, 1, "the start block's ring on its face"},
+    {"StartBlock", -1, 1, "the start block's play mark on its face"},
+    {"Saw", 1, 0, "a saw's tooth on its plate"},
+    {"Saw", 13, 0, "the saw blade on its plate"},
+    {"Spikes", 2, 1, "a spike's lit face in its pit"},
+    {"Spikes", 3, 1, "a spike's side in its pit"},
+    {"Finish", 1, 0, "the finish's chequer"},
+    {"Stop", 2, 1, "the stop sign's bar"},
+};
+
+// The sprite a level shows for `name`: with the colour-blind set the one the
+// option swaps in, if any.
+std::string shown(const ChangeColorCamera& camera, const std::string& name, bool colourBlind) {
+  const std::string plain = "Sprites/" + name;
+  if (colourBlind)
+    for (std::size_t i = 0; i < std::min(camera.plainSprites.size(), camera.colourBlindSprites.size()); ++i)
+      if (camera.plainSprites[i]->path == plain) return camera.colourBlindSprites[i]->path;
+  return plain;
 }
 
 TEST(Palette, TheSimulationTakesRedAwayFromProtanopes) {
@@ -105,15 +142,69 @@ TEST(Palette, ColourBlindColoursKeepTheirContrastUnderEveryDeficiency) {
   for (std::size_t k = 0; k < camera.colorBlind.size(); ++k)
     pairs.push_back({"a block on scheme entry " + std::to_string(k), path, camera.colorBlind[k]});
   pairs.push_back({"a saw's teeth on the path", shapeColour("Sprites/Saw", 1), path});
-  pairs.push_back({"the arrow glyph on its block", shapeColour("Sprites/Arrow", 2), shapeColour("Sprites/Arrow", 1)});
-  // The swapped blocks, as the option swaps them.
+  // The HUD's text on its bar, which takes the scheme's colour.
+  const eng::Color hudText = test::object(*e, "/Canvas/Score").getComponent<eng::Text>()->color();
+  for (std::size_t k = 0; k < camera.colorBlind.size(); ++k)
+    pairs.push_back({"the HUD's text on scheme entry " + std::to_string(k), hudText, camera.colorBlind[k]});
+  // Every mark on its block, as the option shows it; every block it swaps
+  // is among them.
   ASSERT_EQ(camera.colourBlindSprites.size(), camera.plainSprites.size());
   ASSERT_FALSE(camera.colourBlindSprites.empty());
-  for (const auto& s : camera.colourBlindSprites)
-    pairs.push_back({s->path + ": its mark on its face", shapeColour(s->path, 2), shapeColour(s->path, 1)});
+  std::set<std::string> checked;
+  for (const Mark& m : kMarks) {
+    const std::string s = shown(camera, m.sprite, true);
+    checked.insert(s);
+    pairs.push_back({std::string(m.what) + " (" + s + ")", shapeColour(s, m.mark), shapeColour(s, m.ground)});
+  }
+  for (const auto& s : camera.colourBlindSprites) EXPECT_TRUE(checked.count(s->path)) << s->path << " has no mark checked";
 
   for (const Deficiency& d : kDeficiencies)
     for (const Pair& p : pairs) EXPECT_GE(contrast(p.a, p.b, d.m), kMinContrast) << p.what << ", " << d.name;
+}
+
+// The HUD bar is drawn in the scheme's colour: with the colour-blind set in
+// force it takes that set's colour from the level's start, before any marker
+// (levels 1 to 15 have none), and follows the switch both ways at once.
+TEST(Palette, TheHudBarAndTheBackgroundTakeTheSetInForceFromTheStart) {
+  auto e = test::gameScene([](eng::Store& s) {
+    s.setInt("HelpPanel", 1);
+    s.setInt(std::string(ChangeColorCamera::kColourBlindKey), 1);
+  });
+  ChangeColorCamera& camera = *ChangeColorCamera::_instance;
+  ASSERT_TRUE(camera.colourBlindOn());
+  eng::Image& bar = *test::object(*e, "/Canvas/TopBar").getComponent<eng::Image>();
+  const eng::Camera& main = *eng::Camera::main(e->scene());
+  ASSERT_TRUE(test::enterLevel(*e, 1));
+  test::frames(*e, 30);
+  EXPECT_EQ(bar.color(), camera.colorBlind[0]);
+  EXPECT_EQ(main.backgroundColor(), camera.colorBlind[9]);
+
+  camera.ToggleColourBlind();
+  EXPECT_EQ(bar.color(), camera.color[0]);
+  EXPECT_EQ(main.backgroundColor(), camera.color[9]);
+  camera.ToggleColourBlind();
+  EXPECT_EQ(bar.color(), camera.colorBlind[0]);
+
+  // A scheme entry applied, then the switch: the same entry of the other set.
+  camera.SwitchColor(5);
+  EXPECT_EQ(bar.color(), camera.colorBlind[5]);
+  camera.ToggleColourBlind();
+  EXPECT_EQ(bar.color(), camera.color[5]);
+  EXPECT_EQ(main.backgroundColor(), camera.color[5]);
+}
+
+// Without the option too, the start block's marks stand off its face for
+// every eye (the block is the same in both sets).
+TEST(Palette, TheStartBlocksMarksKeepTheirContrastInThePlainSet) {
+  auto e = test::gameScene();
+  const ChangeColorCamera& camera = *ChangeColorCamera::_instance;
+  for (const Mark& m : kMarks) {
+    if (std::string(m.sprite) != "StartBlock") continue;
+    const std::string s = shown(camera, m.sprite, false);
+    for (const Deficiency& d : kDeficiencies)
+      EXPECT_GE(contrast(shapeColour(s, m.mark), shapeColour(s, m.ground), d.m), kMinContrast) << m.what << ", "
+                                                                                               << d.name;
+  }
 }
 
 TEST(Palette, TheOptionIsOnTheOptionsScreenAndKeptAcrossLaunches) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "characters/CharacterManager.h"
+#include "content/ContentWorld.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
@@ -181,22 +182,30 @@ TEST(Roster, UnpickingOneOfTwoLeavesTheOtherAloneInThePoolAndSaves) {
   EXPECT_TRUE(rosterSounds(*e).empty()) << "an unpick plays nothing";
 }
 
-// Leaving a finish with the highest level reached at a threshold.
+// Leaving the finish of the level that opens a character. Whether the next
+// level's start block has met the runner first (and raised the highest
+// level reached by one) depends on the tiles between them; the moment is
+// the same either way.
 TEST(Roster, ANewCharacterIsAnnouncedOnceForTwoSecondsOnItsFaceImage) {
   struct Case {
     const char* name;
-    int maxLevel, finished;  // "ValueMaxLevel" at the level-up, level just finished
+    int maxLevel, finished;  // "ValueMaxLevel" at the last level-up, level just finished
     int announced;           // -1: none
     bool second;             // on faceUnlock2
     bool picked;             // picked before (it opened at the level's start)
   };
   const std::vector<Case> cases = {
       {"character 5 at level 17's finish", 17, 17, 5, false, false},
+      {"character 5, level 18's start block met first", 18, 17, 5, false, false},
       {"character 3 on the second face image", 10, 10, 3, true, false},
       // Level 5's start block meets the runner still on level 4's finish.
       {"not yet for 2 at level 4's finish", 5, 4, -1, false, false},
-      {"character 9 on reaching level 27", 27, 26, 9, false, false},
+      {"not yet for 9 at level 26's finish", 27, 26, -1, false, false},
+      {"character 9 at level 27's finish, level 28's start block met first", 28, 27, 9, false, false},
+      {"character 9 at level 27's finish", 27, 27, 9, false, false},
+      {"none at the finish of a level replayed below it", 27, 5, -1, false, false},
       {"character 18, already picked", 70, 70, 18, false, true},
+      {"character 18, already picked, level 71's start block met first", 71, 70, 18, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,6 +256,33 @@ TEST(Roster, ANewCharacterIsAnnouncedOnceForTwoSecondsOnItsFaceImage) {
   }
 }
 
+// The real levels, played by the bot from level 26: character 9 opens as
+// level 27 is reached and is announced as level 27's finish is left, as
+// characters 1 to 8 are at their own level's finish.
+TEST(Roster, Character9IsAnnouncedAsTheFinishOfLevel27IsLeft) {
+  auto e = test::gameScene([](eng::Store& s) {
+    s.setInt(keys::HelpPanel, 1);
+    s.setInt(keys::ValueMaxLevel, 26);
+  });
+  ASSERT_TRUE(test::enterLevel(*e, 26));
+  int announcedAt = -1;  // "ValuePlayLevel" (the number of the level just finished) then
+  int maxLevelThen = -1;
+  const test::PlayResult run = test::playGame(*e, {}, 300, [&](eng::Engine& g) {
+    if (g.store().getInt(keys::Choosed(9)) == 1) {
+      announcedAt = g.store().getInt(keys::ValuePlayLevel);
+      maxLevelThen = g.store().getInt(keys::ValueMaxLevel);
+    }
+    return announcedAt >= 0;
+  });
+  ASSERT_FALSE(run.runnerGone) << "at " << run.last.x << ", " << run.last.y << ", level index "
+                               << e->store().getInt(keys::ValuePlayLevel);
+  ASSERT_GE(announcedAt, 0) << "not announced; highest level reached " << e->store().getInt(keys::ValueMaxLevel);
+  EXPECT_EQ(announcedAt, 27) << "with the highest level reached at " << maxLevelThen;
+  EXPECT_TRUE(CharacterManager::_instance->FaceUnLockLevel->activeSelf());
+  EXPECT_EQ(e->store().getInt(keys::Check), 2);
+  EXPECT_EQ(e->store().getInt(keys::Unlocked(8)), 1);
+}
+
 TEST(Roster, ThePicksGiveTheSpawnTemplateAndTheFaceAndFixedPlaySpawnsThePick) {
   auto e = test::gameScene([](eng::Store& s) {
     s.setInt(keys::ValueMaxLevel, 25);
@@ -269,20 +305,79 @@ TEST(Roster, ThePicksGiveTheSpawnTemplateAndTheFaceAndFixedPlaySpawnsThePick) {
   EXPECT_EQ(PlayerController::_instance->object().name(), "7");
 }
 
-TEST(Roster, ADrawFromAnEmptyPoolKeepsTheLastPick) {
-  for (const int stored : {-1, 4}) {
-    SCOPED_TRACE(stored);
+TEST(Roster, ADrawFromAnEmptyPoolKeepsTheLastPickWhenItIsOpen) {
+  struct Case {
+    int stored;  // "RandomNumber"; -1: none
+    int maxLevel;
+    int kept;
+  };
+  // Character 4 opens at level 15; 99 is no character at all.
+  for (const Case& c : {Case{-1, 0, 0}, Case{4, 15, 4}, Case{4, 14, 0}, Case{99, 70, 0}}) {
+    SCOPED_TRACE(testing::Message() << "RandomNumber " << c.stored << ", ValueMaxLevel " << c.maxLevel);
     auto e = test::gameScene([&](eng::Store& s) {
-      if (stored >= 0) s.setInt(keys::RandomNumber, stored);
+      if (c.stored >= 0) s.setInt(keys::RandomNumber, c.stored);
+      s.setInt(keys::ValueMaxLevel, c.maxLevel);
     });
     CharacterManager& roster = *CharacterManager::_instance;
     roster._gameObjlist.clear();
     roster.CheckRandom = true;
     roster.RandomChar();
-    const int kept = stored >= 0 ? stored : 0;
+    const int kept = c.kept;
     EXPECT_EQ(roster.aa, kept);
     EXPECT_EQ(e->store().getInt(keys::RandomNumber), kept);
     EXPECT_EQ(roster.thisSprite->sprite().get(), face(roster, kept));
+  }
+}
+
+// Picks and draws a damaged store holds: whatever they name, the runner of
+// every attempt is an open character, character 0 when none is.
+TEST(Roster, ADamagedStoreNeverPlaysALockedCharacter) {
+  struct Case {
+    const char* name;
+    int check;
+    std::vector<int> picked;  // "Choosed" + i = 1
+    int randomNumber;
+    const char* runner;  // the template each attempt spawns
+  };
+  // At level 5 characters 0 to 2 are open; 12 opens at 40, 19 with a
+  // shared screenshot.
+  const std::vector<Case> cases = {
+      {"random play with no picks and no such character drawn", 3, {}, 99, "0"},
+      {"random play that drew a locked pick", 2, {0, 12}, 12, "0"},
+      {"fixed play on a locked pick among the first six", 1, {3}, 0, "0"},
+      {"fixed play on character 19, never shared", 1, {19}, 0, "0"},
+      {"fixed play on an open pick", 1, {2}, 0, "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto e = test::gameScene([&](eng::Store& s) {
+      s.setInt(keys::HelpPanel, 1);
+      s.setInt(keys::ValueMaxLevel, 5);
+      s.setInt(keys::Check, c.check);
+      for (int i : c.picked) s.setInt(keys::Choosed(i), 1);
+      s.setInt(keys::RandomNumber, c.randomNumber);
+    });
+    CharacterManager& roster = *CharacterManager::_instance;
+    ASSERT_TRUE(test::enterLevel(*e, 3));
+    EXPECT_EQ(PlayerController::_instance->object().name(), c.runner) << "the first attempt";
+    // The death draws for the next attempt (in random play), which spawns
+    // after play again.
+    ASSERT_TRUE(test::runUntilDead(*e));
+    test::seconds(*e, 1.05);
+    ASSERT_TRUE(test::press(*e, "/GameOverCanvas/GameOverPanel/Card/Buttons/Slot0/Replay"));
+    test::seconds(*e, 1.0);
+    ASSERT_TRUE(PlayerController::_instance);
+    EXPECT_EQ(PlayerController::_instance->object().name(), c.runner) << "the second attempt";
+    if (c.check > 1) {
+      std::set<int> draws;
+      roster.CheckRandom = true;
+      for (int i = 0; i < 40; ++i) {
+        roster.RandomChar();
+        draws.insert(roster.aa);
+      }
+      EXPECT_EQ(draws, std::set<int>{0});
+      EXPECT_EQ(e->store().getInt(keys::RandomNumber), 0);
+    }
   }
 }
 

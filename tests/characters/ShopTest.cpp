@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/ScenarioRunner.h"
 #include "characters/Shop.h"
 #include "content/ContentWorld.h"
 #include "core/Prefs.h"
@@ -18,6 +20,7 @@
 #include "engine/Object.h"
 #include "engine/anim/Animator.h"
 #include "engine/store/Store.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "flow/UIManager.h"
 #include "platform/AdsScripted.h"
@@ -82,17 +85,47 @@ class SnailShop : public ::testing::Test {
     test::frames(*e, 15);
   }
   int snails() { return e->store().getInt(keys::Snail); }
+  struct Run {
+    ScenarioRunner::Outcome outcome;
+    std::string err;
+  };
+  Run runScenario(const std::string& text) {
+    std::ostringstream out, err;
+    ScenarioRunner runner(
+        *e,
+        [this] {
+          e->frame(1.0 / 60);
+          return true;
+        },
+        out, err);
+    const ScenarioRunner::Outcome o = runner.run(parseScenario(text, "ads.txt", scenarioSyntax()));
+    return {o, err.str()};
+  }
   bool logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
   bool shown(const std::string& path) { return test::object(*e, path).activeInHierarchy(); }
 };
 
-TEST_F(SnailShop, TwoHundredDiamondsBuyTwoSnailsAndFewerBuyNothing) {
+// The offer says what the diamonds buy, or, greyed out, how many more it
+// needs; a press on it then buys nothing.
+TEST_F(SnailShop, TwoHundredDiamondsBuyTwoSnailsAndFewerBuyNothingAndSayHowManyMore) {
   struct Case {
     int diamonds, diamondsAfter, snailsAfter;
+    const char* caption;  // as the offer opens
   };
-  for (const Case& c : {Case{199, 199, 0}, Case{200, 0, 2}, Case{450, 250, 2}}) {
+  const Case cases[] = {{199, 199, 0, "200 diamonds\n1 more needed"},
+                        {0, 0, 0, "200 diamonds\n200 more needed"},
+                        {-30, -30, 0, "200 diamonds\n200 more needed"},
+                        {200, 0, 2, "200 diamonds\n+2 snails"},
+                        {450, 250, 2, "200 diamonds\n+2 snails"}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.diamonds);
     offerWith(c.diamonds);
+    const bool enough = c.snailsAfter > 0;
+    // Greyed out while short: a colour with next to no hue.
+    const eng::Color c0 = test::object(*e, kOffer + "Diamonds").getComponent<eng::Image>()->color();
+    const float hue = std::max({c0.r, c0.g, c0.b}) - std::min({c0.r, c0.g, c0.b});
+    EXPECT_EQ(hue < 0.12f, !enough) << "r " << c0.r << " g " << c0.g << " b " << c0.b;
+    EXPECT_EQ(test::object(*e, kOffer + "Diamonds/Caption").getComponent<eng::Text>()->text(), c.caption);
     ASSERT_TRUE(test::press(*e, kOffer + "Diamonds"));
     EXPECT_EQ(e->store().getInt(keys::DiamondTotal), c.diamondsAfter);
     EXPECT_EQ(snails(), c.snailsAfter);
@@ -167,6 +200,59 @@ TEST_F(SnailShop, TheRewardedEventFromTheSdkThreadGrantsTwoSnailsOnceWhereverThe
   test::frames(*e, 1);
   EXPECT_EQ(snails(), 6);
   EXPECT_EQ(e->store().pendingChanges(), 0u);
+}
+
+// The scenario command that raises the SDK's events as the SDK does: one
+// rewarded event is one grant of 2 snails; the others only write their line.
+TEST_F(SnailShop, AScenarioRaisesTheRewardedVideosEventsAndOneRewardGrantsTwoSnailsOnce) {
+  offerWith(0);
+  const Run run = runScenario(R"(press ")" + kOffer + R"(Video"
+ad-event opening
+ad-event started
+ad-event rewarded
+expect Snail 2
+frames 60
+expect Snail 2
+ad-event closed
+ad-event loaded
+ad-event failed no fill
+ad-event left
+frames 60
+expect Snail 2
+)");
+  ASSERT_EQ(run.outcome, ScenarioRunner::Outcome::Finished) << run.err;
+  EXPECT_EQ(snails(), 2);
+  EXPECT_EQ(Shop::_instance->snailValue, 2);
+  EXPECT_EQ(ads->screen().full, platform::AdScreen::FullScreen::None) << "closed: off the screen";
+  for (const char* line :
+       {"HandleRewardBasedVideoOpened event received", "HandleRewardBasedVideoStarted event received",
+        "HandleRewardBasedVideoClosed event received", "HandleRewardBasedVideoLoaded event received",
+        "HandleRewardBasedVideoFailedToLoad event received with message: no fill",
+        "HandleRewardBasedVideoLeftApplication event received"})
+    EXPECT_TRUE(logged(line)) << line;
+
+  // Refused before anything runs: a name that is no event, a message on an
+  // event that carries none.
+  for (const auto& [line, reason] :
+       {std::pair{"ad-event reward", "expected one of loaded, failed, opening, started, rewarded, closed, left"},
+        std::pair{"ad-event closed soon", "only failed carries a message"}}) {
+    try {
+      parseScenario(line, "ads.txt", scenarioSyntax());
+      ADD_FAILURE() << line << " was taken";
+    } catch (const ScenarioError& error) {
+      EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
+    }
+  }
+
+  // Before the ads start nothing listens: the run fails and says why.
+  AdsManager::resetRun();
+  e = test::gameScene();
+  const Run early = runScenario("ad-event rewarded\n");
+  EXPECT_EQ(early.outcome, ScenarioRunner::Outcome::Failed);
+  EXPECT_NE(early.err.find("ads.txt:1: ad-event: nothing listens to the rewarded video's \"rewarded\" event yet"),
+            std::string::npos)
+      << early.err;
+  EXPECT_EQ(snails(), 0);
 }
 
 TEST_F(SnailShop, TheRewardViewGivesThePanelBackTwoSecondsLater) {
