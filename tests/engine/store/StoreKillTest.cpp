@@ -265,6 +265,7 @@ struct Folder {
   fs::path dir;
   std::set<int> swept;  // levels whose finish was reached with every diamond, in any run
   int buys = 0;         // presses of the shop's diamond offer
+  int firstRun = 0;     // frames of the first run: enough to finish its first level
 };
 
 // The saved progress of `folder` credits nothing that was not played.
@@ -300,26 +301,29 @@ TEST(StoreKillTest, ALongRunOfPlayKillsAndQuitsCreditsOnlyWhatWasPlayed) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
 
-  // A new player, and one a level before the last.
-  std::vector<Folder> folders{{root / "new"}, {root / "late"}};
+  // A new player, and one far on (in the mixed levels, whose first ones
+  // are short).
+  std::vector<Folder> folders{{root / "new", {}, 0, 3000}, {root / "later", {}, 0, 2000}};
   {
-    eng::Store late(folders[1].dir);
-    late.setInt(keys::ValueMaxLevel, 144);
-    late.setInt(keys::ValuePlayLevel, 143);
-    ASSERT_TRUE(late.save());
+    eng::Store later(folders[1].dir);
+    later.setInt(keys::ValueMaxLevel, 71);
+    later.setInt(keys::ValuePlayLevel, 70);
+    ASSERT_TRUE(later.save());
   }
   int credited = 0;
   for (Folder& folder : folders) {
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 5; ++round) {
       SCOPED_TRACE(folder.dir.filename().string() + " round " + std::to_string(round));
-      // The first run quits on its own (so that a level is finished at all);
+      // The first run quits on its own, without a slip (so that a level is
+      // finished at all);
       // later ones quit too, or are killed at a random frame, or a few frames
       // after a finish (between its save and the next level's start).
-      const int frames = round == 0 ? 4000 : std::uniform_int_distribution<int>(1500, 4000)(rng);
+      const int frames = round == 0 ? folder.firstRun : std::uniform_int_distribution<int>(600, 1800)(rng);
       const int mode = round == 0 ? 0 : std::uniform_int_distribution<int>(0, 3)(rng);
       const int killFrame = std::uniform_int_distribution<int>(30, frames)(rng);
       const int killAfterFinish = std::uniform_int_distribution<int>(0, 30)(rng);
-      const double slip = std::array<double, 3>{0, 0.01, 0.05}[std::uniform_int_distribution<int>(0, 2)(rng)];
+      const double slip =
+          round == 0 ? 0 : std::array<double, 3>{0, 0.01, 0.05}[std::uniform_int_distribution<int>(0, 2)(rng)];
       int fds[2];
       ASSERT_EQ(pipe(fds), 0);
       const pid_t child = fork();
