@@ -48,8 +48,7 @@ void LevelManager::awake() {
 void LevelManager::start() {
   hasData_.assign(Level.size(), false);
   for (std::size_t j = 0; j < Level.size(); ++j) {
-    const std::string path = names::levelDataPath(names::levelString(static_cast<int>(j) + 1));
-    hasData_[j] = engine().resources().exists(path, ".json") || engine().resources().exists(path, ".txt");
+    hasData_[j] = LevelRange::exists(engine(), static_cast<int>(j) + 1);
     setChildShown(Level[j].get(), kChildSoon, !hasData_[j]);
   }
   GetLevel();
@@ -152,7 +151,7 @@ void LevelManager::SelectlevelMax() {
   // Stored as an entry's press stores it: the index left by the last finish
   // or selection may name another level (a quit just after a finish leaves
   // the next level's index with the highest level not yet raised), and the
-  // character, the pacing and the bank all read it.
+  // runner's character and pace are chosen by it.
   store.setInt(keys::ValuePlayLevel, level - 1);
   store.save();
   ui.startTask(ui.findObject());
