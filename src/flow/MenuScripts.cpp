@@ -10,6 +10,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"
+#include "levels/LevelRange.h"
 #include "services/AdsManager.h"
 
 namespace tapway {
@@ -21,11 +22,18 @@ void MenuScripts::awake() {
 }
 
 void MenuScripts::start() {
-  levelTextToPlay->setText("Play level: " + std::to_string(engine().store().getInt(keys::ValueMaxLevel, 0)));
+  UpdateLevelToPlay();
   OpitionsMenu->setActive(false);
   MenuMain->setActive(false);
   // The roster refreshes its locks at its next LockCharacter().
   if (CharacterManager* roster = CharacterManager::_instance.get()) roster->unlock = true;
+}
+
+void MenuScripts::UpdateLevelToPlay() {
+  // The level the play button plays: a stored value out of range (0, below,
+  // past the last level) names the nearest level, and stays stored.
+  const int level = LevelRange::clampNumber(engine(), engine().store().getInt(keys::ValueMaxLevel, 0));
+  if (eng::Text* t = levelTextToPlay.get()) t->setText("Play level: " + std::to_string(level));
 }
 
 eng::Task MenuScripts::setActive(eng::ObjectRef target, float seconds) {

@@ -42,6 +42,8 @@ class MenuScripts : public eng::Component {
   void BackToMenuFromOptionos();
   // Main menu to level menu.
   void BackToLevelPanel();
+  // The play button's caption from the stored highest level.
+  void UpdateLevelToPlay();
   // Hides `target` after `seconds` of game time.
   eng::Task setActive(eng::ObjectRef target, float seconds);
 

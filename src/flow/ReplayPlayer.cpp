@@ -242,6 +242,11 @@ void ReplayPlayer::finish() {
   if (!saved_.levelToLoadAgain.empty()) LevelLoader::_instance->InitiateLevel(saved_.levelToLoadAgain);
 
   eng::setShown(overlay, false);
+  // One panel at a time: the one the replay came from, whatever panel its
+  // runner raised (a replay that met the stop marker or a saw where its
+  // attempt did not).
+  eng::setShown(ui.GameOverShownPanel, false);
+  if (LevelManager* levels = LevelManager::_instance.get()) eng::setShown(levels->LevelComplete, false);
   if (eng::Object* panel = fromPanel_.get()) panel->setActive(true);
   base::log::info("replay ended");
 }

@@ -12,6 +12,7 @@
 #include "flow/ReplayFingerprint.h"
 #include "flow/ReplayPlayer.h"
 #include "flow/UIManager.h"
+#include "levels/LevelRange.h"
 #include "player/PlayerController.h"
 
 namespace tapway {
@@ -84,10 +85,9 @@ void ReplayRecorder::follow() {
     if (live) begin(*live);
   }
   if (!recording_ || !live) return;
-  // The finish moves the runner's level index on.
-  if (live->ValuePlayLevel != playLevelSeen_) {
-    playLevelSeen_ = live->ValuePlayLevel;
-    if (finishes_++ == 0) finishedSpawnLevel();
+  if (live->finishedLevels() != finishes_) {
+    if (finishes_ == 0) finishedSpawnLevel();
+    finishes_ = live->finishedLevels();
   }
 }
 
@@ -107,7 +107,6 @@ void ReplayRecorder::begin(PlayerController& runner) {
   // first: the frame before was the spawn's.
   current_.stepPhase = lastPhase_;
   current_.playLevel = runner.ValuePlayLevel;
-  playLevelSeen_ = runner.ValuePlayLevel;
   if (const ChangeColorCamera* colour = ChangeColorCamera::_instance.get()) {
     if (colour->mauTimSpeed) current_.flags |= Replay::kFlagPurpleRush;
     if (colour->GiamToc) current_.flags |= Replay::kFlagSlowDown;
@@ -124,13 +123,9 @@ void ReplayRecorder::findLevel() {
     auto* col = block->getComponent<eng::Collider2D>();
     if (!col || !samePoint(col->bounds().center.xy(), centre)) continue;
     eng::Object* root = block->parent() ? block->parent()->parent() : nullptr;
-    const std::string prefix(names::kLevelStringPrefix);
-    if (!root || !root->name().starts_with(prefix)) continue;
-    try {
-      current_.level = std::stoi(root->name().substr(prefix.size()));
-    } catch (const std::exception&) {
-      continue;
-    }
+    const std::optional<int> level = root ? LevelRange::of(engine(), *root) : std::nullopt;
+    if (!level) continue;
+    current_.level = *level;
     levelRoot_ = root;
     return;
   }
@@ -171,10 +166,16 @@ void ReplayRecorder::end() {
   // Never found the level it spawned on: nothing to play it on.
   if (current_.level < 1) return;
   current_.steps = steps_;
+  // The levels it played: the one it spawned on and one more per finish,
+  // but none after the last level (its finish leads on to the stop marker).
   current_.levels = 1 + finishes_;
+  while (current_.levels > 1 && !LevelRange::exists(engine(), current_.level + current_.levels - 1)) --current_.levels;
   if (const auto fp = fingerprint(current_.level, current_.levels)) {
     current_.fingerprint = *fp;
     last_ = current_;
+  } else {
+    // An older attempt is not this one: Replay must not play it as the last.
+    last_.reset();
   }
 }
 

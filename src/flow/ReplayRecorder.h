@@ -82,8 +82,7 @@ class ReplayRecorder : public eng::Component {
   std::uint32_t steps_ = 0;
   bool recording_ = false;  // the live runner's attempt can be played again
   eng::ObjectRef levelRoot_;
-  int finishes_ = 0;
-  int playLevelSeen_ = 0;
+  int finishes_ = 0;     // of the runner recorded
   float lastPhase_ = 0;  // of the frame before: the one a runner spawns in
   Replay current_;
   std::optional<Replay> last_;

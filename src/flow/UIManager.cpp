@@ -20,9 +20,11 @@
 #include "engine/store/Store.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "flow/ReplayPlayer.h"
 #include "flow/ScrollSnapRect.h"
 #include "levels/GameManager.h"
 #include "levels/LevelManager.h"
+#include "levels/LevelRange.h"
 #include "player/PlayerController.h"
 #include "player/ScoreManager.h"
 #include "services/AdsManager.h"
@@ -75,7 +77,10 @@ void UIManager::showButtons(bool on) {
 }
 
 void UIManager::UpdateText(int value) {
-  if (eng::Text* t = levelText.get()) t->setText(std::to_string(value) + "/" + std::to_string(kPlannedLevels));
+  // A level number out of range (read from a damaged store, or the one
+  // after the last) names the nearest level.
+  const int level = LevelRange::clampNumber(engine(), value);
+  if (eng::Text* t = levelText.get()) t->setText(std::to_string(level) + "/" + std::to_string(kPlannedLevels));
 }
 
 // --- Level start. ---
@@ -110,15 +115,18 @@ eng::Task UIManager::findObject() {
 
 void UIManager::RandomOrNoRandom() {
   eng::Store& store = engine().store();
-  if (store.getInt(keys::Check) >= 2 && store.getInt(keys::ValuePlayLevel) >= 1) {
+  // A stored index out of range reads as the nearest level's: below 0 it is
+  // the first level, whose runner is character 0, never no runner at all.
+  const auto playLevel = [&] { return LevelRange::clampIndex(engine(), store.getInt(keys::ValuePlayLevel)); };
+  if (store.getInt(keys::Check) >= 2 && playLevel() >= 1) {
     CheckRandomSpawn = true;
     SpawnPlayerResetButton(pos);
   }
-  if (store.getInt(keys::Check) == 1 && store.getInt(keys::ValuePlayLevel) >= 1) {
+  if (store.getInt(keys::Check) == 1 && playLevel() >= 1) {
     Checked = true;
     SpawnPlayer(pos);
   }
-  if (store.getInt(keys::ValuePlayLevel) == 0) {
+  if (playLevel() == 0) {
     Checked = false;
     CheckRandomSpawn = false;
     if (CharacterManager* roster = CharacterManager::_instance.get()) {
@@ -131,7 +139,7 @@ void UIManager::RandomOrNoRandom() {
   // No character has ever been picked ("Check" missing or 0: a store from
   // before the character choice existed). Without this no runner would
   // appear on any level but the first; the scene's own template is played.
-  if (store.getInt(keys::Check) <= 0 && store.getInt(keys::ValuePlayLevel) >= 1) SpawnPlayer(pos);
+  if (store.getInt(keys::Check) <= 0 && playLevel() >= 1) SpawnPlayer(pos);
 }
 
 void UIManager::SpawnPlayer(eng::Vec3 col) {
@@ -198,6 +206,13 @@ eng::Task UIManager::SetActiveButton() {
 
 eng::Task UIManager::ShowGameOver() {
   co_await eng::WaitSeconds{0.4f};
+  // One panel at a time: a death while the level-complete panel is up, or
+  // in a replay that hands back to it, brings no game-over panel over it.
+  if (const LevelManager* levels = LevelManager::_instance.get()) {
+    const eng::Object* complete = levels->LevelComplete.get();
+    const ReplayPlayer* replay = ReplayPlayer::_instance.get();
+    if (complete && (complete->activeSelf() || (replay && replay->returnsTo() == complete))) co_return;
+  }
   ChangeColorCamera::_instance->transition = true;
   if (!GameOverShownPanel) co_return;
   if (SoundManager* sm = soundManager()) sm->playPlayerSound(sm->_birdRedDead, 0.8f);

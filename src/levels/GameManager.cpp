@@ -11,6 +11,7 @@
 #include "flow/PauseMenu.h"
 #include "flow/UIManager.h"
 #include "levels/LevelLoader.h"
+#include "levels/LevelRange.h"
 #include "player/PlayerController.h"
 
 #ifndef TAPWAY_LINK_APP_PAGE
@@ -52,7 +53,9 @@ void GameManager::update() {
 }
 
 void GameManager::UpdateText() {
-  const std::string value = std::to_string(engine().store().getInt(keys::ValueMaxLevel));
+  // Read in range, as the play button reads it; the stored value stays.
+  const std::string value =
+      std::to_string(LevelRange::clampNumber(engine(), engine().store().getInt(keys::ValueMaxLevel)));
   for (auto& label : text)
     if (eng::Text* t = label.get()) t->setText(value);
 }

@@ -18,6 +18,7 @@
 #include "flow/UIManager.h"
 #include "levels/GameManager.h"
 #include "levels/LevelLoader.h"
+#include "levels/LevelRange.h"
 #include "player/PlayerController.h"
 #include "services/AdsManager.h"
 
@@ -47,8 +48,7 @@ void LevelManager::awake() {
 void LevelManager::start() {
   hasData_.assign(Level.size(), false);
   for (std::size_t j = 0; j < Level.size(); ++j) {
-    const std::string path = names::levelDataPath(names::levelString(static_cast<int>(j) + 1));
-    hasData_[j] = engine().resources().exists(path, ".json") || engine().resources().exists(path, ".txt");
+    hasData_[j] = LevelRange::exists(engine(), static_cast<int>(j) + 1);
     setChildShown(Level[j].get(), kChildSoon, !hasData_[j]);
   }
   GetLevel();
@@ -71,8 +71,8 @@ int LevelManager::clampToEntries(int n) const { return std::clamp(n, 1, std::max
 
 void LevelManager::GetCup() {
   eng::Store& store = engine().store();
-  const int max = store.getInt(keys::ValueMaxLevel);
-  const int play = store.getInt(keys::ValuePlayLevel);
+  const int max = LevelRange::clampNumber(engine(), store.getInt(keys::ValueMaxLevel));
+  const int play = LevelRange::clampIndex(engine(), store.getInt(keys::ValuePlayLevel));
   if (max >= play + 1)
     eng::setShown(cupGot, true);
   else if (max < play)
@@ -133,10 +133,13 @@ void LevelManager::Selectlevel(int levelIndex) {
 }
 
 void LevelManager::SelectlevelMax() {
+  // The level the button names: the highest reached, read in range.
+  eng::Store& store = engine().store();
+  const int level = LevelRange::clampNumber(engine(), store.getInt(keys::ValueMaxLevel));
   ScrollSnapRect& pages = *ScrollSnapRect::_instance;
   pages.disableALl();
   UIManager& ui = *UIManager::_instance;
-  ui.UpdateText(engine().store().getInt(keys::ValueMaxLevel));
+  ui.UpdateText(level);
   if (deactivePanelValue == 1)
     eng::setShown(HelpPanel, false);
   else
@@ -144,7 +147,13 @@ void LevelManager::SelectlevelMax() {
   pages.CheckScroll = false;
   startTask(DeactiveCanvas2());
   eng::setShown(Canvas1, true);
-  startTask(LoadMaxLevel(0));
+  startTask(LoadMaxLevel(level));
+  // Stored as an entry's press stores it: the index left by the last finish
+  // or selection may name another level (a quit just after a finish leaves
+  // the next level's index with the highest level not yet raised), and the
+  // runner's character and pace are chosen by it.
+  store.setInt(keys::ValuePlayLevel, level - 1);
+  store.save();
   ui.startTask(ui.findObject());
   if (AdsManager* ads = AdsManager::instance.get()) ads->Showbanner();
 }
@@ -167,14 +176,11 @@ eng::Task LevelManager::loadScene(int index) {
   LevelLoader::_instance->InitiateLevel(names::levelString(index));
 }
 
-eng::Task LevelManager::LoadMaxLevel(int) {
+eng::Task LevelManager::LoadMaxLevel(int index) {
   co_await eng::WaitSeconds{0.1f};
-  int n = engine().store().getInt(keys::ValueMaxLevel);
-  if (n <= 1) n = 1;
-  // Past the map's last level (a store from a longer game) the last level
-  // is played: there is nothing beyond it to build.
-  n = clampToEntries(n);
-  LevelLoader::_instance->InitiateLevel(names::levelString(n));
+  // The level the press named (the highest reached, read in range: past the
+  // last level a store from a longer game plays the last one).
+  LevelLoader::_instance->InitiateLevel(names::levelString(index));
 }
 
 void LevelManager::DeactiveHelpPanel() {
@@ -202,9 +208,7 @@ void LevelManager::LoadMapLevel() {
     writeVector3(store, keys::PosFlag, ui.posSaveDiamond);
     Saving = false;
   }
-  if (MenuScripts* menus = MenuScripts::_instance.get())
-    if (eng::Text* caption = menus->levelTextToPlay.get())
-      caption->setText("Play level: " + std::to_string(store.getInt(keys::ValueMaxLevel)));
+  if (MenuScripts* menus = MenuScripts::_instance.get()) menus->UpdateLevelToPlay();
   pages.CheckScroll = true;
   GetLevel();
   if (eng::Text* t = diamondText.get()) t->setText(std::to_string(store.getInt(keys::DiamondTotal)));
@@ -247,12 +251,10 @@ void LevelManager::DisableEverything() {
 
 void LevelManager::LevelCompelte() {
   eng::setShown(LevelComplete, false);
-  eng::setShown(Canvas1, false);
-  eng::setShown(Canvas2, true);
-  GameManager& game = *GameManager::_instance;
-  game.DesTroyer = true;
-  game.DestroyerLevel();
-  game.DestroyDeathMarkers();
+  // The map as every way back leaves it: pages rebuilt on the highest
+  // level's, the bank, the caption, the cameras and the banner (showing the
+  // canvas alone left the pages a level start hid).
+  LoadMapLevel();
 }
 
 void LevelManager::describe(eng::TypeBuilder<LevelManager>& b) {

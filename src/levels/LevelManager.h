@@ -12,7 +12,8 @@
 //                    after the player dismissed it
 //   DeactiveCanvas2  0.05 s: the map canvas goes
 //   loadScene        0.1 s: the selected level is built
-//   LoadMaxLevel     0.1 s: the highest level reached is built
+//   LoadMaxLevel     0.1 s: the highest level reached (as the press read it)
+//                    is built
 // Both level tasks start before the attempt's findObject in the same frame
 // and wait as long, so the level exists when findObject looks for it.
 #include <vector>

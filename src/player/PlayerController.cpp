@@ -25,6 +25,7 @@
 #include "flow/UIManager.h"
 #include "levels/GameManager.h"
 #include "levels/LevelManager.h"
+#include "levels/LevelRange.h"
 #include "player/ScoreManager.h"
 #include "services/SoundManager.h"
 
@@ -45,6 +46,14 @@ eng::Object& levelRootOf(eng::Object& piece) {
   eng::Object* root = parent ? parent->parent() : nullptr;
   if (!root) throw std::runtime_error(piece.path() + ": expected to sit two levels below its level's root object");
   return *root;
+}
+
+// The level a start block or a finish belongs to: the one its level root
+// was built as, when that level exists.
+std::optional<int> levelOfPiece(eng::Engine& engine, eng::Object& piece) {
+  eng::Object* parent = piece.parent();
+  eng::Object* root = parent ? parent->parent() : nullptr;
+  return root ? LevelRange::of(engine, *root) : std::nullopt;
 }
 
 // A colour marker: the delayed rotation state and scheme entry of the
@@ -88,7 +97,7 @@ void PlayerController::start() {
   CheckColor = true;
   if (engine().store().getInt(keys::HelpPanel, 0) == 1) isClick = true;
   _audioSource = getComponent<eng::AudioSource>();
-  ValuePlayLevel = engine().store().getInt(keys::ValuePlayLevel, 0);
+  ValuePlayLevel = LevelRange::clampIndex(engine(), engine().store().getInt(keys::ValuePlayLevel, 0));
   _boxMoveMid = getComponent<eng::Collider2D>();
   FollowCamera::_instance->setup();
   Anim = getComponent<eng::Animator>();
@@ -427,12 +436,20 @@ void PlayerController::resetCameraRig() {
 void PlayerController::levelUp(eng::Collider2D& startBlock) {
   resetCameraRig();
   eng::Store& store = engine().store();
-  // The level now being played counts as reached.
-  // Stored values may sit at the 32-bit limits: sums stop there.
-  const int reached = saturatingAdd(ValuePlayLevel, 1);
-  if (store.getInt(keys::ValueMaxLevel) < reached) {
-    store.setInt(keys::ValueMaxLevel, reached);
-    store.save();
+  // The level being played is the one this start block begins, whatever
+  // index was kept before (a quit just after a finish, a store from another
+  // version): the run is credited to what it runs on. A start block of no
+  // level the game holds credits nothing.
+  countedLevel_ = levelOfPiece(engine(), startBlock.object());
+  // A new run of a level: its finish banks again.
+  bankedLevel_.reset();
+  if (countedLevel_) {
+    const int level = *countedLevel_;
+    ValuePlayLevel = level - 1;
+    if (store.getInt(keys::ValuePlayLevel) != ValuePlayLevel) store.setInt(keys::ValuePlayLevel, ValuePlayLevel);
+    // The level now being played counts as reached.
+    if (store.getInt(keys::ValueMaxLevel) < level) store.setInt(keys::ValueMaxLevel, level);
+    if (store.pendingChanges() > 0) store.save();
   }
   GameManager::_instance->UpdateText();
   // ValuePlayLevel is an index, so this is the best of the level before
@@ -451,7 +468,6 @@ void PlayerController::levelUp(eng::Collider2D& startBlock) {
     throw std::runtime_error(root->path() + ": a level's root needs a child \"" + std::string(names::kChildDiamond) +
                              "\" holding its diamonds");
   CountItems = static_cast<int>(diamonds->childCount());
-  levelCounted_ = true;
   // The level now reached may open a character.
   if (CharacterManager* roster = CharacterManager::_instance.get()) {
     roster->unlock = true;
@@ -462,11 +478,16 @@ void PlayerController::levelUp(eng::Collider2D& startBlock) {
 void PlayerController::finish(eng::Collider2D& finishLine) {
   eng::Store& store = engine().store();
   LevelManager& levels = *LevelManager::_instance;
+  // The level finished is the one this finish ends, never an index kept
+  // from elsewhere; a finish of no level the game holds banks nothing.
+  const std::optional<int> finished = levelOfPiece(engine(), finishLine.object());
+  const int maxLevel = LevelRange::clampNumber(engine(), store.getInt(keys::ValueMaxLevel));
   // The marker leaves the highest level reached; the next build of the map
   // puts it on the then highest level.
-  if (eng::Object* entry = levels.entry(store.getInt(keys::ValueMaxLevel)))
+  if (eng::Object* entry = levels.entry(maxLevel))
     if (eng::Object* marker = entry->findChild(names::kChildAvata)) marker->setActive(false);
-  UIManager::_instance->UpdateText(saturatingAdd(store.getInt(keys::ValuePlayLevel), 2));
+  // The label names the next level (the label keeps to the levels there are).
+  UIManager::_instance->UpdateText(finished ? *finished + 1 : saturatingAdd(ValuePlayLevel, 2));
   ChangeColorCamera& colour = *ChangeColorCamera::_instance;
   RotationCamera& rig = *RotationCamera::_instance;
   colour.SwitchColor(kFinishEntry);
@@ -486,24 +507,35 @@ void PlayerController::finish(eng::Collider2D& finishLine) {
     rig.isZoomOut = true;
   }
   rig.state = 0;
-
-  // From here on n is the number of the level just finished, which is also
-  // the index of the next level.
-  ValuePlayLevel = saturatingAdd(ValuePlayLevel, 1);
-  const int n = ValuePlayLevel;
   resetCameraRig();
+
+  // Banked once: the same finish met again by this runner is no second
+  // finish.
+  if (finished && finished != bankedLevel_) {
+    bank(*finished, maxLevel);
+    bankedLevel_ = finished;
+  }
+
+  _boxMoveMid = &finishLine;
+  CountItemsEated = 0;
+  countedLevel_.reset();
+}
+
+void PlayerController::bank(int n, int maxLevel) {
+  eng::Store& store = engine().store();
+  // From here on the level index is n, the number of the level just
+  // finished, which is also the index of the next level.
+  ValuePlayLevel = n;
   store.setInt(keys::ValuePlayLevel, ValuePlayLevel);
-  store.save();
 
   // "True" once every diamond was collected in one run; it never goes back.
   const std::string allKey = keys::ItemsLevel(n);
   if (!store.hasKey(allKey)) store.setString(allKey, kItemsLevelFalse);
-  // Only a runner that crossed the start block knows the level's count: the
-  // one that takes over from a snail on the finish has collected nothing of
-  // a level it never counted, and 0 of 0 is no clean sweep.
-  if (store.getString(allKey) == kItemsLevelFalse && levelCounted_)
+  // Only a runner that crossed this level's start block knows its count:
+  // the one that takes over from a snail on the finish has collected
+  // nothing of a level it never counted, and 0 of 0 is no clean sweep.
+  if (store.getString(allKey) == kItemsLevelFalse && countedLevel_ == n)
     store.setString(allKey, CountItemsEated == CountItems ? kItemsLevelTrue : kItemsLevelFalse);
-  store.save();
 
   // The bank holds the best run of every level: the first finish banks its
   // count, a better run later banks the difference.
@@ -513,13 +545,12 @@ void PlayerController::finish(eng::Collider2D& finishLine) {
     store.setInt(keys::DiamondTotal, addToCount(store.getInt(keys::DiamondTotal), CountItemsEated));
   }
 
-  const int maxLevel = store.getInt(keys::ValueMaxLevel);
   if (ValuePlayLevel < maxLevel) {
     // A level below the highest reached was replayed.
     if (auto* sm = soundManager()) sm->LevelUp(1);
-    if (eng::Object* cup = levels.cupGot.get()) cup->setActive(false);
+    if (eng::Object* cup = LevelManager::_instance->cupGot.get()) cup->setActive(false);
   } else if (maxLevel >= ValuePlayLevel) {
-    if (eng::Object* cup = levels.cupGot.get()) cup->setActive(true);
+    if (eng::Object* cup = LevelManager::_instance->cupGot.get()) cup->setActive(true);
     // A runner without its own source finishes silently rather than leave
     // the level's record half written.
     if (auto* own = _audioSource.get()) own->playOneShot(FinishWin);
@@ -532,13 +563,11 @@ void PlayerController::finish(eng::Collider2D& finishLine) {
     store.setInt(bestKey, CountItemsEated);
   }
 
-  // The banked diamonds are written at once: the level already counts as
-  // done (saved above), and a kill in the next seconds must not lose them.
+  // The level index and the level's record in one save: a kill or a quit
+  // at any moment finds the level either not yet finished or finished and
+  // banked, never one without the other.
   store.save();
-
-  _boxMoveMid = &finishLine;
-  CountItemsEated = 0;
-  levelCounted_ = false;
+  ++finishes_;
 }
 
 void PlayerController::retire() {

@@ -128,6 +128,9 @@ class PlayerController : public SoundBase {
   // the new one takes the live place only when it is free.
   void retire();
 
+  // Levels this runner has finished (each banked once, as it was met).
+  int finishedLevels() const { return finishes_; }
+
   static void describe(eng::TypeBuilder<PlayerController>& b);
 
  private:
@@ -145,9 +148,17 @@ class PlayerController : public SoundBase {
   void finish(eng::Collider2D& finishLine);
   void stop();
 
-  // Set when this runner crossed the level's start block and so counted its
-  // diamonds; a runner placed on the finish (the snail's hand-over) did not.
-  bool levelCounted_ = false;
+  // Banks the finish of level n: its index, its record and the diamonds,
+  // with `maxLevel` the highest level reached (read in range).
+  void bank(int n, int maxLevel);
+
+  // The level whose start block this runner crossed, and so counted its
+  // diamonds; none for a runner placed on the finish (the snail's
+  // hand-over) and after a finish.
+  std::optional<int> countedLevel_;
+  // The level this runner finished last, and how many it finished.
+  std::optional<int> bankedLevel_;
+  int finishes_ = 0;
   // True when `tag` is a colour marker (and its rule ran).
   bool colourMarker(const std::string& tag);
   void resetCameraRig();

@@ -282,7 +282,10 @@ TEST(Spawn, TheFirstLevelAlwaysPlaysCharacterZeroAndNoChoiceStillGivesARunner) {
       {"later level, one chosen", 1, 3, 1},
       // Nothing was ever chosen: the scene's runner plays rather than none.
       {"later level, nothing chosen", 0, 3, 1},
-      {"a level index below zero", 1, -1, 0},
+      // A damaged index reads as the nearest level's: the first, whose
+      // runner is character 0, never no runner at all.
+      {"a level index below zero", 1, -1, 1},
+      {"the smallest level index", 0, -2147483647 - 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

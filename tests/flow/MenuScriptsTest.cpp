@@ -24,6 +24,7 @@ namespace {
 using tapway::MenuScripts;
 
 constexpr double kFrame = 1.0 / 60;
+constexpr int kLevels = 145;
 
 constexpr const char* kController = R"({
   "parameters": [{"name": "Back", "type": "bool"}, {"name": "Level", "type": "bool"},
@@ -47,6 +48,8 @@ class MenuScriptsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     assets.write("Animations/Menu.json", kController);
+    // The game's 145 levels, as far as the caption cares: their level data.
+    for (int n = 1; n <= kLevels; ++n) assets.write("Levels/Level1/Level" + std::to_string(n) + ".json", "{}");
     engine = tapway::test::makeEngine(assets.path());
     tapway::registerFlowTypes(engine->types());
   }
@@ -90,7 +93,12 @@ TEST_F(MenuScriptsTest, OpensOnTheLevelMenuWithThePlayCaption) {
   struct Case {
     int level;
     const char* caption;
-  } cases[] = {{-1, "Play level: 0"}, {5, "Play level: 5"}, {145, "Play level: 145"}};  // missing key first
+  } cases[] = {{-1, "Play level: 1"},  // missing key first
+               {5, "Play level: 5"},
+               {145, "Play level: 145"},
+               // Stored values out of range name the nearest level.
+               {0, "Play level: 1"},
+               {9999, "Play level: 145"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caption);
     open(c.level);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -172,12 +173,15 @@ TEST(LevelStart, PlayButtonBuildsTheHighestLevelReached) {
     auto e = test::gameScene([&](Store& s) {
       s.setInt(keys::HelpPanel, 1);
       s.setInt(keys::ValueMaxLevel, c.stored);
-      s.setInt(keys::ValuePlayLevel, 0);
+      s.setInt(keys::ValuePlayLevel, 5);
     });
     LevelManager::_instance->SelectlevelMax();
+    // The index of the level it plays, saved at once as an entry's press
+    // does: an index left from before must not decide where the run banks.
+    EXPECT_EQ(e->store().getInt(keys::ValuePlayLevel), std::max(c.stored, 1) - 1);
+    EXPECT_EQ(e->store().pendingChanges(), 0u);
     test::seconds(*e, 0.12);
     EXPECT_NE(e->scene().find(c.level), nullptr);
-    EXPECT_EQ(e->store().getInt(keys::ValuePlayLevel), 0) << "the play button leaves the stored index alone";
   }
 }
 
@@ -252,6 +256,57 @@ TEST(BackToTheMap, LevelCompleteGoesBackToTheMap) {
   EXPECT_FALSE(lm.LevelComplete->activeSelf());
   EXPECT_TRUE(lm.Canvas2->activeSelf());
   EXPECT_EQ(e->scene().find("Level1"), nullptr);
+}
+
+// Every object of the level map with whether it shows, and every label's text.
+std::string mapShown(eng::Engine& e) {
+  std::string out;
+  std::function<void(Object&, const std::string&)> walk = [&](Object& o, const std::string& path) {
+    const std::string here = path + "/" + o.name();
+    out += here + (o.activeInHierarchy() ? " shown" : " hidden");
+    if (auto* t = o.getComponent<eng::Text>()) out += " \"" + t->text() + "\"";
+    out += "\n";
+    for (Object* c : o.children()) walk(*c, here);
+  };
+  walk(test::object(e, "/MapCanvas"), "");
+  return out;
+}
+
+TEST(BackToTheMap, TheLevelCompletePanelLeavesTheMapAsTheWayBackFromPlayDoes) {
+  // Level 20 reached, level 3 cleared, diamonds banked; level 20 played and
+  // its panel up, then the map by one way or the other.
+  std::string fromPanel, fromPlay;
+  for (bool panel : {true, false}) {
+    auto e = test::gameScene([](Store& s) {
+      s.setInt(keys::HelpPanel, 1);
+      s.setInt(keys::ValueMaxLevel, 20);
+      s.setString(keys::ItemsLevel(3), "True");
+      s.setInt(keys::DiamondTotal, 41);
+    });
+    ASSERT_TRUE(test::enterLevel(*e, 20));
+    e->store().setInt(keys::DiamondTotal, 57);  // banked in play
+    LevelManager& lm = *LevelManager::_instance;
+    if (panel) {
+      e->scene().destroy(&PlayerController::_instance->object());
+      lm.LevelComplete->setActive(true);
+      test::frames(*e, 1);
+      ASSERT_TRUE(test::press(*e, "/LevelCompleteCanvas/LevelComplete/Card/BackToMap"));
+      EXPECT_FALSE(lm.LevelComplete->activeSelf());
+    } else {
+      lm.LoadMapLevel();
+      test::frames(*e, 2);
+    }
+    (panel ? fromPanel : fromPlay) = mapShown(*e);
+    // The page of the highest level, its entries and the bank as they are.
+    EXPECT_TRUE(lm.entry(20)->activeInHierarchy());
+    EXPECT_TRUE(lm.entry(24)->activeInHierarchy());
+    EXPECT_EQ(test::textOf(*e, "/MapCanvas/MenuLevel/Diamonds/Count"), "57");
+  }
+  // The first line that differs, rather than the whole map twice.
+  std::istringstream a(fromPanel), b(fromPlay);
+  std::string la, lb;
+  while (std::getline(a, la) && std::getline(b, lb)) ASSERT_EQ(la, lb) << "after the panel, then from play";
+  EXPECT_EQ(fromPanel.size(), fromPlay.size());
 }
 
 }  // namespace

@@ -323,6 +323,54 @@ TEST(RunnerFinish, FirstFinishWithEveryDiamond) {
   EXPECT_EQ(store.getInt(keys::DiamondTotal), 38);
 }
 
+// The level keys the store holds, "key=value;" in key order.
+std::string levelKeys(const eng::Store& s) {
+  std::string out;
+  for (const auto& [k, v] : s.entries()) {
+    if (!k.starts_with("Items") && !k.starts_with("Value") && k != keys::DiamondTotal) continue;
+    out += k + "=";
+    if (const auto* i = std::get_if<std::int32_t>(&v)) out += std::to_string(*i);
+    if (const auto* t = std::get_if<std::string>(&v)) out += *t;
+    out += ";";
+  }
+  return out;
+}
+
+TEST(RunnerFinish, CreditsTheLevelItRanOnOnceWhateverIndexItHeld) {
+  struct Case {
+    const char* name;
+    const char* level;  // the level root's name
+    int index;          // the runner's level index before the start block
+    const char* after;  // the level keys after the start block, the finish and the finish met again
+  };
+  const char* level3 = "DiamondTotal=8;ItemsCountLevel3=8;ItemsLevel3=True;ValueMaxLevel=3;ValuePlayLevel=3;";
+  const char* none = "DiamondTotal=0;ValueMaxLevel=1;ValuePlayLevel=0;";
+  const std::vector<Case> cases = {
+      {"the index of the level", "Level3", 2, level3},      {"an index left from another level", "Level3", 7, level3},
+      {"the largest index", "Level3", 2147483647, level3},  {"the smallest index", "Level3", -2147483647 - 1, level3},
+      {"a level past the last one", "Level146", 145, none}, {"a root that is no level", "Bonus", 2, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayWorld w;
+    eng::Store& store = w.engine->store();
+    store.setInt(keys::ValueMaxLevel, 1);
+    store.setInt(keys::ValuePlayLevel, 0);
+    store.setInt(keys::DiamondTotal, 0);
+    store.save();
+    PlayerController& r = w.spawnRunner();
+    r.ValuePlayLevel = c.index;
+    Level l = level(w, c.level, "Start", "LevelUp", 8);
+    eng::Object& finish = w.block("VeDich", "Untagged", "", {5, 7, 0}, 0, {1, 1}, true, l.root->findChild("Blocks"));
+    r.onTriggerEnter(w.colliderOf(*l.piece));
+    r.CountItemsEated = 8;
+    r.onTriggerEnter(w.colliderOf(finish));
+    EXPECT_EQ(store.pendingChanges(), 0u) << "the finish is saved whole";
+    r.onTriggerEnter(w.colliderOf(finish));
+    EXPECT_EQ(levelKeys(store), c.after);
+  }
+}
+
 TEST(RunnerFinish, SlowsDownZoomsOutAndGlides) {
   // A snail still in its scheme at the finish ignores the slow-down entry,
   // which comes before the snail scheme is cleared.

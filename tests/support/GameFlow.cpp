@@ -4,12 +4,14 @@
 #include <string>
 
 #include "app/GameTypes.h"
+#include "app/autoplay/Autoplayer.h"
 #include "content/ContentWorld.h"
 #include "engine/ui/UISystem.h"
 
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/store/Store.h"
+#include "engine/ui/Graphic.h"
 #include "levels/LevelManager.h"
 #include "player/PlayerController.h"
 #include "support/TestEngine.h"
@@ -71,6 +73,26 @@ void seconds(eng::Engine& e, double s) {
     still = e.time().time == last ? still + 1 : 0;
     last = e.time().time;
   }
+}
+
+bool playWithBot(eng::Engine& e, const std::function<bool()>& done, double maxSeconds) {
+  Autoplayer bot;
+  return playWithBot(e, bot, done, maxSeconds);
+}
+
+bool playWithBot(eng::Engine& e, Autoplayer& bot, const std::function<bool()>& done, double maxSeconds) {
+  for (int f = 0; f < maxSeconds * 60; ++f) {
+    if (done()) return true;
+    if (bot.shouldTap(e)) e.input().tap();
+    frames(e, 1);
+  }
+  return done();
+}
+
+std::string textOf(eng::Engine& e, const std::string& path) {
+  auto* t = object(e, path).getComponent<eng::Text>();
+  if (!t) throw std::runtime_error(path + " has no text");
+  return t->text();
 }
 
 bool enterLevel(eng::Engine& e, int number, bool dismissHelp) {

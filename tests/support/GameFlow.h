@@ -15,6 +15,10 @@ class Object;
 class Store;
 }  // namespace eng
 
+namespace tapway {
+class Autoplayer;
+}
+
 namespace tapway::test {
 
 // A headless engine with every game type registered, `prepare` run on its
@@ -51,5 +55,14 @@ bool runUntilDead(eng::Engine& e, double maxSeconds = 30);
 
 // Steps `n` frames of 1/60 s.
 void frames(eng::Engine& e, int n);
+
+// Steps frames with the play-testing bot tapping for the player until
+// `done` holds, at most `maxSeconds` of game time. True when it held. The
+// bot given carries on from where it was (what it last tapped).
+bool playWithBot(eng::Engine& e, Autoplayer& bot, const std::function<bool()>& done, double maxSeconds = 180);
+bool playWithBot(eng::Engine& e, const std::function<bool()>& done, double maxSeconds = 180);
+
+// The text of the label at `path` (throws when there is none).
+std::string textOf(eng::Engine& e, const std::string& path);
 
 }  // namespace tapway::test
