@@ -76,11 +76,11 @@ std::uint64_t replayFingerprint(eng::Engine& engine, int firstLevel, int levels,
     for (const SpawnType& piece : LevelData::fromJson(*engine.resources().text(path)).ObjectsToSpawn)
       queue.push_back(std::string(names::kPrefabsFolder) + prefabKindText(piece.PrefabType));
     while (!queue.empty()) {
-      const std::string path = std::move(queue.front());
+      const std::string piecePath = std::move(queue.front());
       queue.pop_front();
-      if (!seen.insert(path).second) continue;
-      const eng::Json t = readJson(engine, path);
-      h = fnv1a64(fnv1a64(h, path), t.dump());
+      if (!seen.insert(piecePath).second) continue;
+      const eng::Json t = readJson(engine, piecePath);
+      h = fnv1a64(fnv1a64(h, piecePath), t.dump());
       templatesIn(t, queue);
     }
   }

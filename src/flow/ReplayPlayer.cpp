@@ -87,9 +87,9 @@ void ReplayPlayer::refuse(const std::string& why, std::string_view shown) {
   if (eng::Text* t = noticeText.get()) t->setText(std::string(shown));
   eng::setShown(notice, true);
   const int id = ++noticeId_;
-  startTask([](ReplayPlayer* self, int id, float seconds) -> eng::Task {
+  startTask([](ReplayPlayer* self, int shownId, float seconds) -> eng::Task {
     co_await eng::WaitSeconds{seconds};
-    if (self->noticeId_ == id) eng::setShown(self->notice, false);
+    if (self->noticeId_ == shownId) eng::setShown(self->notice, false);
   }(this, id, noticeSeconds));
 }
 

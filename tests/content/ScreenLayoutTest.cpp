@@ -90,7 +90,9 @@ TEST(ScreenLayout, EveryMapEntryItsMarkerAndBadgeAreOnScreenApartAndBigEnoughToT
     EXPECT_TRUE(inside(*marker, screen)) << str(*marker);
     for (const auto& [name, r] : fixed) EXPECT_FALSE(overlaps(*marker, r)) << str(*marker) << " under " << name;
     for (const auto& [m, r] : tiles)
-      if (m != last) EXPECT_FALSE(overlaps(*marker, r)) << str(*marker) << " on level " << m;
+      if (m != last) {
+        EXPECT_FALSE(overlaps(*marker, r)) << str(*marker) << " on level " << m;
+      }
   }
 }
 

@@ -243,7 +243,9 @@ TEST(Progress, AfterTheLastLevelNothingIsCreditedPastItAndItsPanelLeadsBackToThe
     for (int f = 0; f < 60 && !PlayerController::_instance; ++f) test::frames(*e, 1);
     ASSERT_NE(PlayerController::_instance.get(), nullptr) << "the replay's runner did not spawn";
     ASSERT_TRUE(test::runUntilDead(*e));
-    if (stopAtDeath) ASSERT_TRUE(test::press(*e, "/ReplayCanvas/Bar/Stop"));
+    if (stopAtDeath) {
+      ASSERT_TRUE(test::press(*e, "/ReplayCanvas/Bar/Stop"));
+    }
     for (int f = 0; f < 60 * 5 && player.playing(); ++f) test::frames(*e, 1);
     ASSERT_FALSE(player.playing());
     test::seconds(*e, 1);

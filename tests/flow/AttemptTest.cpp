@@ -107,8 +107,9 @@ TEST(GameOver, ThePanelClosesWithoutItsLabelsPilingUpAndTakesTheZoomButtonAlong)
       EXPECT_TRUE(r == rest->second) << "frame " << frame << ": " << path << " drawn at " << r.w << " x " << r.h
                                      << ", at rest " << rest->second.w << " x " << rest->second.h;
     }
-    if (PlayerController::_instance)
+    if (PlayerController::_instance) {
       EXPECT_FALSE(e->ui().screenRect(*ui.zoomMap)) << "frame " << frame << ": the zoom button is still up in play";
+    }
   }
   EXPECT_FALSE(ui.GameOverShownPanel->activeSelf()) << "still up " << frame << " frames after the press";
   ASSERT_NE(PlayerController::_instance.get(), nullptr);

@@ -281,8 +281,9 @@ void expectOnlyWhatWasPlayed(const Folder& folder) {
       const int n = std::stoi(key.substr(prefix.size()));
       EXPECT_TRUE(n >= 1 && n <= 145) << key << ": no such level";
       if (prefix == best) banked += std::get<std::int32_t>(value);
-      if (prefix == all && std::get<std::string>(value) == "True")
+      if (prefix == all && std::get<std::string>(value) == "True") {
         EXPECT_TRUE(folder.swept.count(n)) << key << "=True, but level " << n << " was never finished clean";
+      }
     }
   }
   EXPECT_LE(store.getInt(keys::ValueMaxLevel), 145);
