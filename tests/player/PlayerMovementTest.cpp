@@ -128,6 +128,50 @@ TEST(RunnerTap, ArrowAngleGivesTheHeadingOnlyWhenExact) {
   }
 }
 
+// Along a lane of 1-unit tiles up to an arrow's bar (a cell of its own, as
+// levels lay them): what the 0.8 ahead cast reports with the runner held at
+// each point, and what a tap there does. The tile the runner is on is what
+// lies ahead only when nothing lies beyond it on the cast, so a tap on a
+// plain stretch stops the runner wherever on the tile it is, and the arrow
+// is the one ahead from the tile before it to the end of its bar.
+TEST(RunnerLookAhead, TheTileUnderTheRunnerCountsOnlyWithNothingBeyondIt) {
+  struct Case {
+    float y;
+    const char* ahead;  // "" for nothing
+  };
+  const Case cases[] = {
+      {0.56f, "Ground1"},  // both ends of the cast on tile 1
+      {1.2f, "Ground2"},   // the next tile begins on the cast
+      {1.6f, "Ground2"},   // both ends on tile 2
+      {2.2f, "Arrow"},     // the arrow's bar begins on the cast, over tile 2
+      {2.5f, "Arrow"},     // on the arrow's cell
+      {2.95f, "Arrow"},    // on the bar itself
+      {3.2f, ""},          // past it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("runner at y " + std::to_string(c.y));
+    PlayWorld w;
+    for (int i = 0; i < 3; ++i)
+      w.block("Ground" + std::to_string(i), "Untagged", "Ground", {0, float(i), 0}, 0, {1, 1});
+    w.block("Arrow", "Untagged", "Number", {0, 3, 0}, 90, {0.2f, 1.6f});
+    PlayerController& r = w.spawnRunner({0, c.y, 0});
+    // Held where it is, heading up.
+    r.IsUp = false;
+    r._rb->setVelocity({0, 0});
+    r.object().setPosition({0, c.y, 0});
+    w.tap();
+    const std::string seen = r.MoveMent && r.MoveMent->object() ? r.MoveMent->object()->name() : "";
+    ASSERT_EQ(seen, c.ahead);
+    const std::string_view what = c.ahead;
+    EXPECT_EQ(r.IsLeft, what == "Arrow") << "only the arrow turns the runner";
+    if (what.starts_with("Ground")) {
+      EXPECT_EQ(r.ClickAddScore, 0) << "a tap on ground is a stop";
+      EXPECT_FLOAT_EQ(lastEffectVolume(w), 0);
+    }
+    if (what.empty()) EXPECT_EQ(w.effects->playCount(), 0u) << "a tap over nothing does nothing";
+  }
+}
+
 TEST(RunnerTap, IsNoMoveWhileTheGameStandsStill) {
   // Paused (or under the help panel): the block ahead stays an arrow not
   // taken, and the tap is not kept for later either.
