@@ -50,6 +50,17 @@ std::optional<eng::RaycastHit> firstAhead(const std::vector<eng::RaycastHit>& hi
   return hits.front();
 }
 
+// The end of the ahead cast, put straight ahead of its start along the
+// runner's heading, as far along it as `end` lies. The runner leans a little
+// off its heading as it runs (its orientation carries the step time, about
+// 2.3 degrees), and a cast leaning with it from a runner that a turn left on
+// the seam between two tiles enters the side of the lane's tiles at once:
+// the block ahead on the lane would never be the first met.
+eng::Vec2 straightAhead(eng::Vec2 start, eng::Vec2 end) {
+  const eng::Vec2 d = end - start;
+  return std::fabs(d.x) >= std::fabs(d.y) ? eng::Vec2{end.x, start.y} : eng::Vec2{start.x, end.y};
+}
+
 std::string counterText(int collected, int total) { return std::to_string(collected) + "/" + std::to_string(total); }
 
 // The object two levels up: a start block's or a finish's level root.
@@ -125,7 +136,8 @@ void PlayerController::fixedUpdate() {
 
 void PlayerController::CheckRayCastAndMovement() {
   auto& physics = engine().physics();
-  MoveMent = firstAhead(physics.lineCastAll(startTransform->position().xy(), endCast->position().xy(), LayerMask));
+  const eng::Vec2 start = startTransform->position().xy();
+  MoveMent = firstAhead(physics.lineCastAll(start, straightAhead(start, endCast->position().xy()), LayerMask));
 
   // The runner is in a jump while its controller plays the current
   // variant's state ("Fly1" to "Fly4"; "Fly0" before the first jump, which

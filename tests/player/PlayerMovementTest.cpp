@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,39 @@ TEST(RunnerLookAhead, TheTileUnderTheRunnerCountsOnlyWithNothingBeyondIt) {
       EXPECT_FLOAT_EQ(lastEffectVolume(w), 0);
     }
     if (what.empty()) EXPECT_EQ(w.effects->playCount(), 0u) << "a tap over nothing does nothing";
+  }
+}
+
+// A turn taken early or late leaves the runner off its new lane's centre,
+// up to half a tile and more. Running up a lane of tiles toward a jump pad
+// (1.6 wide) at each offset, right on the seam between the lane's tiles
+// and the next column included, the pad is what lies ahead from the moment
+// the cast reaches it until the runner is on it. The runner leans a little
+// off its heading as it runs; its ahead cast does not lean into the lane's
+// tiles beside it.
+TEST(RunnerLookAhead, ThePadAheadIsSeenFromAnyOffsetOffTheLane) {
+  const float offsets[] = {0, 0.3f, std::nextafter(0.5f, 0.0f), 0.5f, std::nextafter(0.5f, 1.0f), 0.7f};
+  for (const float dx : offsets) {
+    char trace[48];
+    std::snprintf(trace, sizeof trace, "runner %.9g off the lane", dx);
+    SCOPED_TRACE(trace);
+    PlayWorld w;
+    for (int i = 0; i < 2; ++i)
+      w.block("Ground" + std::to_string(i), "Untagged", "Ground", {0, float(i), 0}, 0, {1, 1});
+    w.block("Pad", "Untagged", "Jump", {0, 2, 0}, 0, {1.6f, 1});
+    PlayerController& r = w.spawnRunner({dx, 0.2f, 0});
+    int padFrames = 0;
+    std::string last;
+    for (int f = 0; f < 60 && r.object().position().y < 1.5f; ++f) {
+      w.frame();
+      const float y = r.object().position().y;
+      last = (r.MoveMent && r.MoveMent->object() ? r.MoveMent->object()->name() : "nothing") + " at y " +
+             std::to_string(y);
+      if (y < 0.75f || y >= 1.5f) continue;
+      ASSERT_TRUE(r.MoveMent && r.MoveMent->object() && r.MoveMent->object()->name() == "Pad") << last;
+      ++padFrames;
+    }
+    EXPECT_GT(padFrames, 10) << "last seen: " << last;
   }
 }
 
