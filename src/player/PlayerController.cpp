@@ -154,13 +154,9 @@ void PlayerController::CheckRayCastAndMovement() {
 
   if (eng::Object* ahead = MoveMent ? MoveMent->object() : nullptr) highlight(*ahead);
 
-  // While the game's time stands still (the pause screen, the help panel, a
-  // full-screen ad) a tap is no move: a turn taken then would be a turn
-  // timed at leisure.
-  if (engine().time().timeScale == 0) return;
-  // The recorder keeps every tap of the attempt, and during a replay gives
-  // the recorded ones instead of the player's.
-  if (!ReplayRecorder::takeTap(engine())) return;
+  // The game's tap: none while time stands still, the recorded ones during
+  // a replay.
+  if (!ReplayRecorder::gameTap(engine())) return;
   tapRules();
 }
 
