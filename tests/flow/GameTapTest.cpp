@@ -11,6 +11,7 @@
 #include "app/autoplay/Autoplayer.h"
 #include "camera/ChangeColorCamera.h"
 #include "camera/RotationCamera.h"
+#include "content/ContentWorld.h"
 #include "core/ReplayFile.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
@@ -18,6 +19,7 @@
 #include "engine/anim/Animator.h"
 #include "flow/ReplayPlayer.h"
 #include "flow/ReplayRecorder.h"
+#include "levels/LevelLoader.h"
 #include "player/PlayerController.h"
 #include "support/GameFlow.h"
 
@@ -34,14 +36,30 @@ std::string view() {
          (rig.rayShootNguoc ? " reverse" : "") + (ChangeColorCamera::_instance->zoomIn ? " zoomIn" : "");
 }
 
-// Level 16 arms the forward turn: the bot plays it until the view has
+// The first level whose colour markers arm a view turn; 0 when none does.
+int firstLevelThatTurnsTheView() {
+  auto e = test::makeContentEngine();
+  e->newEmptyScene();
+  LevelLoader* loader = e->scene().addComponent<LevelLoader>(*e->scene().createObject("LevelLoader"));
+  for (int level = 1; e->resources().text(names::levelDataPath(names::levelString(level))); ++level) {
+    loader->InitiateLevel(names::levelString(level));
+    for (const std::string_view tag : {names::kTagPink, names::kTagViolet, names::kTagCamSam, names::kTagPinkBlur,
+                                       names::kTagOrange, names::kTagBlueBlur})
+      if (e->scene().findWithTag(tag)) return level;
+  }
+  return 0;
+}
+
+// The bot plays the first level that arms a view turn until the view has
 // turned and turned back, then taps no more and the runner dies at the
 // next corner. Played again with the player tapping every few frames, the
 // view does at every step what it did in the attempt.
 TEST(GameTap, AReplayTurnsTheViewAsItsAttemptDidWhateverThePlayerTaps) {
+  const int level = firstLevelThatTurnsTheView();
+  ASSERT_GT(level, 0) << "no level arms a view turn";
   eng::log::setSink([](eng::LogLevel, std::string_view) {});
   auto e = test::gameScene();
-  ASSERT_TRUE(test::enterLevel(*e, 16));
+  ASSERT_TRUE(test::enterLevel(*e, level));
   const ReplayRecorder& recorder = *ReplayRecorder::_instance;
   std::map<std::uint32_t, std::string> attempt;
   Autoplayer bot;
@@ -55,7 +73,8 @@ TEST(GameTap, AReplayTurnsTheViewAsItsAttemptDidWhateverThePlayerTaps) {
     turned = turned || v.starts_with(names::kRigStateRotation) || v.starts_with(names::kRigStateLeft);
     back = back || (turned && v.starts_with(names::kRigStateIdle));
   }
-  ASSERT_TRUE(turned && back) << "the view never turned and back; last: " << attempt.rbegin()->second;
+  ASSERT_TRUE(turned && back) << "level " << level
+                              << ": the view never turned and back; last: " << attempt.rbegin()->second;
   ASSERT_FALSE(PlayerController::_instance) << "the runner outlived two minutes";
   test::seconds(*e, 1.5);
   ASSERT_TRUE(recorder.lastAttempt());
