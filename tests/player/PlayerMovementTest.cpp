@@ -169,7 +169,9 @@ TEST(RunnerLookAhead, TheTileUnderTheRunnerCountsOnlyWithNothingBeyondIt) {
       EXPECT_EQ(r.ClickAddScore, 0) << "a tap on ground is a stop";
       EXPECT_FLOAT_EQ(lastEffectVolume(w), 0);
     }
-    if (what.empty()) EXPECT_EQ(w.effects->playCount(), 0u) << "a tap over nothing does nothing";
+    if (what.empty()) {
+      EXPECT_EQ(w.effects->playCount(), 0u) << "a tap over nothing does nothing";
+    }
   }
 }
 
