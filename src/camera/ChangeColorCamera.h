@@ -44,7 +44,9 @@ class ChangeColorCamera : public eng::Component {
   float timeZoomIn = 0;           // seconds into the level-start zoom
   bool transition = false;        // game-over zoom runs
   bool GiamToc = false;           // slow-down at the finish runs
-  bool zoomIn = false;            // level-start zoom runs
+  // Level-start zoom runs. The game scene opens on the level map, and the
+  // map arms the zoom for the level played from it: so does the first one.
+  bool zoomIn = true;
   std::vector<eng::Color> color;  // colour i belongs to entry i
   eng::Ref<eng::Camera> _camera;  // the camera on this object
   std::vector<eng::Ref<eng::SpriteRenderer>> sprites;

@@ -10,6 +10,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/store/Store.h"
+#include "flow/ReplayRecorder.h"
 #include "player/PlayerController.h"
 
 namespace tapway {
@@ -64,7 +65,9 @@ void RotationCamera::update() {
   if (rayShootNguoc) XoayNguoc();
   if (rayShoot) XoayXuoi();
 
-  if (!engine().input().tapped()) return;
+  // The game's tap, as the runner takes it: none while time stands still,
+  // the recorded ones during a replay.
+  if (!ReplayRecorder::gameTap(engine())) return;
 
   // Any tap ends the level-start and game-over zooms.
   ChangeColorCamera& colour = *ChangeColorCamera::_instance;

@@ -46,13 +46,24 @@ std::string templateOf(const eng::Object& runner) {
 
 }  // namespace
 
-bool ReplayRecorder::takeTap(eng::Engine& engine) {
+bool ReplayRecorder::gameTap(eng::Engine& engine) {
+  if (engine.time().timeScale == 0) return false;
   ReplayRecorder* recorder = _instance.get();
-  if (ReplayPlayer* player = ReplayPlayer::_instance.get(); player && player->playing())
-    return recorder && player->tapDue(recorder->steps_);
-  const bool tapped = engine.input().tapped();
-  if (tapped && recorder && recorder->recording_ && recorder->current_.taps.size() < Replay::kMaxTaps)
-    recorder->current_.taps.push_back(recorder->steps_);
+  // Frames count from 1, so frame 0 is never a frame already answered.
+  const std::uint64_t frame = engine.time().frameCount;
+  if (recorder && recorder->tapFrame_ == frame) return recorder->tapThisFrame_;
+  bool tapped = false;
+  if (ReplayPlayer* player = ReplayPlayer::_instance.get(); player && player->playing()) {
+    tapped = recorder && player->tapDue(recorder->steps_);
+  } else {
+    tapped = engine.input().tapped();
+    if (tapped && recorder && recorder->recording_ && recorder->current_.taps.size() < Replay::kMaxTaps)
+      recorder->current_.taps.push_back(recorder->steps_);
+  }
+  if (recorder) {
+    recorder->tapFrame_ = frame;
+    recorder->tapThisFrame_ = tapped;
+  }
   return tapped;
 }
 

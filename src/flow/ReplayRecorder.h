@@ -40,10 +40,14 @@ class ReplayRecorder : public eng::Component {
  public:
   static eng::Ref<ReplayRecorder> _instance;
 
-  // The runner's tap hook: whether it sees a tap this frame. During a
-  // replay the recorded taps come instead of the player's; otherwise the
-  // player's tap is recorded.
-  static bool takeTap(eng::Engine& engine);
+  // The game's tap this frame: the one every rule that acts on a tap reads
+  // (the runner's turns and jumps, the view turns and the close-up). None
+  // while the game's time stands still (the pause screen, the help panel, a
+  // full-screen ad: a move then would be a move timed at leisure); during a
+  // replay the recorded tap due, never the player's; otherwise the
+  // player's, kept for the attempt. Asked again in the same frame, it gives
+  // the same answer and keeps the tap once.
+  static bool gameTap(eng::Engine& engine);
 
   void awake() override;
   void fixedUpdate() override;
@@ -84,6 +88,9 @@ class ReplayRecorder : public eng::Component {
   eng::ObjectRef levelRoot_;
   int finishes_ = 0;     // of the runner recorded
   float lastPhase_ = 0;  // of the frame before: the one a runner spawns in
+  // The frame whose tap was last asked for, and the answer.
+  std::uint64_t tapFrame_ = 0;
+  bool tapThisFrame_ = false;
   Replay current_;
   std::optional<Replay> last_;
   // By first level, level count and runner template.

@@ -131,10 +131,11 @@ TEST(LevelValidatorTest, PassesTheUnbrokenLevelsAndMeasuresTheirTaps) {
   ASSERT_EQ(first.taps.size(), 2u);
   for (const TapRecord& t : first.taps) {
     EXPECT_FALSE(t.jump);
-    // The ahead cast sees an arrow bar for 0.7 units: some 19 frames at
-    // 2.2 units per second, a little less for the frame the hit record lags.
+    // The ahead cast sees an arrow bar from 0.7 units before it until the
+    // runner leaves its 0.2: some 24 frames at 2.2 units per second, a
+    // little less for the frame the hit record lags.
     EXPECT_GE(t.window, LevelValidator::kMinWindow);
-    EXPECT_LE(t.window, 20);
+    EXPECT_LE(t.window, 25);
     EXPECT_LE(t.early, 0);
     EXPECT_GE(t.late, 0);
   }
@@ -171,12 +172,15 @@ TEST(LevelValidatorTest, RejectsEachBrokenLevel) {
          l.diamonds.push_back({2, 2});
        },
        "collected 1 of 2 diamonds", true},
-      // A hazard just below the lane after the corner: only a turn in the
-      // last few frames before the arrow keeps the runner clear of it.
+      // Hazards just below and just above the lane after the corner: only
+      // a turn in the last few frames before the arrow keeps the runner
+      // clear of both.
       {"a window too narrow",
        [](FixtureLevel& l) {
-         l.pieces.push_back(R"({"name": "Dead", "layer": "Hazard", "position": [2, 3.25], "components": )"
-                            R"([{"type": "BoxCollider2D", "size": [2.4, 0.5], "isTrigger": false}]})");
+         for (const char* y : {"3.25", "4.47"})
+           l.pieces.push_back(
+               std::string(R"({"name": "Dead", "layer": "Hazard", "position": [2, )") + y +
+               R"(], "components": [{"type": "BoxCollider2D", "size": [2.4, 0.5], "isTrigger": false}]})");
        },
        "below 6", true},
       {"no level string", [&](FixtureLevel& l) { replace(l, levelString(2), piece("Ground", 4, 8)); },

@@ -5,6 +5,8 @@
 // overlay panel, the two backgrounds and the overview markers. A stand-in
 // runner carries the real PlayerController; it is kept inactive so that its
 // own rules stay out of the way, and the test sets its ahead-cast result.
+// The level-start zoom is not armed (the scene opens with it armed for the
+// first level), so that each test arms only what it looks at.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -60,7 +62,7 @@ class CameraRigTest : public ::testing::Test {
            {"type": "Camera", "orthographicSize": 4.2},
            {"type": "RotationCamera", "mainCamera": "Main Camera", "_animCam": "."},
            {"type": "FollowCamera", "smoothing": 7, "isFollow": true},
-           {"type": "ChangeColorCamera", "panelColorOver": "Panel", "scaleObj": "ScaleObj",
+           {"type": "ChangeColorCamera", "zoomIn": false, "panelColorOver": "Panel", "scaleObj": "ScaleObj",
             "scaleSnail": "ScaleSnail", "BG": ["BG0", "BG1"], "Zoom2": 8, "color": [)" +
                                          colours + R"(],
             "daGiac": ["Sprites/P0", "Sprites/P1", "Sprites/P2", "Sprites/P3", "Sprites/P4", "Sprites/P5",

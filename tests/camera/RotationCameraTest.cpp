@@ -73,6 +73,27 @@ TEST_F(RotationCameraTest, TapInStateZeroOnlyEndsTheColourZooms) {
   EXPECT_FALSE(rotation->mid);
 }
 
+// While the game's time stands still (paused, the help panel) a tap is no
+// tap of the game's: it neither ends the level-start zoom nor toggles the
+// close-up nor arms a turn, and it is not kept for later.
+TEST_F(RotationCameraTest, ATapWhileTimeStandsStillDoesNothing) {
+  for (const int state : {1, 2, 3}) {
+    SCOPED_TRACE("state " + std::to_string(state));
+    rotation->state = state;
+    rotation->isZoomin = rotation->isZoomOut = false;
+    rotation->rayShoot = rotation->rayShootNguoc = false;
+    colour->zoomIn = true;
+    aheadIsArrow(270);
+    engine->time().timeScale = 0;
+    tapFrame();
+    engine->time().timeScale = 1;
+    frame();
+    EXPECT_TRUE(colour->zoomIn);
+    EXPECT_FALSE(rotation->isZoomin || rotation->isZoomOut);
+    EXPECT_FALSE(rotation->rayShoot || rotation->rayShootNguoc);
+  }
+}
+
 // Forward over a right arrow: "Right" from the frame after the tap on, the
 // rig turns into "Rotation"; an up arrow with mid armed turns it back.
 TEST_F(RotationCameraTest, ForwardTurnRaisesRightThenAnUpArrowLowersIt) {
