@@ -158,6 +158,23 @@ void RotationCamera::turnFrame(bool reverse) {
 void RotationCamera::XoayXuoi() { turnFrame(/*reverse=*/false); }
 void RotationCamera::XoayNguoc() { turnFrame(/*reverse=*/true); }
 
+void RotationCamera::resetRig(bool disarmTurns) {
+  _animCam->setBool(names::kRigBoolLeft, false);
+  _animCam->setBool(names::kRigBoolRight, false);
+  _animCam->play(names::kRigStateIdle);
+  isZoomin = false;
+  isZoomOut = false;
+  if (disarmTurns) {
+    rayShoot = false;
+    rayShootNguoc = false;
+  }
+  ChangeColorCamera& colour = *ChangeColorCamera::_instance;
+  colour.transition = false;
+  colour.zoomIn = true;
+  colour.isZoomIn = false;
+  colour.isZoomOut = false;
+}
+
 void RotationCamera::describe(eng::TypeBuilder<RotationCamera>& b) {
   b.field("mainCamera", &RotationCamera::mainCamera);
   b.field("zoomTime", &RotationCamera::zoomTime);

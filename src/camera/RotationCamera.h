@@ -60,6 +60,17 @@ class RotationCamera : public eng::Component {
   void XoayXuoi();
   void XoayNguoc();
 
+  // The rig as a level starts or restarts, the one way every start resets
+  // it: no view turn under way ("Left" and "Right" off, the rig back in
+  // "Idle"), no close-up under way, and the colour camera's level-start
+  // zoom armed with no size transition running. With `disarmTurns` a view
+  // turn a marker armed for the next tap is dropped too (the way back to
+  // the map and the snail's start do so; a retry and a replay keep it).
+  // The steps are field writes and animator settings that nothing reads
+  // before the next frame, so their order among a start's other steps is
+  // not seen.
+  void resetRig(bool disarmTurns);
+
   static void describe(eng::TypeBuilder<RotationCamera>& b);
 
  private:

@@ -161,16 +161,8 @@ eng::Task ReplayPlayer::spawn() {
   ChangeColorCamera& colour = *ChangeColorCamera::_instance;
   colour.mauTimSpeed = (replay_.flags & Replay::kFlagPurpleRush) != 0;
   colour.GiamToc = (replay_.flags & Replay::kFlagSlowDown) != 0;
-  colour.transition = false;
-  colour.zoomIn = true;
-  colour.isZoomIn = false;
-  colour.isZoomOut = false;
   RotationCamera& rig = *RotationCamera::_instance;
-  rig._animCam->setBool(names::kRigBoolLeft, false);
-  rig._animCam->setBool(names::kRigBoolRight, false);
-  rig._animCam->play(names::kRigStateIdle);
-  rig.isZoomin = false;
-  rig.isZoomOut = false;
+  rig.resetRig(/*disarmTurns=*/false);
   if (ScoreManager* score = ScoreManager::_instance.get()) score->ResetScore();
   engine().random().reseed(replay_.seed);
   auto def = engine().resources().get<eng::ObjectDef>(replay_.character);

@@ -247,27 +247,18 @@ void UIManager::Reset() {
     eng::setShown(colour.BG[1], false);
   }
   if (CharacterManager* roster = CharacterManager::_instance.get()) roster->UpdateSelect();
-  RotationCamera& rig = *RotationCamera::_instance;
-  rig._animCam->setBool(names::kRigBoolLeft, false);
-  rig._animCam->setBool(names::kRigBoolRight, false);
   leavePanel();
   setInteractable(resetBt, false);
   setInteractable(ZoomBT, false);
   follow.isDead = true;
-  rig.isZoomin = false;
-  rig.isZoomOut = false;
-  rig._animCam->play(names::kRigStateIdle);
   startTask(IsSpawn());
   ScoreManager::_instance->ResetScore();
   GameManager& game = *GameManager::_instance;
   game.DesTroyer = true;
   game.DestroyerLevel();
-  colour.transition = false;
-  colour.zoomIn = true;
+  RotationCamera::_instance->resetRig(/*disarmTurns=*/false);
   if (_animGameOver) _animGameOver->setTrigger(names::kGameOverTrigger);
   startTask(SetActiveGameOver(timerDeactiveGameOver));
-  colour.isZoomIn = false;
-  colour.isZoomOut = false;
   eng::setShown(loading, false);
 }
 
@@ -391,10 +382,6 @@ void UIManager::GetSnail() {
       return;
     }
     InstanceFlag();
-    RotationCamera& rig = *RotationCamera::_instance;
-    rig._animCam->setBool(names::kRigBoolLeft, false);
-    rig._animCam->setBool(names::kRigBoolRight, false);
-    rig._animCam->play(names::kRigStateIdle);
     if (ScrollSnapRect* pages = ScrollSnapRect::_instance.get()) pages->CheckScroll = false;
     // Spent from the stored count, the one that is kept.
     const int left = addToCount(held, -1);
@@ -417,17 +404,9 @@ void UIManager::GetSnail() {
     setInteractable(ZoomBT, false);
     setInteractable(resetBt, false);
     FollowCamera::_instance->isDead = true;
-    rig.rayShoot = false;
-    rig.rayShootNguoc = false;
-    rig.isZoomin = false;
-    rig.isZoomOut = false;
-    rig._animCam->play(names::kRigStateIdle);
-    colour.transition = false;
-    colour.zoomIn = true;
+    RotationCamera::_instance->resetRig(/*disarmTurns=*/true);
     if (_animGameOver) _animGameOver->setTrigger(names::kGameOverTrigger);
     startTask(SetActiveGameOver(timerDeactiveGameOver));
-    colour.isZoomIn = false;
-    colour.isZoomOut = false;
     return;
   }
   if (held < 0) return;

@@ -233,19 +233,7 @@ void LevelManager::DestroyFlagOutMap() {
 }
 
 void LevelManager::DisableEverything() {
-  RotationCamera& rig = *RotationCamera::_instance;
-  rig._animCam->setBool(names::kRigBoolLeft, false);
-  rig._animCam->setBool(names::kRigBoolRight, false);
-  rig._animCam->play(names::kRigStateIdle);
-  ChangeColorCamera& colour = *ChangeColorCamera::_instance;
-  colour.transition = false;
-  colour.zoomIn = true;
-  colour.isZoomIn = false;
-  colour.isZoomOut = false;
-  rig.rayShoot = false;
-  rig.rayShootNguoc = false;
-  rig.isZoomin = false;
-  rig.isZoomOut = false;
+  RotationCamera::_instance->resetRig(/*disarmTurns=*/true);
   eng::setShown(UIManager::_instance->GameOverShownPanel, false);
 }
 
