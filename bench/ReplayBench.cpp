@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/ReplayFile.h"
+#include "replay/ReplayFile.h"
 
 namespace {
 namespace fs = std::filesystem;

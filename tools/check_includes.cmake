@@ -3,7 +3,10 @@
 #   - a quoted include never climbs out of its folder ("../camera/X.h"): the
 #     compiler looks beside the including file first, so such an include
 #     would reach a folder the layer's include root leaves out;
-#   - nor is it an absolute path;
+#   - nor is it an absolute path, nor, under src/, a bare file name: a
+#     source's includes are written from src/ ("levels/LevelData.h"), since
+#     a bare "LevelManager.h" would be found beside a leaf of levels/ that
+#     its layer's root leaves LevelManager.h out of;
 #   - the renderer knows the UI only as an overlay (engine/render/
 #     ScreenOverlay.h): nothing under src/engine/render includes engine/ui.
 #
@@ -38,6 +41,8 @@ foreach(file IN LISTS files)
       list(APPEND breaches "${rel}:${number}: relative include leaves its folder: \"${path}\"")
     elseif(IS_ABSOLUTE "${path}")
       list(APPEND breaches "${rel}:${number}: absolute include: \"${path}\"")
+    elseif(rel MATCHES "^src/" AND NOT path MATCHES "/")
+      list(APPEND breaches "${rel}:${number}: include not written from src/: \"${path}\"")
     elseif(rel MATCHES "^src/engine/render/" AND path MATCHES "^engine/ui/")
       list(APPEND breaches "${rel}:${number}: the renderer includes the UI (only engine/render/ScreenOverlay.h joins them): \"${path}\"")
     endif()

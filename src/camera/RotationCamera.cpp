@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "camera/ChangeColorCamera.h"
+#include "core/GameTap.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
@@ -10,7 +11,6 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/store/Store.h"
-#include "flow/ReplayRecorder.h"
 #include "player/PlayerController.h"
 
 namespace tapway {
@@ -67,7 +67,7 @@ void RotationCamera::update() {
 
   // The game's tap, as the runner takes it: none while time stands still,
   // the recorded ones during a replay.
-  if (!ReplayRecorder::gameTap(engine())) return;
+  if (!GameTap::thisFrame(engine())) return;
 
   // Any tap ends the level-start and game-over zooms.
   ChangeColorCamera& colour = *ChangeColorCamera::_instance;

@@ -20,7 +20,6 @@
 #include "engine/store/Store.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
-#include "flow/ReplayPlayer.h"
 #include "flow/ScrollSnapRect.h"
 #include "levels/GameManager.h"
 #include "levels/LevelManager.h"
@@ -210,8 +209,7 @@ eng::Task UIManager::ShowGameOver() {
   // in a replay that hands back to it, brings no game-over panel over it.
   if (const LevelManager* levels = LevelManager::_instance.get()) {
     const eng::Object* complete = levels->LevelComplete.get();
-    const ReplayPlayer* replay = ReplayPlayer::_instance.get();
-    if (complete && (complete->activeSelf() || (replay && replay->returnsTo() == complete))) co_return;
+    if (complete && (complete->activeSelf() || replayReturnsTo.get() == complete)) co_return;
   }
   ChangeColorCamera::_instance->transition = true;
   if (!GameOverShownPanel) co_return;

@@ -42,6 +42,10 @@ class UIManager : public SoundBase {
 
   float timerDeactiveGameOver = 0.5f;  // seconds from a restart to the panel hidden
   eng::ObjectRef GameOverShownPanel;
+  // The panel a replay under way hands back to when it ends (set by the
+  // replay player while it plays, empty otherwise): a death in such a
+  // replay opens no game-over panel over it.
+  eng::ObjectRef replayReturnsTo;
   eng::Ref<eng::Animator> _animGameOver;
   bool isSHOW = false;  // the whole map is shown (zoom toggle)
   std::shared_ptr<const eng::ObjectDef> playerSpwan;

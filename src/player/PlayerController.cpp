@@ -11,6 +11,7 @@
 #include "camera/FollowCamera.h"
 #include "camera/RotationCamera.h"
 #include "characters/CharacterManager.h"
+#include "core/GameTap.h"
 #include "core/Prefs.h"
 #include "core/Saturating.h"
 #include "core/SceneContract.h"
@@ -23,7 +24,6 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"
-#include "flow/ReplayRecorder.h"
 #include "flow/UIManager.h"
 #include "levels/GameManager.h"
 #include "levels/LevelManager.h"
@@ -165,7 +165,7 @@ void PlayerController::CheckRayCastAndMovement() {
 
   // The game's tap: none while time stands still, the recorded ones during
   // a replay.
-  if (!ReplayRecorder::gameTap(engine())) return;
+  if (!GameTap::thisFrame(engine())) return;
   tapRules();
 }
 

@@ -13,7 +13,7 @@
 #include "app/LevelRun.h"
 #include "engine/Engine.h"
 #include "base/Log.h"
-#include "flow/ReplayRecorder.h"
+#include "replay/ReplayRecorder.h"
 #include "player/PlayerController.h"
 #include "support/TestEngine.h"
 

@@ -33,7 +33,7 @@
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/store/Store.h"
-#include "flow/ReplayPlayer.h"
+#include "replay/ReplayPlayer.h"
 #include "flow/UIManager.h"
 #include "levels/LevelManager.h"
 #include "levels/LevelRange.h"

@@ -1,10 +1,10 @@
-#include "flow/ReplayFingerprint.h"
+#include "replay/ReplayFingerprint.h"
 
 #include <deque>
 #include <set>
 #include <string_view>
 
-#include "core/ReplayFile.h"
+#include "replay/ReplayFile.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
 #include "engine/TypeRegistry.h"

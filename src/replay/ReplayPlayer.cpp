@@ -1,4 +1,4 @@
-#include "flow/ReplayPlayer.h"
+#include "replay/ReplayPlayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +17,8 @@
 #include "engine/render/Camera.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"
-#include "flow/ReplayFingerprint.h"
-#include "flow/ReplayRecorder.h"
+#include "replay/ReplayFingerprint.h"
+#include "replay/ReplayRecorder.h"
 #include "flow/UIManager.h"
 #include "levels/GameManager.h"
 #include "levels/LevelLoader.h"
@@ -137,6 +137,7 @@ bool ReplayPlayer::play(const Replay& replay, const std::string& source) {
       p->setActive(false);
     }
   }
+  ui->replayReturnsTo = fromPanel_;
   eng::setShown(notice, false);
   eng::setShown(overlay, true);
   game->DesTroyer = true;
@@ -209,6 +210,7 @@ void ReplayPlayer::restoreStore() {
 
 void ReplayPlayer::finish() {
   playing_ = false;
+  if (UIManager* ui = UIManager::_instance.get()) ui->replayReturnsTo = nullptr;
   ending_ = false;
   if (eng::Object* r = runner_.get()) object().scene().destroy(r);
   runner_ = nullptr;
@@ -248,6 +250,7 @@ void ReplayPlayer::onDestroy() {
   // must be the engine's again before anything saves it.
   if (playing_) restoreStore();
   playing_ = false;
+  if (UIManager* ui = UIManager::_instance.get()) ui->replayReturnsTo = nullptr;
 }
 
 void ReplayPlayer::describe(eng::TypeBuilder<ReplayPlayer>& b) {

@@ -23,7 +23,8 @@
 #include <string>
 #include <tuple>
 
-#include "core/ReplayFile.h"
+#include "replay/ReplayFile.h"
+#include "core/GameTap.h"
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/TypeRegistry.h"
@@ -36,18 +37,14 @@ namespace tapway {
 
 class PlayerController;
 
-class ReplayRecorder : public eng::Component {
+class ReplayRecorder : public GameTap::Source {
  public:
   static eng::Ref<ReplayRecorder> _instance;
 
-  // The game's tap this frame: the one every rule that acts on a tap reads
-  // (the runner's turns and jumps, the view turns and the close-up). None
-  // while the game's time stands still (the pause screen, the help panel, a
-  // full-screen ad: a move then would be a move timed at leisure); during a
-  // replay the recorded tap due, never the player's; otherwise the
-  // player's, kept for the attempt. Asked again in the same frame, it gives
-  // the same answer and keeps the tap once.
-  static bool gameTap(eng::Engine& engine);
+  // The scene's tap source (see core/GameTap.h): during a replay the
+  // recorded tap due, never the player's; otherwise the player's, kept for
+  // the attempt.
+  bool tapThisFrame(eng::Engine& engine) override;
 
   void awake() override;
   void fixedUpdate() override;

@@ -1,4 +1,4 @@
-#include "core/ReplayFile.h"
+#include "replay/ReplayFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "flow/ReplayRecorder.h"
+#include "replay/ReplayRecorder.h"
 
 #include <cmath>
 #include <string>
@@ -9,8 +9,8 @@
 #include "base/Log.h"
 #include "engine/Object.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "flow/ReplayFingerprint.h"
-#include "flow/ReplayPlayer.h"
+#include "replay/ReplayFingerprint.h"
+#include "replay/ReplayPlayer.h"
 #include "flow/UIManager.h"
 #include "levels/LevelRange.h"
 #include "player/PlayerController.h"
@@ -46,29 +46,25 @@ std::string templateOf(const eng::Object& runner) {
 
 }  // namespace
 
-bool ReplayRecorder::gameTap(eng::Engine& engine) {
-  if (engine.time().timeScale == 0) return false;
-  ReplayRecorder* recorder = _instance.get();
+bool ReplayRecorder::tapThisFrame(eng::Engine& engine) {
   // Frames count from 1, so frame 0 is never a frame already answered.
   const std::uint64_t frame = engine.time().frameCount;
-  if (recorder && recorder->tapFrame_ == frame) return recorder->tapThisFrame_;
+  if (tapFrame_ == frame) return tapThisFrame_;
   bool tapped = false;
   if (ReplayPlayer* player = ReplayPlayer::_instance.get(); player && player->playing()) {
-    tapped = recorder && player->tapDue(recorder->steps_);
+    tapped = player->tapDue(steps_);
   } else {
     tapped = engine.input().tapped();
-    if (tapped && recorder && recorder->recording_ && recorder->current_.taps.size() < Replay::kMaxTaps)
-      recorder->current_.taps.push_back(recorder->steps_);
+    if (tapped && recording_ && current_.taps.size() < Replay::kMaxTaps) current_.taps.push_back(steps_);
   }
-  if (recorder) {
-    recorder->tapFrame_ = frame;
-    recorder->tapThisFrame_ = tapped;
-  }
+  tapFrame_ = frame;
+  tapThisFrame_ = tapped;
   return tapped;
 }
 
 void ReplayRecorder::awake() {
   if (!_instance) _instance = this;
+  if (!GameTap::source) GameTap::source = this;
 }
 
 void ReplayRecorder::fixedUpdate() {

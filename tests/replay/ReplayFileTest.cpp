@@ -1,7 +1,7 @@
 // Replay files: what is written reads back the same, stays small, and
 // anything damaged, cut short or foreign is refused with a reason (and the
 // file's name), never read as a different replay.
-#include "core/ReplayFile.h"
+#include "replay/ReplayFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "core/ReplayFile.h"
+#include "replay/ReplayFile.h"
 #include "base/Log.h"
-#include "flow/ReplayRecorder.h"
+#include "replay/ReplayRecorder.h"
 #include "support/TestEngine.h"
 
 namespace tapway {

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ReplayFile.h"
+#include "replay/ReplayFile.h"
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
@@ -72,8 +72,6 @@ class ReplayPlayer : public eng::Component {
   // notice shown and a log line, when it cannot be played.
   bool play(const Replay& replay, const std::string& source);
   bool playing() const { return playing_; }
-  // The panel the replay playing now hands back to; nullptr when none.
-  const eng::Object* returnsTo() const { return playing_ ? fromPanel_.get() : nullptr; }
   // The tap hook: whether a recorded tap is due once the runner has run
   // `step` physics steps (one tap a frame at most).
   bool tapDue(std::uint32_t step);
