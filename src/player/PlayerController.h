@@ -2,14 +2,19 @@
 // The runner: runs by itself up, left or right along a path of blocks and
 // is steered only by taps.
 //
-// Every frame it casts a line ahead (startTransform to endCast) to see which
-// block lies in front: a tap over an arrow block (layer "Number") turns it
-// the way the arrow's z rotation points, a tap over a jump block (layer
-// "Jump") starts one of four jumps, a tap over plain ground (layer "Ground")
-// stops it. Every physics step its velocity and orientation follow the
-// heading and a pending jump is fired. Trigger contacts decide death,
-// diamonds, the start and finish of levels, the stop marker and the colour
-// markers.
+// Every frame it casts a line ahead (startTransform along its heading, as
+// far as endCast) to see which block lies in front: a tap over an arrow
+// block (layer "Number") turns it the way the arrow's z rotation points, a
+// tap over a jump block (layer "Jump") starts one of four jumps, a tap over
+// plain ground (layer "Ground") clears its heading and any armed view turn:
+// it carries on the way it was going and the next turn scores no bonus. Every physics step its
+// velocity and orientation follow the heading and a pending jump is fired.
+// Trigger contacts decide death, diamonds, the start and finish of levels,
+// the stop marker and the colour markers.
+//
+// Its public names (SpeedUp, CountItemsEated, isMoveCenter, ...) are the ones
+// the templates and scenes set and other classes use; they are kept as the
+// data spells them.
 #include <array>
 #include <cstdint>
 #include <memory>
