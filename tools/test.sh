@@ -31,12 +31,14 @@ names=()
 results=()
 failed=0
 
-# CPU seconds (user + system) of every child that has ended so far.
+# CPU seconds (user + system) of every child of this shell that has ended
+# so far, in $cpu_now. `times` must run in this shell itself (in a $(...)
+# it would count the subshell's children), so it writes to a file.
+cpu_now=0
 child_cpu() {
-  local t
-  t=$(times | tail -n 1)
-  # "0m1.234s 0m0.567s"
-  awk '{ n = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); n += p[1] * 60 + p[2] } printf "%.0f", n }' <<<"$t"
+  times >build/gate/times.txt
+  cpu_now=$(tail -n 1 build/gate/times.txt |
+    awk '{ n = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); n += p[1] * 60 + p[2] } printf "%.0f", n }')
 }
 
 # step NAME COMMAND...: runs one step, whatever came before, and records it.
@@ -45,9 +47,11 @@ step() {
   shift
   echo "== $name"
   start=$(date +%s)
-  cpu0=$(child_cpu)
+  child_cpu
+  cpu0=$cpu_now
   "$@" || status=$?
-  local wall=$(($(date +%s) - start)) cpu=$(($(child_cpu) - cpu0))
+  child_cpu
+  local wall=$(($(date +%s) - start)) cpu=$((cpu_now - cpu0))
   if [ $status -eq 0 ]; then
     results+=("ok")
   else
