@@ -58,8 +58,8 @@ function check(ok, what) {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // --- README's server for the site, on a free port of this machine. ---
-async function serve() {
-  const proc = spawn('python3', [path.join(__dirname, 'serve.py'), '--dir', site, '--port', '0'],
+async function serve(dir = site) {
+  const proc = spawn('python3', [path.join(__dirname, 'serve.py'), '--dir', dir, '--port', '0'],
     { stdio: ['ignore', 'pipe', 'inherit'] });
   const base = await new Promise((resolve, reject) => {
     let text = '';
@@ -74,7 +74,8 @@ async function serve() {
     });
     proc.on('exit', (code) => reject(new Error(`tools/web/serve.py ended (${code}): ${text}`)));
   });
-  return { base, stop: () => new Promise((r) => { if (proc.exitCode !== null) r(); else { proc.once('exit', r); proc.kill('SIGTERM'); } }) };
+  const ended = new Promise((r) => proc.once('exit', r));
+  return { base, stop: () => { proc.kill('SIGTERM'); return ended; } };
 }
 
 // --- Chromium and the DevTools protocol. ---
@@ -156,10 +157,20 @@ class Page {
     this.ws.close();
     if (this.targetId) await fetch(`http://127.0.0.1:${this.port}/json/close/${this.targetId}`).catch(() => {});
   }
+  // One DevTools call; one that has no answer in 120 s says which it was.
   send(method, params = {}) {
     const id = ++this.id;
     this.ws.send(JSON.stringify({ id, method, params }));
-    return new Promise((resolve, reject) => this.pending.set(id, { resolve, reject }));
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.pending.delete(id);
+        reject(new Error(`chromium gave no answer to ${method} in 120 s`));
+      }, 120000);
+      this.pending.set(id, {
+        resolve: (v) => { clearTimeout(timer); resolve(v); },
+        reject: (e) => { clearTimeout(timer); reject(e); },
+      });
+    });
   }
   async eval(expression) {
     const r = await this.send('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true });
@@ -563,13 +574,13 @@ async function titleBack(page, base, port) {
     await alone.close();
   }
   // After another page: back leaves for it.
-  await page.go(`${base}/index.js`);
-  await page.waitFor(`location.pathname === '/index.js'`, 30, 'the page before the game');
+  await page.go(`${base}/manifest.webmanifest`);
+  await page.waitFor(`location.pathname === '/manifest.webmanifest'`, 30, 'the page before the game');
   await page.go(`${base}/?from=before`);
   await page.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame after another page', stalled(60));
   await page.waitFor(onScreen('/Canvas/PlayButton'), 60, 'the title after another page', stalled());
   await page.eval("document.getElementById('back').click()");
-  await page.waitFor(`location.pathname === '/index.js'`, 30, 'the back key on the title to leave for the page before');
+  await page.waitFor(`location.pathname === '/manifest.webmanifest'`, 30, 'the back key on the title to leave for the page before');
   check(true, "the title's back leaves for the page before the game");
 }
 
@@ -598,6 +609,85 @@ async function withoutStorage(page, base) {
   }
 }
 
+// The page from a host that keeps it under a path of its own
+// (/games/tapway/), over an emulated phone link (9 Mbit/s, 60 ms): the bytes
+// it transfers, compressed, and its first frame.
+const LINK = { latency: 60, downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8 };
+async function overTheLink(page, base, port) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tapway-host-'));
+  fs.mkdirSync(path.join(root, 'games'));
+  fs.symlinkSync(site, path.join(root, 'games', 'tapway'));
+  const host = await serve(root);
+  const tab = await Page.open(port, 'about:blank');
+  try {
+    await tab.send('Network.emulateNetworkConditions', { offline: false, ...LINK });
+    const encodings = {};
+    tab.ws.on('message', (data) => {
+      const msg = JSON.parse(data);
+      if (msg.method === 'Network.responseReceived') {
+        const name = new URL(msg.params.response.url).pathname.replace(/^.*\//, '');
+        const headers = Object.fromEntries(Object.entries(msg.params.response.headers).map(([k, v]) => [k.toLowerCase(), v]));
+        encodings[name] = headers['content-encoding'] || 'none';
+      }
+    });
+    tab.bytes = 0;
+    const t0 = Date.now();
+    await tab.go(`${host.base}/games/tapway/`);
+    await tab.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame over the link', stalled(60));
+    const firstFrame = await tab.eval('Module.tapwayFirstFrame');
+    await sleep(500);  // the last responses' counts
+    const mb = tab.bytes / 1e6;
+    console.log(`measure over a 9 Mbit/s, 60 ms link from /games/tapway/: ${mb.toFixed(2)} MB transferred, first frame at ` +
+      `${(firstFrame / 1000).toFixed(2)} s (page clock; ${((Date.now() - t0) / 1000).toFixed(2)} s by the test's clock); ` +
+      `encodings: ${Object.entries(encodings).filter(([n]) => /^index/.test(n)).map(([n, e]) => `${n} ${e}`).join(', ')}`);
+    check(mb < 3, `the page transfers under 3 MB (${mb.toFixed(2)} MB)`);
+    check(encodings['index.wasm'] && encodings['index.wasm'] !== 'none' && encodings['index.data'] !== 'none',
+      `the server sends the game's files pre-compressed (index.wasm ${encodings['index.wasm']}, index.data ${encodings['index.data']})`);
+    check(await tab.eval(onScreen('/Canvas/PlayButton')) || await tab.waitFor(onScreen('/Canvas/PlayButton'), 60, 'the title under a path', stalled()),
+      'the page plays from a host that keeps it under a path of its own (/games/tapway/)');
+  } finally {
+    await tab.close();
+    await host.stop();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+}
+
+// Installed and offline: the service worker keeps the build's files on the
+// first visit; with the server gone, a second start still reaches the title
+// and plays.
+async function offline(page, base, port) {
+  const host = await serve();
+  const tab = await Page.open(port, 'about:blank');
+  try {
+    await tab.go(`${host.base}/`);
+    await tab.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame online', stalled(60));
+    const manifest = await tab.eval(`fetch(document.querySelector('link[rel=manifest]').href).then((r) => r.json())`);
+    check(manifest.name === 'Tapway' && manifest.orientation === 'portrait' && manifest.icons.some((i) => i.sizes === '512x512') &&
+      manifest.icons.some((i) => i.sizes === '192x192'), `the page has a manifest (${manifest.name}, ${manifest.orientation}, ` +
+      `icons ${manifest.icons.map((i) => i.sizes + ' ' + i.purpose).join(', ')})`);
+    const kept = await tab.waitFor(`(async () => {
+        const worker = (await navigator.serviceWorker.ready).active;
+        const names = (await caches.keys()).filter((n) => n.startsWith('tapway-'));
+        if (!worker || worker.state !== 'activated' || names.length !== 1) return null;
+        return (await (await caches.open(names[0])).keys()).map((q) => new URL(q.url).pathname + new URL(q.url).search);
+      })()`, 60, 'the service worker to keep the game\'s files', stalled());
+    check(['/', '/manifest.webmanifest'].every((f) => kept.includes(f)) && kept.filter((f) => /^\/index\.(js|wasm|data)\?v=/.test(f)).length === 3,
+      `the service worker keeps the versioned game files (${kept.join(', ')})`);
+    await host.stop();
+    await tab.send('Page.reload', { ignoreCache: false });
+    await sleep(300);
+    await tab.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame offline', stalled(60));
+    await tab.waitFor(onScreen('/Canvas/PlayButton'), 60, 'the title offline', stalled());
+    await tab.screenshot('offline-title.png');
+    await tab.touchObject('/Canvas/PlayButton');
+    await tab.waitFor(onScreen(ENTRY1), 60, 'the level map offline', stalled());
+    check(true, 'with the server gone, a second start plays (the title, then the level map) (offline-title.png)');
+  } finally {
+    await tab.close();
+    await host.stop();
+  }
+}
+
 (async () => {
   if (!fs.existsSync(path.join(site, 'index.wasm'))) {
     console.error(`browser-test: no web build in ${site} (cmake --preset web && cmake --build --preset web)`);
@@ -611,7 +701,7 @@ async function withoutStorage(page, base) {
   try {
     page = await Page.open(port);
     const only = process.env.TAPWAY_WEB_ONLY;  // a comma-separated list of parts, while working on one
-    const parts = { scenarios, game, titleBack, withoutStorage };
+    const parts = { scenarios, game, titleBack, withoutStorage, overTheLink, offline };
     for (const [name, part] of Object.entries(parts)) {
       if (only && !only.split(',').includes(name)) continue;
       try {

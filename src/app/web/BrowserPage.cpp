@@ -220,7 +220,11 @@ EMSCRIPTEN_KEEPALIVE void tapway_page_hidden(int hidden) {
     tapway::PauseMenu::onFocusLost();
     engine.store().save();
     tapway::web::copyProgressOut();
+    // No frames at all while nobody sees them (a browser that still runs
+    // animation frames for a hidden page wakes the game for nothing).
+    emscripten_pause_main_loop();
   } else {
+    emscripten_resume_main_loop();
     engine.audio().setPaused(page->audioWasPaused);
     page->game.restartClock();
     page->owed = 0;
