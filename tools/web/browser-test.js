@@ -185,7 +185,7 @@ class Page {
       width, height, deviceScaleFactor: scale, mobile: !mouse,
       screenOrientation: { type: landscape ? 'landscapePrimary' : 'portraitPrimary', angle: landscape ? 90 : 0 },
     });
-    await this.send('Emulation.setTouchEmulationEnabled', { enabled: !mouse, maxTouchPoints: mouse ? 0 : 1 });
+    await this.send('Emulation.setTouchEmulationEnabled', { enabled: !mouse, maxTouchPoints: 1 });
     this.size = { width, height };
   }
   async slowDown(rate) {
@@ -404,20 +404,35 @@ async function scenarios(page, base) {
 const onScreen = (objectPath) => `Module.ccall('tapway_touch_point', 'string', ['string'], [${JSON.stringify(objectPath)}]) !== ''`;
 const audioState = `(Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none')`;
 
-// At every phone size, upright and turned: the page's controls lie over no
-// game button (each button's centre hit-tests to the canvas), and a
-// screenshot of each. `where` names the screen for the shots.
+// At every phone size upright, and in a desktop-shaped window: the page's
+// controls lie over no game button (each button's centre hit-tests to the
+// canvas); a phone turned sideways shows the card asking to turn it back,
+// and the game waits under it (play pauses: Resume is touched after). A
+// screenshot of each; `where` names the screen for the shots.
+const DESKTOP = { width: 1280, height: 720, mouse: true };
 async function controlsClear(page, where) {
-  for (const size of SIZES) {
+  for (const size of [...PORTRAIT, DESKTOP, ...SIZES.filter((s) => s.width > s.height)]) {
     await page.resize(size);
-    await page.frames(3, `the game drawn at ${size.width} x ${size.height}`);
+    const sideways = size.width > size.height && !size.mouse;
     const name = `${where}-${size.width}x${size.height}.png`;
+    if (sideways) {
+      await page.waitFor(`getComputedStyle(document.getElementById('turn')).display !== 'none'`, 30,
+        `the card to turn the phone upright at ${size.width} x ${size.height}`);
+      const frames = (await page.span(false)).frames;
+      await sleep(500);
+      const still = (await page.span(false)).frames === frames;
+      await page.screenshot(name);
+      check(still, `${where} at ${size.width} x ${size.height}: a phone held sideways shows the card to turn it upright, ` +
+        `the game waiting under it (${name})`);
+      continue;
+    }
+    await page.frames(3, `the game drawn at ${size.width} x ${size.height}`);
     await page.screenshot(name);
     const result = await page.eval(`(() => {
       const buttons = JSON.parse(Module.ccall('tapway_buttons', 'string', [], []));
       const covered = buttons.filter((b) => document.elementFromPoint(b.x, b.y) !== Module.canvas)
         .map((b) => b.path.replace(/^.*\\//, '') + ' under ' + (document.elementFromPoint(b.x, b.y) || { id: 'nothing' }).id);
-      return { n: buttons.length, covered };
+      return { n: buttons.length, covered, ratio: Module.canvas.width / Module.canvas.getBoundingClientRect().width };
     })()`);
     check(result.n > 0 && result.covered.length === 0,
       `${where} at ${size.width} x ${size.height}: no page control over the game's ${result.n} buttons` +
@@ -425,6 +440,23 @@ async function controlsClear(page, where) {
   }
   await page.resize({ width: WIDTH, height: HEIGHT });
   await page.frames(3, 'the game drawn at the phone size again');
+  const resume = '/PauseCanvas/PausePanel/Card/Resume';
+  if (await page.eval(onScreen(resume))) {
+    await page.touchObject(resume);
+    await page.waitFor(`!(${onScreen(resume)}) && !(${onScreen('/PauseCanvas/Countdown/Count')})`, 60, 'play to resume', stalled());
+  }
+}
+
+// At a device pixel ratio of 3 the game draws at the device's pixels: the
+// canvas holds 3 pixels to a page pixel.
+async function sharp(page) {
+  await page.resize({ width: WIDTH, height: HEIGHT, scale: 3 });
+  await page.frames(3, 'the game drawn at a pixel ratio of 3');
+  const r = await page.eval(`[Module.canvas.width, Module.canvas.height, Module.canvas.getBoundingClientRect().width]`);
+  await page.screenshot('title-ratio-3.png');
+  check(Math.abs(r[0] / r[2] - 3) < 0.01, `at a pixel ratio of 3 the canvas is ${r[0]} x ${r[1]} for ${r[2]} page pixels (title-ratio-3.png)`);
+  await page.resize({ width: WIDTH, height: HEIGHT });
+  await page.frames(3, 'the game drawn at a pixel ratio of 1');
 }
 
 async function game(page, base) {
@@ -453,6 +485,7 @@ async function game(page, base) {
   const around = title.share(px - 40, py - 15, px + 40, py + 15, background, 20);
   check(around < 0.9, `title: the Play button stands out from the background (${(around * 100).toFixed(0)}% background at it)`);
   await controlsClear(page, 'title');
+  await sharp(page);
 
   // A touch on Play opens the level map (and lets the sound start: the
   // browser holds it back until the page is touched); one on level 1's

@@ -18,7 +18,9 @@
 #include "engine/store/Store.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UISystem.h"
+#include "core/Prefs.h"
 #include "flow/PauseMenu.h"
+#include "player/PlayerController.h"
 
 namespace tapway::web {
 namespace {
@@ -43,6 +45,11 @@ struct Page {
   std::vector<float> spanMs;
   std::uint64_t frames = 0;
   double scriptMs = 0;
+  // The runner as the last frame left it, for the phone's buzz on a turn
+  // or a jump, and whether a level was being played (the screen kept awake).
+  eng::Ref<PlayerController> runner;
+  PlayerController::Direct heading = PlayerController::Direct::Up;
+  bool playing = false;
 };
 Page* page = nullptr;
 
@@ -102,6 +109,24 @@ bool runStep(eng::Engine& engine, bool draw) {
   return goOn;
 }
 
+// What a phone does besides drawing: a short buzz when a tap turned the
+// runner or made it jump (where the browser can and the player did not turn
+// it off, "OptVibration"), and the screen kept awake while a level is played.
+void phoneFeedback(eng::Engine& engine) {
+  using Direct = PlayerController::Direct;
+  PlayerController* now = PlayerController::_instance.get();
+  if (now && now == page->runner.get() && now->_direct != page->heading && page->heading != Direct::JumpUp &&
+      readVibration(engine.store()))
+    EM_ASM(if (navigator.vibrate) navigator.vibrate(15););
+  page->runner = PlayerController::_instance;
+  if (now) page->heading = now->_direct;
+  const bool playing = now && engine.time().timeScale > 0;
+  if (playing != page->playing) {
+    page->playing = playing;
+    EM_ASM({ if (Module.tapwayPlaying) Module.tapwayPlaying($0); }, playing ? 1 : 0);
+  }
+}
+
 void frame() {
   if (!page || page->hidden) return;
   eng::Engine& engine = *page->game.engine;
@@ -109,7 +134,10 @@ void frame() {
   const int steps = framesNow(start);
   if (steps == 0) return;  // a browser faster than the bot's frames
   bool goOn = true;
-  for (int i = 0; i < steps && goOn; ++i) goOn = runStep(engine, i + 1 == steps);
+  for (int i = 0; i < steps && goOn; ++i) {
+    goOn = runStep(engine, i + 1 == steps);
+    if (goOn) phoneFeedback(engine);
+  }
   const double ms = emscripten_get_now() - start;
   if (page->frames == 0) EM_ASM(Module.tapwayFirstFrame = performance.now(); Module.setStatus(String()););
   ++page->frames;
