@@ -666,6 +666,11 @@ async function overTheLink(page, base, port) {
     tab.bytes = 0;
     const t0 = Date.now();
     await tab.go(`${host.base}/games/tapway/`);
+    // On the way: a bar with the share of the bytes in.
+    const share = await tab.waitFor(`(/^Loading ([1-9]\\d?)%$/.exec(document.getElementById('status').textContent) || [])[1]`, 60,
+      'the loading bar to move', stalled(60));
+    await tab.screenshot('loading.png');
+    check(Number(share) > 0 && Number(share) < 100, `while loading, the page shows a bar and the share loaded (${share}%, loading.png)`);
     await tab.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame over the link', stalled(60));
     const firstFrame = await tab.eval('Module.tapwayFirstFrame');
     await sleep(500);  // the last responses' counts
