@@ -691,11 +691,23 @@ async function overTheLink(page, base, port) {
 }
 
 // Installed and offline: the service worker keeps the build's files on the
-// first visit; with the server gone, a second start still reaches the title
-// and plays.
+// first visit; a new build served is taken at the next start, its files
+// kept in place of the old; with the server gone, a start still reaches the
+// title and plays. (On a copy of the site, which the new build changes.)
 async function offline(page, base, port) {
-  const host = await serve();
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tapway-site-'));
+  fs.cpSync(site, root, { recursive: true });
+  const host = await serve(root);
   const tab = await Page.open(port, 'about:blank');
+  const keptFiles = (what) => tab.waitFor(`(async () => {
+      const worker = (await navigator.serviceWorker.ready).active;
+      const names = (await caches.keys()).filter((n) => n.startsWith('tapway-'));
+      if (!worker || worker.state !== 'activated' || names.length !== 1) return null;
+      const kept = (await (await caches.open(names[0])).keys()).map((q) => new URL(q.url).pathname + new URL(q.url).search);
+      const page = [...document.scripts].map((s) => s.textContent).join('');
+      const wanted = /index\\.js\\?v=\\w+/.exec(page)[0];
+      return kept.includes('/' + wanted) ? kept : null;
+    })()`, 60, what, stalled());
   try {
     await tab.go(`${host.base}/`);
     await tab.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame online', stalled(60));
@@ -703,14 +715,22 @@ async function offline(page, base, port) {
     check(manifest.name === 'Tapway' && manifest.orientation === 'portrait' && manifest.icons.some((i) => i.sizes === '512x512') &&
       manifest.icons.some((i) => i.sizes === '192x192'), `the page has a manifest (${manifest.name}, ${manifest.orientation}, ` +
       `icons ${manifest.icons.map((i) => i.sizes + ' ' + i.purpose).join(', ')})`);
-    const kept = await tab.waitFor(`(async () => {
-        const worker = (await navigator.serviceWorker.ready).active;
-        const names = (await caches.keys()).filter((n) => n.startsWith('tapway-'));
-        if (!worker || worker.state !== 'activated' || names.length !== 1) return null;
-        return (await (await caches.open(names[0])).keys()).map((q) => new URL(q.url).pathname + new URL(q.url).search);
-      })()`, 60, 'the service worker to keep the game\'s files', stalled());
+    const kept = await keptFiles('the service worker to keep the game\'s files');
     check(['/', '/manifest.webmanifest'].every((f) => kept.includes(f)) && kept.filter((f) => /^\/index\.(js|wasm|data)\?v=/.test(f)).length === 3,
       `the service worker keeps the versioned game files (${kept.join(', ')})`);
+
+    // A new build: its code differs by a line.
+    fs.appendFileSync(path.join(root, 'index.js'), '\n// the next build\n');
+    const finish = spawnSync('python3', [path.join(__dirname, 'finish_site.py'), '--site', root, '--icons',
+      path.join(repo, 'dist', 'web'), '--worker', path.join(__dirname, 'sw.js')], { encoding: 'utf8' });
+    if (finish.status !== 0) throw new Error('finish_site.py on the new build: ' + finish.stderr);
+    await tab.send('Page.reload', { ignoreCache: false });
+    await sleep(300);
+    await tab.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame of the new build', stalled(60));
+    const next = await keptFiles('the new build\'s files to be kept in place of the old');
+    const js = (files) => files.find((f) => f.startsWith('/index.js?'));
+    check(js(next) !== js(kept), `a new build served is taken at the next start, its files kept in place of the old (${js(kept)} then ${js(next)})`);
+
     await host.stop();
     await tab.send('Page.reload', { ignoreCache: false });
     await sleep(300);
@@ -723,6 +743,7 @@ async function offline(page, base, port) {
   } finally {
     await tab.close();
     await host.stop();
+    fs.rmSync(root, { recursive: true, force: true });
   }
 }
 
