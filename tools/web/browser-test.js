@@ -500,6 +500,7 @@ async function game(page, base) {
   console.log(`measure menus, title to level map at 1x: ${fmt(await page.span(true))}`);
   const map = await page.screenshot('level-map.png');
   await controlsClear(page, 'level-map');
+  check(await page.eval('Module.tapwayAwake') === false, 'the screen may sleep on the level map');
   await page.touchObject(ENTRY1);
   await page.waitFor(`!(${onScreen(ENTRY1)})`, 60, 'the level to start (the map to close)', stalled());
   await page.frames(60, 'level 1 drawn');
@@ -516,6 +517,8 @@ async function game(page, base) {
   // The bot plays; level 1 is done when the next is reached. Its first
   // seconds are measured at full speed (the page's controls checked on the
   // way), the rest with the CPU slowed 4 times.
+  // A buzz on each tap that turns or jumps: counted in place of the phone's.
+  await page.eval(`window.tapwayBuzzes = 0; navigator.vibrate = () => { window.tapwayBuzzes++; return true; }; true`);
   await page.eval(`Module.ccall('tapway_autoplay', null, ['number'], [1])`);
   await page.span(true);
   await controlsClear(page, 'play');
@@ -537,6 +540,10 @@ async function game(page, base) {
   console.log(`measure play, level 1 by the bot at 4x: ${fmt(played)}; ${(played.game - startClock).toFixed(1)} s of game ` +
     `time in ${wall.toFixed(1)} s`);
   check(true, 'the bot finishes level 1 at 4x slow-down ("ValueMaxLevel" 2)');
+  const buzzes = await page.eval('window.tapwayBuzzes');
+  const awake = await page.eval('Module.tapwayAwake');
+  check(buzzes > 3, `the phone buzzes on the taps that turn or jump (${buzzes} buzzes in level 1)`);
+  check(awake === true, `the screen is kept awake while a level is played (${awake})`);
 
   // Hidden: the sound's context is suspended, and the page's scripts all
   // but stop; shown again, it runs on.
