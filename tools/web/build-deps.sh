@@ -16,7 +16,7 @@
 # --print-prefix only prints where the prefix is (or would be) and exits.
 set -euo pipefail
 
-jobs=${TAPWAY_JOBS:-6}
+jobs=${TAPWAY_JOBS:-4}
 # Bumped when the way a library is built changes, so an old cache is not
 # taken for a new one.
 recipe=2
