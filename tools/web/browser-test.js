@@ -215,7 +215,7 @@ class Page {
   // (the game over, the frames stopped), saying what it saw last.
   async waitFor(expression, seconds, what, stop) {
     const end = Date.now() + seconds * 1000;
-    const seen = [];  // the last states, for the frame rate
+    const seen = this.seen = (this.seen || []);  // the last states, for the frame rate (kept across waits)
     for (let polls = 0; ; polls++) {
       const v = await this.eval(expression).catch(() => undefined);
       if (v) return v;
@@ -223,7 +223,8 @@ class Page {
       if (stop || tooLong || polls % 10 === 0) {
         const st = await this.state();
         if (st.loaded) seen.push(st);
-        if (seen.length > 30) seen.shift();
+        // A new page's clock starts again from 0.
+        while (seen.length > 1 && (seen.length > 30 || seen[0].at > st.at || st.at - seen[1].at > 3000)) seen.shift();
         const old = seen[0];
         const fps = old && st.loaded && st.at > old.at + 500 ? (st.frames - old.frames) * 1000 / (st.at - old.at) : undefined;
         const reason = tooLong ? `timed out after ${seconds} s` : stop ? stop(st, fps) : null;
