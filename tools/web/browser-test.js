@@ -783,7 +783,13 @@ async function offline(page, base, port) {
     proc.kill('SIGTERM');
     await server.stop();
     await new Promise((r) => (proc.exitCode !== null ? r() : proc.once('exit', r)));
-    fs.rmSync(profile, { recursive: true, force: true });
+    // Chromium's helpers may still be writing into its profile as it ends:
+    // tried a few times, and never a failure of the test.
+    try {
+      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    } catch (e) {
+      console.log(`note: chromium's profile ${profile} is left behind (${e.code})`);
+    }
   }
   console.log(`screenshots in ${shots}`);
   console.log(failures ? `browser-test: ${failures} check(s) failed` : 'browser-test: every check passed');
