@@ -782,7 +782,7 @@ async function offline(page, base, port) {
     if (page) page.ws.close();
     proc.kill('SIGTERM');
     await server.stop();
-    await new Promise((r) => (proc.exitCode !== null ? r() : proc.once('exit', r)));
+    await new Promise((r) => (proc.exitCode !== null || proc.signalCode !== null ? r() : proc.once('exit', r)));
     // Chromium's helpers may still be writing into its profile as it ends:
     // tried a few times, and never a failure of the test.
     try {
