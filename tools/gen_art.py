@@ -20,7 +20,8 @@ Output is byte-identical on every run: coordinates are rounded to 4
 decimals, keys are sorted, and the only random layout (the snail
 background's scatter) uses its own fixed seed.
 
-It also draws the desktop icon, dist/tapway.svg, from the same shapes.
+It also draws the desktop icon, dist/tapway.svg, and the web page's icons,
+dist/web/*.png, from the same shapes.
 
 Usage:
     tools/gen_art.py               # writes <repo>/assets/Sprites/*.json and <repo>/dist/tapway.svg
@@ -1418,6 +1419,50 @@ def desktop_icon_svg(px=256):
     return "\n".join(lines) + "\n"
 
 
+# The web page's icons (what a phone puts on its home screen), PNG at the
+# sizes phones ask for: the same shapes, drawn with matplotlib's Agg
+# renderer. "maskable" ones fill the whole square (a phone crops them to its
+# own shape) with the picture inside the middle 80 %.
+WEB_ICONS = (("icon-192.png", 192, False), ("icon-512.png", 512, False),
+             ("icon-maskable-512.png", 512, True), ("apple-touch-icon.png", 180, True))
+
+
+def _rgba(c):
+    alpha = int(c[7:], 16) / 255.0 if len(c) == 9 else 1.0
+    return tuple(int(c[i:i + 2], 16) / 255.0 for i in (1, 3, 5)) + (alpha,)
+
+
+def web_icon_png(path, px, maskable):
+    """Writes the icon as a PNG `px` pixels a side (byte-identical every run)."""
+    import matplotlib
+    matplotlib.use("Agg")
+    from matplotlib import patches, pyplot
+    shapes = desktop_icon_shapes()
+    if maskable:
+        shapes = [box(0.0, 0.0, 1.0, 1.0, ICON_BACKGROUND)] + placed(shapes, k=0.8)
+    fig = pyplot.figure(figsize=(px / 100.0, px / 100.0), dpi=100)
+    ax = fig.add_axes((0, 0, 1, 1))
+    ax.set_xlim(-0.5, 0.5)
+    ax.set_ylim(-0.5, 0.5)
+    ax.set_axis_off()
+    for sh in shapes:
+        colour = _rgba(sh["color"])
+        if "circle" in sh:
+            cx, cy, r = sh["circle"]
+            patch = patches.Circle((cx, cy), r)
+        elif "rect" in sh:
+            patch = patches.Rectangle(tuple(sh["rect"][:2]), sh["rect"][2], sh["rect"][3])
+        else:
+            patch = patches.Polygon(sh["polygon"], closed=True)
+        patch.set_facecolor(colour)
+        patch.set_edgecolor("none")
+        patch.set_antialiased(True)
+        ax.add_patch(patch)
+    fig.savefig(path + ".tmp", format="png", dpi=100, transparent=True, metadata={"Software": None})
+    pyplot.close(fig)
+    os.replace(path + ".tmp", path)
+
+
 def check(name, spr):
     for i, shape in enumerate(spr["shapes"]):
         if "polygon" in shape:
@@ -1445,6 +1490,11 @@ def main(argv):
         f.write(desktop_icon_svg())
     os.replace(icon_path + ".tmp", icon_path)
     print("gen_art: desktop icon %s" % icon_path)
+    web = os.path.join(args.dist, "web")
+    os.makedirs(web, exist_ok=True)
+    for name, px, maskable in WEB_ICONS:
+        web_icon_png(os.path.join(web, name), px, maskable)
+    print("gen_art: web page icons in %s" % web)
 
 
 if __name__ == "__main__":

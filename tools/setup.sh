@@ -31,9 +31,11 @@ packages=(
 )
 
 # The web build: the compiler, the browser its test drives, dpkg-dev to
-# unpack source packages and tcl to make SQLite's one-file source.
+# unpack source packages and tcl to make SQLite's one-file source; for the
+# page's small copy of the assets and files, vorbis-tools (Ogg sounds),
+# fonttools (fonts cut to the game's characters) and brotli.
 if [ $web -eq 1 ]; then
-  packages+=(emscripten chromium dpkg-dev tcl xz-utils)
+  packages+=(emscripten chromium dpkg-dev tcl xz-utils vorbis-tools fonttools brotli)
   # npm comes with some Node packagings; Debian's own is added only when
   # there is none (it would clash with one that brings its own).
   if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi

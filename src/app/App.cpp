@@ -85,7 +85,7 @@ class FrameLoop {
       const double dt = static_cast<double>(now - last_) / static_cast<double>(SDL_GetPerformanceFrequency());
       last_ = now;
       bot_.beforeFrame(engine_);
-      engine_.frame(dt);
+      engine_.frame(fixedFrame_ > 0 ? fixedFrame_ : dt);
     } else {
       bot_.beforeFrame(engine_);
       engine_.frame(kHeadlessFrame);
@@ -97,6 +97,10 @@ class FrameLoop {
   std::int64_t frames() const { return frames_; }
   // Back from a pause (a hidden page): the time away is not a frame's.
   void restartClock() { last_ = SDL_GetPerformanceCounter(); }
+  // Frames of `seconds` each in place of the clock's (0: the clock's again).
+  // The page's bot plays by them: it decides once a frame, as headless, so
+  // a slow browser cannot make it tap past a block.
+  void setFixedFrame(double seconds) { fixedFrame_ = seconds; }
 
  private:
   eng::Engine& engine_;
@@ -104,6 +108,7 @@ class FrameLoop {
   Autoplayer& bot_;
   std::uint64_t last_ = 0;
   std::int64_t frames_ = 0;
+  double fixedFrame_ = 0;
 };
 
 std::optional<fs::path> chooseAssets(const AppOptions& o, const fs::path& exeDir, std::ostream& err, int& status) {
@@ -223,12 +228,18 @@ int startInPage(const AppOptions& o, const fs::path& assets, bool scripted, std:
     return 1;
   }
   run->attachment.emplace(*run->engine, run->window.get());
-  run->bot.enabled = o.autoplay;
   run->loop.emplace(*run->engine, run->window.get(), run->bot);
+  auto autoplay = [run](bool on) {
+    run->bot.enabled = on;
+    run->loop->setFixedFrame(on ? kHeadlessFrame : 0);
+  };
+  autoplay(o.autoplay);
   web::runInPage({.engine = run->engine.get(),
                   .step = [run] { return run->loop->step(); },
                   .restartClock = [run] { run->loop->restartClock(); },
-                  .autoplay = [run](bool on) { run->bot.enabled = on; },
+                  .autoplay = autoplay,
+                  .autoplayOn = o.autoplay,
+                  .botFrame = kHeadlessFrame,
                   .end =
                       [run]() mutable {
                         run->attachment.reset();

@@ -23,6 +23,8 @@ float readVolum(const eng::Store& store) { return store.getFloat(keys::Volum, kV
 
 bool readReduceMotion(const eng::Store& store) { return store.getInt(keys::OptReduceMotion, 0) == 1; }
 
+bool readVibration(const eng::Store& store) { return store.getInt(keys::OptVibration, 1) != 0; }
+
 float readEffectsVolume(const eng::Store& store) {
   const float v = store.getFloat(keys::OptEffectsVolume, kEffectsVolumeDefault);
   // NaN reads as the default rather than as silence.

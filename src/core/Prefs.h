@@ -28,6 +28,7 @@ inline constexpr std::string_view Volum = "Volum";                    // float: 
 // them never changes what the rules keep.
 inline constexpr std::string_view OptReduceMotion = "OptReduceMotion";    // int: 1 = view turns and zooms are cuts
 inline constexpr std::string_view OptEffectsVolume = "OptEffectsVolume";  // float: effects volume, 0 to 1
+inline constexpr std::string_view OptVibration = "OptVibration";  // int: 0 = no buzz on a turn or jump (phones)
 
 inline constexpr std::string_view ItemsLevelPrefix = "ItemsLevel";
 inline constexpr std::string_view ItemsCountLevelPrefix = "ItemsCountLevel";
@@ -63,5 +64,8 @@ bool readReduceMotion(const eng::Store& store);
 // elsewhere is brought into [0, 1].
 inline constexpr float kEffectsVolumeDefault = 1.0f;
 float readEffectsVolume(const eng::Store& store);
+
+// On until the player turns it off.
+bool readVibration(const eng::Store& store);
 
 }  // namespace tapway

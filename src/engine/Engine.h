@@ -107,6 +107,8 @@ class Engine {
   // the frame loop stops after this frame, as when the window is closed.
   void requestQuit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
+  // A host that cannot end the program (a web page) takes the request back.
+  void cancelQuit() { quitRequested_ = false; }
 
   // The screen: the app's window once it hands itself over, the headless
   // stand-in before and after (setDisplay(nullptr)). The window must outlive

@@ -1,31 +1,61 @@
 # The browser build's page: build/web/site/ holds index.html, index.js,
-# index.wasm and index.data (the assets, the scenarios and the font), a
-# static folder any file server can serve (tools/web/serve.sh).
+# index.wasm and index.data (the assets and the scenarios), the service
+# worker sw.js, the manifest and its icons, and a pre-compressed copy of
+# each file that compresses: a static folder any file server can serve
+# (tools/web/serve.py), from any path.
 set(TAPWAY_WEB_SITE "${CMAKE_BINARY_DIR}/site")
 set_target_properties(tapway PROPERTIES OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY "${TAPWAY_WEB_SITE}")
 find_file(TAPWAY_WEB_FONT DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 find_file(TAPWAY_WEB_FONT_BOLD DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu NO_CMAKE_FIND_ROOT_PATH
           REQUIRED)
+find_program(TAPWAY_PYTHON python3 NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# What tools/web/bundle.py runs (tools/setup.sh --web installs them).
+find_program(TAPWAY_OGGENC oggenc NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_program(TAPWAY_PYFTSUBSET pyftsubset NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(web "${CMAKE_SOURCE_DIR}/tools/web")
+
+# The page's copy of the assets: sounds as Ogg Vorbis, the fonts cut down to
+# the characters the game shows. A change to an asset makes it again (only
+# what changed) and packs the data again.
+set(bundle "${CMAKE_BINARY_DIR}/bundle")
+file(GLOB_RECURSE web_assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
+add_custom_command(
+  OUTPUT "${bundle}/stamp"
+  COMMAND "${TAPWAY_PYTHON}" "${web}/bundle.py" --assets "${CMAKE_SOURCE_DIR}/assets" --out "${bundle}"
+          --font "${TAPWAY_WEB_FONT}" --font "${TAPWAY_WEB_FONT_BOLD}" --stamp "${bundle}/stamp"
+  DEPENDS ${web_assets} "${web}/bundle.py"
+  COMMENT "The web page's assets: Ogg sounds, fonts cut to the game's characters"
+  VERBATIM)
+add_custom_target(tapway_web_bundle DEPENDS "${bundle}/stamp")
+add_dependencies(tapway tapway_web_bundle)
+
 target_link_options(tapway PRIVATE
   "SHELL:--shell-file ${web}/shell.html"
   "SHELL:--pre-js ${web}/pre.js"
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+  "SHELL:--preload-file ${bundle}/assets@/assets"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/scenarios@/scenarios"
-  "SHELL:--preload-file ${TAPWAY_WEB_FONT}@/assets/Fonts/DejaVuSans.ttf"
-  "SHELL:--preload-file ${TAPWAY_WEB_FONT_BOLD}@/assets/Fonts/DejaVuSans-Bold.ttf"
   -lidbfs.js
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=64MB
   -sMINIFY_HTML=0
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString
-  "-sEXPORTED_FUNCTIONS=_main,_tapway_page_hidden,_tapway_back,_tapway_autoplay,_tapway_store_text,_tapway_touch_point,_tapway_frame_stats,_htons,_ntohs"
+  "-sEXPORTED_FUNCTIONS=_main,_tapway_page_hidden,_tapway_back,_tapway_autoplay,_tapway_store_text,_tapway_touch_point,_tapway_frame_stats,_tapway_frame_span,_tapway_buttons,_htons,_ntohs"
   # Sound starts with the first touch only when the page resumes the audio
   # context then (the names start with a dollar sign: read from a file, away
   # from the shell).
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web}/library-funcs.json")
-set_property(TARGET tapway APPEND PROPERTY LINK_DEPENDS "${web}/shell.html" "${web}/pre.js")
-# A change to an asset packs the data again.
-file(GLOB_RECURSE web_data CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*" "${CMAKE_SOURCE_DIR}/scenarios/*")
-set_property(TARGET tapway APPEND PROPERTY LINK_DEPENDS ${web_data})
+file(GLOB web_scenarios CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/scenarios/*")
+set_property(TARGET tapway APPEND PROPERTY LINK_DEPENDS "${web}/shell.html" "${web}/pre.js" "${bundle}/stamp"
+                                                        ${web_scenarios})
+
+# Then the page learns its files' versioned addresses, the service worker,
+# manifest and icons go beside it, and the compressed copies are made.
+file(GLOB web_icons CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/dist/web/*.png")
+add_custom_command(
+  TARGET tapway POST_BUILD
+  COMMAND "${TAPWAY_PYTHON}" "${web}/finish_site.py" --site "${TAPWAY_WEB_SITE}" --icons "${CMAKE_SOURCE_DIR}/dist/web"
+          --worker "${web}/sw.js"
+  COMMENT "The web page's versioned files, service worker, manifest and compressed copies"
+  VERBATIM)
+set_property(TARGET tapway APPEND PROPERTY LINK_DEPENDS "${web}/sw.js" "${web}/finish_site.py" ${web_icons})

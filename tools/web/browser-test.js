@@ -1,18 +1,28 @@
 #!/usr/bin/env node
-// The browser test: serves the web build (build/web/site) on localhost and
-// drives Debian's chromium, headless, through the DevTools protocol, at a
-// phone's size (390 x 844, touch):
+// The browser test: serves the web build (build/web/site) with README's
+// server (tools/web/serve.py, pre-compressed files) and drives Debian's
+// chromium, headless, through the DevTools protocol, as a phone (touch):
 //   1. the headless scenarios print in the page exactly what the desktop
 //      program prints for them;
-//   2. the title screen draws (its colours where they belong);
+//   2. the title screen draws (its colours where they belong), and at
+//      390 x 844 and 375 x 667, upright and turned, no page control lies
+//      over a game button (each button's centre hit-tests to the canvas) on
+//      the title, the level map and in play;
 //   3. a touch on Play, then on level 1's map entry, starts the level;
-//   4. the play-testing bot finishes level 1;
-//   5. the page is hidden (it saves), reloaded, and the store still holds
-//      "ValueMaxLevel" 2;
-//   6. without IndexedDB the page shows its notice and the game plays;
+//   4. the play-testing bot finishes level 1 with the CPU slowed 4 times;
+//   5. hidden, the sound's context is suspended (and resumes when shown);
+//      the page saves, is reloaded without a new history entry, and the
+//      store still holds "ValueMaxLevel" 2;
+//   6. the title's back leaves for the page before, or with none stays on
+//      the title, never ending the game;
+//   7. without IndexedDB the page shows its notice and the game plays;
 //      its back button is the game's back key.
-// It also measures the load to the first frame and the script time per
-// frame, and keeps its screenshots in the folder given by --shots.
+// It measures the load to the first frame and the script time of the
+// frames (p50, p95, p99, worst) for loading, the menus and play, at 1x and
+// 4x CPU slow-down, and keeps its screenshots in the folder given by --shots.
+// Every wait gives up with what it saw last (the screen's buttons, the
+// frame rate, the game's clock) and a screenshot; one that can see it will
+// never end (the game over, the page's frames stopped) gives up at once.
 //
 //   node tools/web/browser-test.js --site build/web/site --desktop build/default/tapway [--shots DIR]
 //
@@ -47,30 +57,37 @@ function check(ok, what) {
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// --- A static file server for the site. ---
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
-function serve() {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const file = path.join(site, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(site) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
-    fs.createReadStream(file).pipe(res);
+// --- README's server for the site, on a free port of this machine. ---
+async function serve(dir = site) {
+  const proc = spawn('python3', [path.join(__dirname, 'serve.py'), '--dir', dir, '--port', '0'],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  const base = await new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error('tools/web/serve.py did not start: ' + text)), 30000);
+    proc.stdout.on('data', (d) => {
+      text += d;
+      const m = /on http:\/\/[^:]+:(\d+)\//.exec(text);
+      if (m) {
+        clearTimeout(timer);
+        resolve(`http://127.0.0.1:${m[1]}`);
+      }
+    });
+    proc.on('exit', (code) => reject(new Error(`tools/web/serve.py ended (${code}): ${text}`)));
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+  const ended = new Promise((r) => proc.once('exit', r));
+  return { base, stop: () => { proc.kill('SIGTERM'); return ended; } };
 }
 
 // --- Chromium and the DevTools protocol. ---
 async function launchChromium(profile) {
-  const proc = spawn(opt.chromium, [
-    '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--no-default-browser-check',
+  const flags = [
+    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--no-default-browser-check',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--remote-debugging-port=0', `--user-data-dir=${profile}`, `--window-size=${WIDTH},${HEIGHT}`,
     '--autoplay-policy=document-user-activation-required', 'about:blank',
-  ], { stdio: ['ignore', 'ignore', 'pipe'] });
+  ];
+  if (process.getuid && process.getuid() === 0) flags.unshift('--no-sandbox');
+  const proc = spawn(opt.chromium, flags, { stdio: ['ignore', 'ignore', 'pipe'] });
   const port = await new Promise((resolve, reject) => {
     let text = '';
     const timer = setTimeout(() => reject(new Error('chromium did not start:\n' + text)), 30000);
@@ -87,23 +104,41 @@ async function launchChromium(profile) {
   return { proc, port };
 }
 
+// Phone screens, upright and turned; a touch screen unless `mouse`.
+const PORTRAIT = [{ width: 390, height: 844 }, { width: 375, height: 667 }];
+const SIZES = [
+  ...PORTRAIT,
+  ...PORTRAIT.map((s) => ({ width: s.height, height: s.width })),
+];
+
+let shotCount = 0;
 class Page {
-  static async open(port) {
-    const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
-    const target = list.find((t) => t.type === 'page');
-    const page = new Page(new WebSocket(target.webSocketDebuggerUrl, { perMessageDeflate: false }));
+  // The first tab, or a new one (its own history) with `url`.
+  static async open(port, url) {
+    let target;
+    if (url) {
+      target = await (await fetch(`http://127.0.0.1:${port}/json/new?${encodeURIComponent(url)}`, { method: 'PUT' })).json();
+    } else {
+      const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+      target = list.find((t) => t.type === 'page');
+    }
+    const page = new Page(new WebSocket(target.webSocketDebuggerUrl, { perMessageDeflate: false }), port, target.id);
     await new Promise((r, j) => { page.ws.once('open', r); page.ws.once('error', j); });
     await page.send('Page.enable');
     await page.send('Runtime.enable');
-    await page.send('Emulation.setDeviceMetricsOverride', { width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, mobile: true });
-    await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+    await page.send('Network.enable');
+    await page.send('Performance.enable');
+    await page.resize({ width: WIDTH, height: HEIGHT });
     return page;
   }
-  constructor(ws) {
+  constructor(ws, port, id) {
     this.ws = ws;
+    this.port = port;
+    this.targetId = id;
     this.id = 0;
     this.pending = new Map();
     this.loads = 0;
+    this.bytes = 0;  // bytes received over the network since the last count
     ws.on('message', (data) => {
       const msg = JSON.parse(data);
       if (msg.id && this.pending.has(msg.id)) {
@@ -113,27 +148,91 @@ class Page {
         else resolve(msg.result);
       } else if (msg.method === 'Page.loadEventFired') {
         this.loads++;
+      } else if (msg.method === 'Network.loadingFinished') {
+        this.bytes += msg.params.encodedDataLength;
       }
     });
   }
+  async close() {
+    this.ws.close();
+    if (this.targetId) await fetch(`http://127.0.0.1:${this.port}/json/close/${this.targetId}`).catch(() => {});
+  }
+  // One DevTools call; one that has no answer in 120 s says which it was.
   send(method, params = {}) {
     const id = ++this.id;
     this.ws.send(JSON.stringify({ id, method, params }));
-    return new Promise((resolve, reject) => this.pending.set(id, { resolve, reject }));
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.pending.delete(id);
+        reject(new Error(`chromium gave no answer to ${method} in 120 s`));
+      }, 120000);
+      this.pending.set(id, {
+        resolve: (v) => { clearTimeout(timer); resolve(v); },
+        reject: (e) => { clearTimeout(timer); reject(e); },
+      });
+    });
   }
   async eval(expression) {
     const r = await this.send('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true });
     if (r.exceptionDetails) throw new Error(expression + ': ' + (r.exceptionDetails.exception?.description || r.exceptionDetails.text));
     return r.result.value;
   }
-  async waitFor(expression, seconds, what) {
+  // A phone's screen of `size` (CSS px), touch unless `mouse`; turned when
+  // wider than high.
+  async resize({ width, height, mouse = false, scale = 1 }) {
+    const landscape = width > height;
+    await this.send('Emulation.setDeviceMetricsOverride', {
+      width, height, deviceScaleFactor: scale, mobile: !mouse,
+      screenOrientation: { type: landscape ? 'landscapePrimary' : 'portraitPrimary', angle: landscape ? 90 : 0 },
+    });
+    await this.send('Emulation.setTouchEmulationEnabled', { enabled: !mouse, maxTouchPoints: 1 });
+    this.size = { width, height };
+  }
+  async slowDown(rate) {
+    await this.send('Emulation.setCPUThrottlingRate', { rate });
+  }
+  // What the page shows now, for a wait that gives up: the game's frames,
+  // its clock, the buttons on screen, the status line.
+  async state() {
+    return this.eval(`(() => {
+      if (typeof Module !== 'object') return { loaded: false };
+      const s = Module.calledRun && Module._tapway_frame_stats ? Module.ccall('tapway_frame_stats', 'string', [], []).split(' ').map(Number) : [];
+      const buttons = Module.calledRun && Module._tapway_buttons ? JSON.parse(Module.ccall('tapway_buttons', 'string', [], [])) : [];
+      return { loaded: true, frames: s[0] || 0, game: s[6] || 0, buttons: buttons.map((b) => b.path),
+               status: document.getElementById('status').textContent, errors: Module.tapwayErrors.slice(-5),
+               at: performance.now() };
+    })()`).catch((e) => ({ loaded: false, error: e.message }));
+  }
+  describe(st, fps) {
+    if (!st.loaded) return 'the page is not loaded' + (st.error ? ` (${st.error})` : '');
+    const screen = st.buttons.length ? st.buttons.map((b) => b.replace(/^.*\//, '')).join(', ') : 'none';
+    return `${st.frames} frames${fps !== undefined ? `, ${fps.toFixed(1)} frames/s lately` : ''}, ` +
+      `game clock ${st.game.toFixed(1)} s, buttons on screen: ${screen}` +
+      (st.status ? `, status "${st.status}"` : '') + (st.errors.length ? `\npage errors:\n${st.errors.join('\n')}` : '');
+  }
+  // Waits until `expression` is true in the page. Gives up after `seconds`
+  // (of the test's clock) and at once when `stop(state)` names a reason
+  // (the game over, the frames stopped), saying what it saw last.
+  async waitFor(expression, seconds, what, stop) {
     const end = Date.now() + seconds * 1000;
-    for (;;) {
+    const seen = this.seen = (this.seen || []);  // the last states, for the frame rate (kept across waits)
+    for (let polls = 0; ; polls++) {
       const v = await this.eval(expression).catch(() => undefined);
       if (v) return v;
-      if (Date.now() > end) {
-        const errors = await this.eval('typeof Module === "object" ? Module.tapwayErrors.join("\\n") : ""').catch(() => '');
-        throw new Error(`timed out after ${seconds} s waiting for ${what}` + (errors ? '\npage errors:\n' + errors : ''));
+      const tooLong = Date.now() > end;
+      if (stop || tooLong || polls % 10 === 0) {
+        const st = await this.state();
+        if (st.loaded) seen.push(st);
+        // A new page's clock starts again from 0.
+        while (seen.length > 1 && (seen.length > 30 || seen[0].at > st.at || st.at - seen[1].at > 3000)) seen.shift();
+        const old = seen[0];
+        const fps = old && st.loaded && st.at > old.at + 500 ? (st.frames - old.frames) * 1000 / (st.at - old.at) : undefined;
+        const reason = tooLong ? `timed out after ${seconds} s` : stop ? stop(st, fps) : null;
+        if (reason) {
+          const shot = `gave-up-${++shotCount}.png`;
+          await this.screenshot(shot).catch(() => {});
+          throw new Error(`${reason} waiting for ${what}: ${this.describe(st, fps)} (screen in ${shot})`);
+        }
       }
       await sleep(100);
     }
@@ -153,15 +252,58 @@ class Page {
     await sleep(80);
     await this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   }
+  touchPoint(objectPath) {
+    return this.eval(`Module.ccall('tapway_touch_point', 'string', ['string'], [${JSON.stringify(objectPath)}])`);
+  }
   async touchObject(objectPath) {
-    const at = await this.waitFor(`Module.ccall('tapway_touch_point', 'string', ['string'], [${JSON.stringify(objectPath)}])`, 20,
-      objectPath + ' on screen');
+    const at = await this.waitFor(`Module.ccall('tapway_touch_point', 'string', ['string'], [${JSON.stringify(objectPath)}])`, 60,
+      objectPath + ' on screen', stalled());
     const [x, y] = at.split(' ').map(Number);
     await this.touch(x, y);
   }
   storeText(key) {
     return this.eval(`Module.ccall('tapway_store_text', 'string', ['string'], [${JSON.stringify(key)}])`);
   }
+  // Frame times since the last span began: { p50, p95, p99, worst, frames } (ms).
+  async span(begin) {
+    const s = (await this.eval(`Module.ccall('tapway_frame_stats', 'string', [], [])`)).split(' ').map(Number);
+    if (begin) await this.eval(`Module.ccall('tapway_frame_span', null, [], [])`);
+    return { frames: s[0], p50: s[2], p95: s[3], p99: s[4], worst: s[5], game: s[6] };
+  }
+  // Waits for `n` more frames of the game.
+  async frames(n, what) {
+    const at = (await this.span(false)).frames;
+    await this.waitFor(`Number(Module.ccall('tapway_frame_stats', 'string', [], []).split(' ')[0]) >= ${at + n}`, 60,
+      `${n} frames (${what})`, stalled());
+  }
+  // Scripts' CPU time in the page so far (seconds).
+  async scriptSeconds() {
+    const { metrics } = await this.send('Performance.getMetrics');
+    return metrics.find((m) => m.name === 'ScriptDuration').value;
+  }
+}
+
+// Reasons to give up a wait at once.
+function stalled(seconds = 20) {
+  let since = null, frames = -1;
+  return (st) => {
+    if (!st.loaded) return null;
+    if (st.status && /stopped|ended/.test(st.status)) return `the game ended ("${st.status}")`;
+    if (st.frames !== frames) {
+      frames = st.frames;
+      since = Date.now();
+    } else if (Date.now() - since > seconds * 1000) {
+      return `no frame for ${seconds} s`;
+    }
+    return null;
+  };
+}
+function gameOver() {
+  const s = stalled();
+  return (st) => s(st) || (st.loaded && st.buttons.some((b) => b.startsWith('/GameOverCanvas/GameOverPanel')) ? 'game over seen' : null);
+}
+function fmt(span) {
+  return `p50 ${span.p50.toFixed(1)} ms, p95 ${span.p95.toFixed(1)} ms, p99 ${span.p99.toFixed(1)} ms, worst ${span.worst.toFixed(1)} ms`;
 }
 
 // --- PNG decoding (8-bit RGB or RGBA, not interlaced: what chromium writes). ---
@@ -234,6 +376,7 @@ function decodePng(buf) {
 }
 
 // --- The checks. ---
+// --- The checks. ---
 async function scenarios(page, base) {
   for (const script of SCENARIOS) {
     const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'tapway-desktop-'));
@@ -259,22 +402,82 @@ async function scenarios(page, base) {
   }
 }
 
+const onScreen = (objectPath) => `Module.ccall('tapway_touch_point', 'string', ['string'], [${JSON.stringify(objectPath)}]) !== ''`;
+const audioState = `(Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none')`;
+
+// At every phone size upright, and in a desktop-shaped window: the page's
+// controls lie over no game button (each button's centre hit-tests to the
+// canvas); a phone turned sideways shows the card asking to turn it back,
+// and the game waits under it (play pauses: Resume is touched after). A
+// screenshot of each; `where` names the screen for the shots.
+const DESKTOP = { width: 1280, height: 720, mouse: true };
+async function controlsClear(page, where) {
+  for (const size of [...PORTRAIT, DESKTOP, ...SIZES.filter((s) => s.width > s.height)]) {
+    await page.resize(size);
+    const sideways = size.width > size.height && !size.mouse;
+    const name = `${where}-${size.width}x${size.height}.png`;
+    if (sideways) {
+      await page.waitFor(`getComputedStyle(document.getElementById('turn')).display !== 'none'`, 30,
+        `the card to turn the phone upright at ${size.width} x ${size.height}`);
+      const frames = (await page.span(false)).frames;
+      await sleep(500);
+      const still = (await page.span(false)).frames === frames;
+      await page.screenshot(name);
+      check(still, `${where} at ${size.width} x ${size.height}: a phone held sideways shows the card to turn it upright, ` +
+        `the game waiting under it (${name})`);
+      continue;
+    }
+    await page.frames(3, `the game drawn at ${size.width} x ${size.height}`);
+    await page.screenshot(name);
+    const result = await page.eval(`(() => {
+      const buttons = JSON.parse(Module.ccall('tapway_buttons', 'string', [], []));
+      const covered = buttons.filter((b) => document.elementFromPoint(b.x, b.y) !== Module.canvas)
+        .map((b) => b.path.replace(/^.*\\//, '') + ' under ' + (document.elementFromPoint(b.x, b.y) || { id: 'nothing' }).id);
+      return { n: buttons.length, covered, ratio: Module.canvas.width / Module.canvas.getBoundingClientRect().width };
+    })()`);
+    check(result.n > 0 && result.covered.length === 0,
+      `${where} at ${size.width} x ${size.height}: no page control over the game's ${result.n} buttons` +
+      (result.covered.length ? ` (covered: ${result.covered.join(', ')})` : '') + ` (${name})`);
+  }
+  await page.resize({ width: WIDTH, height: HEIGHT });
+  await page.frames(3, 'the game drawn at the phone size again');
+  const resume = '/PauseCanvas/PausePanel/Card/Resume';
+  if (await page.eval(onScreen(resume))) {
+    await page.touchObject(resume);
+    await page.waitFor(`!(${onScreen(resume)}) && !(${onScreen('/PauseCanvas/Countdown/Count')})`, 60, 'play to resume', stalled());
+  }
+}
+
+// At a device pixel ratio of 3 the game draws at the device's pixels: the
+// canvas holds 3 pixels to a page pixel.
+async function sharp(page) {
+  await page.resize({ width: WIDTH, height: HEIGHT, scale: 3 });
+  await page.frames(3, 'the game drawn at a pixel ratio of 3');
+  const r = await page.eval(`[Module.canvas.width, Module.canvas.height, Module.canvas.getBoundingClientRect().width]`);
+  await page.screenshot('title-ratio-3.png');
+  check(Math.abs(r[0] / r[2] - 3) < 0.01, `at a pixel ratio of 3 the canvas is ${r[0]} x ${r[1]} for ${r[2]} page pixels (title-ratio-3.png)`);
+  await page.resize({ width: WIDTH, height: HEIGHT });
+  await page.frames(3, 'the game drawn at a pixel ratio of 1');
+}
+
 async function game(page, base) {
   const t0 = Date.now();
   await page.go(`${base}/`);
-  await page.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 60, 'the first frame');
+  await page.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame', stalled(60));
   const firstFrame = await page.eval('Module.tapwayFirstFrame');
   console.log(`measure load to first frame: ${firstFrame.toFixed(0)} ms (page clock; ${Date.now() - t0} ms by the test's clock)`);
   check(await page.eval('Module.tapwayStore') === 'ready', 'the browser storage is mounted');
-  await sleep(1500);
+  await page.frames(60, 'the title settling');
+  console.log(`measure loading, the first 60 frames at 1x: ${fmt(await page.span(true))}`);
 
   // The title: 720 x 1280 logical pixels in a 390 x 844 page: 390 x 693
   // with bars of 75 px above and below.
   const title = await page.screenshot('start-screen.png');
   const barH = Math.floor((HEIGHT - Math.floor(1280 * (WIDTH / 720))) / 2);
-  check(title.share(0, 0, WIDTH, barH - 2, [0, 0, 0], 8) > 0.95 && title.share(0, HEIGHT - barH + 2, WIDTH, HEIGHT, [0, 0, 0], 8) > 0.95,
+  // (The page's back button sits in the top bar's left corner.)
+  check(title.share(64, 0, WIDTH, barH - 2, [0, 0, 0], 8) > 0.95 && title.share(0, HEIGHT - barH + 2, WIDTH, HEIGHT, [0, 0, 0], 8) > 0.95,
     'title: black bars above and below the 9:16 screen');
-  const play = await page.eval(`Module.ccall('tapway_touch_point', 'string', ['string'], ['/Canvas/PlayButton'])`);
+  const play = await page.touchPoint('/Canvas/PlayButton');
   check(play !== '', `title: the Play button is on screen (${play})`);
   const background = title.at(WIDTH / 2, barH + 12);
   const nonBlack = 1 - title.share(0, barH, WIDTH, HEIGHT - barH, [0, 0, 0], 8);
@@ -282,57 +485,144 @@ async function game(page, base) {
   const [px, py] = play.split(' ').map(Number);
   const around = title.share(px - 40, py - 15, px + 40, py + 15, background, 20);
   check(around < 0.9, `title: the Play button stands out from the background (${(around * 100).toFixed(0)}% background at it)`);
+  await controlsClear(page, 'title');
+  await sharp(page);
 
   // A touch on Play opens the level map (and lets the sound start: the
   // browser holds it back until the page is touched); one on level 1's
-  // entry starts it.
-  const audioBefore = await page.eval(`Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'`);
+  // entry starts it. The menus' frames are measured from the touch on.
+  const audioBefore = await page.eval(audioState);
+  await page.span(true);
   await page.touchObject('/Canvas/PlayButton');
-  await sleep(300);
-  const audioAfter = await page.eval(`Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'`);
+  await page.waitFor(onScreen(ENTRY1), 60, 'the level map', stalled());
+  const audioAfter = await page.waitFor(`${audioState} === 'running' && ${audioState}`, 10, 'the sound to start', stalled());
   check(audioAfter === 'running', `the sound starts with the first touch (${audioBefore} before it, ${audioAfter} after)`);
-  await page.waitFor(`Module.ccall('tapway_touch_point', 'string', ['string'], [${JSON.stringify(ENTRY1)}]) !== ''`, 20, 'the level map');
-  await sleep(500);
+  await page.frames(30, 'the level map settling');
+  console.log(`measure menus, title to level map at 1x: ${fmt(await page.span(true))}`);
   const map = await page.screenshot('level-map.png');
+  await controlsClear(page, 'level-map');
+  check(await page.eval('Module.tapwayAwake') === false, 'the screen may sleep on the level map');
   await page.touchObject(ENTRY1);
-  await page.waitFor(`Module.ccall('tapway_touch_point', 'string', ['string'], [${JSON.stringify(ENTRY1)}]) === ''`, 20,
-    'the level to start (the map to close)');
-  await sleep(1500);
+  await page.waitFor(`!(${onScreen(ENTRY1)})`, 60, 'the level to start (the map to close)', stalled());
+  await page.frames(60, 'level 1 drawn');
   const level = await page.screenshot('level-1.png');
   check(level.differs(map) > 0.2, 'a touch on the map entry starts level 1 (the screen changed)');
   check(await page.storeText('ValuePlayLevel') === '0', 'the level played is level 1 ("ValuePlayLevel" 0)');
   // A first level opens with the help panel: a player taps it away.
   const gotIt = '/HelpCanvas/HelpPanel/Card/GotIt';
-  check(await page.eval(`Module.ccall('tapway_touch_point', 'string', ['string'], ['${gotIt}']) !== ''`), 'the help panel is shown');
+  check(await page.eval(onScreen(gotIt)), 'the help panel is shown');
   await page.touchObject(gotIt);
-  await page.waitFor(`Module.ccall('tapway_store_text', 'string', ['string'], ['HelpPanel']) === '1'`, 20,
-    'the help panel to be dismissed ("HelpPanel" 1)');
+  await page.waitFor(`Module.ccall('tapway_store_text', 'string', ['string'], ['HelpPanel']) === '1'`, 60,
+    'the help panel to be dismissed ("HelpPanel" 1)', stalled());
 
-  // The bot plays; level 1 is done when the next is reached.
+  // The bot plays; level 1 is done when the next is reached. Its first
+  // seconds are measured at full speed (the page's controls checked on the
+  // way), the rest with the CPU slowed 4 times.
+  // A buzz on each tap that turns or jumps: counted in place of the phone's.
+  await page.eval(`window.tapwayBuzzes = 0; navigator.vibrate = () => { window.tapwayBuzzes++; return true; }; true`);
   await page.eval(`Module.ccall('tapway_autoplay', null, ['number'], [1])`);
-  await sleep(4000);
+  await page.span(true);
+  await controlsClear(page, 'play');
+  await page.frames(120, 'level 1 playing');
+  console.log(`measure play, level 1 at 1x: ${fmt(await page.span(true))}`);
   const playing = await page.screenshot('level-1-playing.png');
   check(playing.differs(level) > 0.05, 'level 1 plays on (the screen moves)');
-  const before = (await page.eval(`Module.ccall('tapway_frame_stats', 'string', [], [])`)).split(' ').map(Number);
+  await page.slowDown(4);
+  const startClock = (await page.span(true)).game;
   const playStart = Date.now();
-  await page.waitFor(`Module.ccall('tapway_store_text', 'string', ['string'], ['ValueMaxLevel']) === '2'`, 180, 'level 1 to be finished');
-  const after = (await page.eval(`Module.ccall('tapway_frame_stats', 'string', [], [])`)).split(' ').map(Number);
-  const frames = after[0] - before[0];
-  console.log(`measure level 1 by the bot: ${((Date.now() - playStart) / 1000).toFixed(1)} s, ${frames} frames, ` +
-    `script ${((after[1] - before[1]) / frames).toFixed(3)} ms a frame on average, worst ${after[2].toFixed(1)} ms`);
-  check(true, 'the bot finishes level 1 ("ValueMaxLevel" 2)');
+  // Level 1 takes about 45 s of game time: 120 s of it without the finish
+  // is a bot that lost its way.
+  await page.waitFor(`Module.ccall('tapway_store_text', 'string', ['string'], ['ValueMaxLevel']) === '2'`, 900,
+    'level 1 to be finished by the bot at 4x slow-down', (st) => gameOver()(st) ||
+      (st.loaded && st.game - startClock > 120 ? `${(st.game - startClock).toFixed(0)} s of game time passed` : null));
+  const played = await page.span(true);
+  await page.slowDown(1);
+  const wall = (Date.now() - playStart) / 1000;
+  console.log(`measure play, level 1 by the bot at 4x: ${fmt(played)}; ${(played.game - startClock).toFixed(1)} s of game ` +
+    `time in ${wall.toFixed(1)} s`);
+  check(true, 'the bot finishes level 1 at 4x slow-down ("ValueMaxLevel" 2)');
+  const buzzes = await page.eval('window.tapwayBuzzes');
+  const awake = await page.eval('Module.tapwayAwake');
+  check(buzzes > 3, `the phone buzzes on the taps that turn or jump (${buzzes} buzzes in level 1)`);
+  check(awake === true, `the screen is kept awake while a level is played (${awake})`);
 
-  // Hidden: the game saves and copies its progress into the browser's
-  // storage. Then a reload must find it there.
-  const syncs = await page.eval('Module.tapwaySyncs');
-  await page.eval(`Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+  // Hidden: the sound's context is suspended, and the page's scripts all
+  // but stop; shown again, it runs on.
+  const hide = (hidden) => page.eval(`Object.defineProperty(document, 'visibilityState', { value: '${hidden ? 'hidden' : 'visible'}', configurable: true });
                    document.dispatchEvent(new Event('visibilitychange')); true`);
-  await page.waitFor(`Module.tapwaySyncs > ${syncs} && !Module.tapwaySyncing`, 20, 'the progress to be written to the browser storage');
+  await hide(true);
+  const suspended = await page.waitFor(`${audioState} === 'suspended' && ${audioState}`, 10, 'the sound to be suspended while hidden', stalled());
+  const script0 = await page.scriptSeconds();
+  await sleep(2000);
+  const scriptHidden = (await page.scriptSeconds() - script0) / 2 * 1000;
+  check(suspended === 'suspended', `hidden, the sound's context is suspended (${suspended})`);
+  console.log(`measure script time while hidden: ${scriptHidden.toFixed(1)} ms a second`);
+  await hide(false);
+  const resumed = await page.waitFor(`${audioState} === 'running' && ${audioState}`, 10, 'the sound to resume when shown', stalled());
+  check(resumed === 'running', `shown again, the sound runs on (${resumed})`);
+
+  // Hidden again: the game saves and copies its progress into the
+  // browser's storage. Then a reload must find it there, and add no
+  // history entry.
+  const syncs = await page.eval('Module.tapwaySyncs');
+  await hide(true);
+  await page.waitFor(`Module.tapwaySyncs > ${syncs} && !Module.tapwaySyncing`, 30, 'the progress to be written to the browser storage');
+  const entries = await page.eval('history.length');
   await page.send('Page.reload', { ignoreCache: true });
   await sleep(300);
-  await page.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 60, 'the first frame after the reload');
+  await page.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame after the reload', stalled(60));
   check(await page.storeText('ValueMaxLevel') === '2', 'after a reload the store still holds "ValueMaxLevel" 2');
   check(await page.storeText('ItemsLevel1') !== '-', `after a reload the store still holds "ItemsLevel1" (${await page.storeText('ItemsLevel1')})`);
+  await page.send('Page.reload', { ignoreCache: true });
+  await sleep(300);
+  await page.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame after a second reload', stalled(60));
+  const after = await page.eval('history.length');
+  check(after === entries, `two reloads add no history entry (${entries} before, ${after} after)`);
+
+  // The menus again with the CPU slowed 4 times.
+  await page.waitFor(onScreen('/Canvas/PlayButton'), 60, 'the title after the reload', stalled());
+  await page.frames(30, 'the title settling');
+  await page.slowDown(4);
+  await page.span(true);
+  await page.touchObject('/Canvas/PlayButton');
+  await page.waitFor(onScreen(ENTRY1), 120, 'the level map at 4x slow-down', stalled());
+  await page.frames(30, 'the level map settling at 4x slow-down');
+  console.log(`measure menus, title to level map at 4x: ${fmt(await page.span(true))}`);
+  await page.slowDown(1);
+}
+
+// The title's back (the back gesture, the page's button, Quit): in a tab
+// with a page before the game it goes back there; in a tab the game opened
+// in, it stays on the title. The game never ends.
+async function titleBack(page, base, port) {
+  const errors = '(Module.tapwayErrors.filter((e) => /InvalidStateError|AudioContext/.test(e)).join("; "))';
+  const alone = await Page.open(port, `${base}/`);
+  try {
+    await alone.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame in a new tab', stalled(60));
+    await alone.waitFor(onScreen('/Canvas/PlayButton'), 60, 'the title in a new tab', stalled());
+    await alone.touch(10, alone.size.height - 10);  // the sound starts (a touch on the bar below)
+    for (let i = 0; i < 2; i++) {
+      await alone.eval("document.getElementById('back').click()");
+      await alone.frames(30, 'the back key to be handled');
+    }
+    await alone.touchObject('/Canvas/QuitButton');
+    await alone.frames(30, 'Quit to be handled');
+    const still = await alone.eval(`location.pathname + ' ' + document.getElementById('status').textContent`);
+    check(await alone.eval(onScreen('/Canvas/PlayButton')) && !/ended|stopped/.test(still),
+      `the title's back and Quit in a tab of its own stay on the title, playable (${still.trim() || 'no status'})`);
+    check(await alone.eval(errors) === '', `no sound errors on the title's back (${await alone.eval(errors)})`);
+  } finally {
+    await alone.close();
+  }
+  // After another page: back leaves for it.
+  await page.go(`${base}/manifest.webmanifest`);
+  await page.waitFor(`location.pathname === '/manifest.webmanifest'`, 30, 'the page before the game');
+  await page.go(`${base}/?from=before`);
+  await page.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame after another page', stalled(60));
+  await page.waitFor(onScreen('/Canvas/PlayButton'), 60, 'the title after another page', stalled());
+  await page.eval("document.getElementById('back').click()");
+  await page.waitFor(`location.pathname === '/manifest.webmanifest'`, 30, 'the back key on the title to leave for the page before');
+  check(true, "the title's back leaves for the page before the game");
 }
 
 // A browser that gives no lasting storage (private mode, storage turned
@@ -342,22 +632,126 @@ async function withoutStorage(page, base) {
     { source: "Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });" });
   try {
     await page.go(`${base}/`);
-    await page.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 60, 'the first frame without storage');
+    await page.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame without storage', stalled(60));
     const notice = await page.eval(`(() => { const n = document.getElementById('notice');
       return getComputedStyle(n).display !== 'none' ? n.textContent : ''; })()`);
     check(/cannot be saved/.test(notice), `without storage the page says so ("${notice}")`);
-    await sleep(1000);
+    await page.frames(60, 'the title settling');
+    await controlsClear(page, 'title-with-notice');
     await page.touchObject('/Canvas/PlayButton');
-    await page.waitFor(`Module.ccall('tapway_touch_point', 'string', ['string'], [${JSON.stringify(ENTRY1)}]) !== ''`, 20,
-      'the level map without storage');
+    await page.waitFor(onScreen(ENTRY1), 60, 'the level map without storage', stalled());
     check(true, 'without storage the game plays (Play opens the level map)');
     // The page's back button is the back key: from the level map to the title.
-    await page.send('Runtime.evaluate', { expression: "document.getElementById('back').click()" });
-    await page.waitFor(`Module.ccall('tapway_touch_point', 'string', ['string'], ['/Canvas/PlayButton']) !== ''`, 20,
-      'the title after the back button');
+    await page.eval("document.getElementById('back').click()");
+    await page.waitFor(onScreen('/Canvas/PlayButton'), 60, 'the title after the back button', stalled());
     check(true, 'the back button takes the level map back to the title');
   } finally {
     await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+  }
+}
+
+// The page from a host that keeps it under a path of its own
+// (/games/tapway/), over an emulated phone link (9 Mbit/s, 60 ms): the bytes
+// it transfers, compressed, and its first frame.
+const LINK = { latency: 60, downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8 };
+async function overTheLink(page, base, port) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tapway-host-'));
+  fs.mkdirSync(path.join(root, 'games'));
+  fs.symlinkSync(site, path.join(root, 'games', 'tapway'));
+  const host = await serve(root);
+  const tab = await Page.open(port, 'about:blank');
+  try {
+    await tab.send('Network.emulateNetworkConditions', { offline: false, ...LINK });
+    const encodings = {};
+    tab.ws.on('message', (data) => {
+      const msg = JSON.parse(data);
+      if (msg.method === 'Network.responseReceived') {
+        const name = new URL(msg.params.response.url).pathname.replace(/^.*\//, '');
+        const headers = Object.fromEntries(Object.entries(msg.params.response.headers).map(([k, v]) => [k.toLowerCase(), v]));
+        encodings[name] = headers['content-encoding'] || 'none';
+      }
+    });
+    tab.bytes = 0;
+    const t0 = Date.now();
+    await tab.go(`${host.base}/games/tapway/`);
+    // On the way: a bar with the share of the bytes in.
+    const share = await tab.waitFor(`(/^Loading ([1-9]\\d?)%$/.exec(document.getElementById('status').textContent) || [])[1]`, 60,
+      'the loading bar to move', stalled(60));
+    await tab.screenshot('loading.png');
+    check(Number(share) > 0 && Number(share) < 100, `while loading, the page shows a bar and the share loaded (${share}%, loading.png)`);
+    await tab.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame over the link', stalled(60));
+    const firstFrame = await tab.eval('Module.tapwayFirstFrame');
+    await sleep(500);  // the last responses' counts
+    const mb = tab.bytes / 1e6;
+    console.log(`measure over a 9 Mbit/s, 60 ms link from /games/tapway/: ${mb.toFixed(2)} MB transferred, first frame at ` +
+      `${(firstFrame / 1000).toFixed(2)} s (page clock; ${((Date.now() - t0) / 1000).toFixed(2)} s by the test's clock); ` +
+      `encodings: ${Object.entries(encodings).filter(([n]) => /^index/.test(n)).map(([n, e]) => `${n} ${e}`).join(', ')}`);
+    check(mb < 3, `the page transfers under 3 MB (${mb.toFixed(2)} MB)`);
+    check(encodings['index.wasm'] && encodings['index.wasm'] !== 'none' && encodings['index.data'] !== 'none',
+      `the server sends the game's files pre-compressed (index.wasm ${encodings['index.wasm']}, index.data ${encodings['index.data']})`);
+    check(await tab.eval(onScreen('/Canvas/PlayButton')) || await tab.waitFor(onScreen('/Canvas/PlayButton'), 60, 'the title under a path', stalled()),
+      'the page plays from a host that keeps it under a path of its own (/games/tapway/)');
+  } finally {
+    await tab.close();
+    await host.stop();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+}
+
+// Installed and offline: the service worker keeps the build's files on the
+// first visit; a new build served is taken at the next start, its files
+// kept in place of the old; with the server gone, a start still reaches the
+// title and plays. (On a copy of the site, which the new build changes.)
+async function offline(page, base, port) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tapway-site-'));
+  fs.cpSync(site, root, { recursive: true });
+  const host = await serve(root);
+  const tab = await Page.open(port, 'about:blank');
+  const keptFiles = (what) => tab.waitFor(`(async () => {
+      const worker = (await navigator.serviceWorker.ready).active;
+      const names = (await caches.keys()).filter((n) => n.startsWith('tapway-'));
+      if (!worker || worker.state !== 'activated' || names.length !== 1) return null;
+      const kept = (await (await caches.open(names[0])).keys()).map((q) => new URL(q.url).pathname + new URL(q.url).search);
+      const page = [...document.scripts].map((s) => s.textContent).join('');
+      const wanted = /index\\.js\\?v=\\w+/.exec(page)[0];
+      return kept.includes('/' + wanted) ? kept : null;
+    })()`, 60, what, stalled());
+  try {
+    await tab.go(`${host.base}/`);
+    await tab.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame online', stalled(60));
+    const manifest = await tab.eval(`fetch(document.querySelector('link[rel=manifest]').href).then((r) => r.json())`);
+    check(manifest.name === 'Tapway' && manifest.orientation === 'portrait' && manifest.icons.some((i) => i.sizes === '512x512') &&
+      manifest.icons.some((i) => i.sizes === '192x192'), `the page has a manifest (${manifest.name}, ${manifest.orientation}, ` +
+      `icons ${manifest.icons.map((i) => i.sizes + ' ' + i.purpose).join(', ')})`);
+    const kept = await keptFiles('the service worker to keep the game\'s files');
+    check(['/', '/manifest.webmanifest'].every((f) => kept.includes(f)) && kept.filter((f) => /^\/index\.(js|wasm|data)\?v=/.test(f)).length === 3,
+      `the service worker keeps the versioned game files (${kept.join(', ')})`);
+
+    // A new build: its code differs by a line.
+    fs.appendFileSync(path.join(root, 'index.js'), '\n// the next build\n');
+    const finish = spawnSync('python3', [path.join(__dirname, 'finish_site.py'), '--site', root, '--icons',
+      path.join(repo, 'dist', 'web'), '--worker', path.join(__dirname, 'sw.js')], { encoding: 'utf8' });
+    if (finish.status !== 0) throw new Error('finish_site.py on the new build: ' + finish.stderr);
+    await tab.send('Page.reload', { ignoreCache: false });
+    await sleep(300);
+    await tab.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame of the new build', stalled(60));
+    const next = await keptFiles('the new build\'s files to be kept in place of the old');
+    const js = (files) => files.find((f) => f.startsWith('/index.js?'));
+    check(js(next) !== js(kept), `a new build served is taken at the next start, its files kept in place of the old (${js(kept)} then ${js(next)})`);
+
+    await host.stop();
+    await tab.send('Page.reload', { ignoreCache: false });
+    await sleep(300);
+    await tab.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame offline', stalled(60));
+    await tab.waitFor(onScreen('/Canvas/PlayButton'), 60, 'the title offline', stalled());
+    await tab.screenshot('offline-title.png');
+    await tab.touchObject('/Canvas/PlayButton');
+    await tab.waitFor(onScreen(ENTRY1), 60, 'the level map offline', stalled());
+    check(true, 'with the server gone, a second start plays (the title, then the level map) (offline-title.png)');
+  } finally {
+    await tab.close();
+    await host.stop();
+    fs.rmSync(root, { recursive: true, force: true });
   }
 }
 
@@ -367,23 +761,35 @@ async function withoutStorage(page, base) {
     process.exit(1);
   }
   const server = await serve();
-  const base = `http://127.0.0.1:${server.address().port}`;
+  const base = server.base;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tapway-chromium-'));
   const { proc, port } = await launchChromium(profile);
   let page;
   try {
     page = await Page.open(port);
-    await scenarios(page, base);
-    await game(page, base);
-    await withoutStorage(page, base);
-  } catch (e) {
-    check(false, e.message);
+    const only = process.env.TAPWAY_WEB_ONLY;  // a comma-separated list of parts, while working on one
+    const parts = { scenarios, game, titleBack, withoutStorage, overTheLink, offline };
+    for (const [name, part] of Object.entries(parts)) {
+      if (only && !only.split(',').includes(name)) continue;
+      try {
+        await part(page, base, port);
+      } catch (e) {
+        check(false, `${name}: ${e.message}`);
+        await page.slowDown(1).catch(() => {});
+      }
+    }
   } finally {
     if (page) page.ws.close();
     proc.kill('SIGTERM');
-    server.close();
-    await new Promise((r) => (proc.exitCode !== null ? r() : proc.once('exit', r)));
-    fs.rmSync(profile, { recursive: true, force: true });
+    await server.stop();
+    await new Promise((r) => (proc.exitCode !== null || proc.signalCode !== null ? r() : proc.once('exit', r)));
+    // Chromium's helpers may still be writing into its profile as it ends:
+    // tried a few times, and never a failure of the test.
+    try {
+      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    } catch (e) {
+      console.log(`note: chromium's profile ${profile} is left behind (${e.code})`);
+    }
   }
   console.log(`screenshots in ${shots}`);
   console.log(failures ? `browser-test: ${failures} check(s) failed` : 'browser-test: every check passed');

@@ -16,10 +16,10 @@
 # --print-prefix only prints where the prefix is (or would be) and exits.
 set -euo pipefail
 
-jobs=${TAPWAY_JOBS:-6}
+jobs=${TAPWAY_JOBS:-4}
 # Bumped when the way a library is built changes, so an old cache is not
 # taken for a new one.
-recipe=1
+recipe=2
 
 # Debian's emcc runs its JavaScript tools under node; a node that is not
 # Debian's does not see Debian's node modules unless told where they are.
@@ -57,6 +57,14 @@ fi
 
 mkdir -p "$root/src" "$root/build" "$prefix/lib/pkgconfig" "$prefix/include"
 log() { echo "build-deps: $*" >&2; }
+
+# Every checkout on the machine shares the cache: a second build started
+# meanwhile waits for the first and then finds its libraries done.
+exec 9>"$root/lock"
+if ! flock -n 9; then
+  log "another build of these libraries is running; waiting for it"
+  flock 9
+fi
 
 # Unpacks a source package at the version asked for. The archive keeps only
 # the newest security release of a package and the release before it; when
@@ -121,11 +129,12 @@ cmake_build sdl2_image "$image" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF
   -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_JPG=OFF \
   -DSDL2IMAGE_DEPS_SHARED=OFF
 
-# The game's clips are WAV, which the mixer decodes itself.
+# The web bundle's clips are Ogg Vorbis, decoded by the mixer's own copy of
+# stb_vorbis (no libogg or libvorbis to build); WAV it decodes itself.
 mixer=$(fetch_source "${srcpkg[libsdl2-mixer-dev]}" "${srcver[libsdl2-mixer-dev]}")
 cmake_build sdl2_mixer "$mixer" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
   -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_OPUS=OFF \
-  -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_CMD=OFF
+  -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_CMD=OFF
 
 box2d=$(fetch_source "${srcpkg[libbox2d-dev]}" "${srcver[libbox2d-dev]}")
 cmake_build box2d "$box2d" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF

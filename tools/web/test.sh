@@ -2,12 +2,15 @@
 # The web build and its browser test, from the repository root: builds the
 # libraries (once; tools/web/build-deps.sh caches them), the web preset and,
 # for the scenario comparison, the desktop program; then drives headless
-# chromium through tools/web/browser-test.js. Screenshots go to
-# TAPWAY_WEB_SHOTS (default: a new folder under /tmp).
+# chromium through tools/web/browser-test.js, which serves the site with
+# tools/web/serve.py. Screenshots go to TAPWAY_WEB_SHOTS (default: a new
+# folder under /tmp). Fails, with the reason, when a check fails; its waits
+# are long enough for a loaded machine and give up at once on what shows
+# they would never end (a game over, frames that stopped).
 # Needs `tools/setup.sh --web` first.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-jobs=${TAPWAY_JOBS:-6}
+jobs=${TAPWAY_JOBS:-4}
 export NODE_PATH="${XDG_CACHE_HOME:-$HOME/.cache}/tapway-web/node/node_modules${NODE_PATH:+:$NODE_PATH}"
 
 echo "== web: libraries"

@@ -3,30 +3,53 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "app/StoreText.h"
 #include "engine/Engine.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/store/Store.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/UISystem.h"
+#include "core/Prefs.h"
 #include "flow/PauseMenu.h"
+#include "player/PlayerController.h"
 
 namespace tapway::web {
 namespace {
+
+// The most game frames one animation frame runs while the bot plays: a
+// browser at 10 frames a second still keeps the game's pace (6 x 1/60 s);
+// a slower one slows the game.
+constexpr int kMostStepsPerFrame = 6;
 
 struct Page {
   PageGame game;
   bool hidden = false;
   bool audioWasPaused = false;
   int backFrames = 0;  // the back key is held down for one frame
-  // Script time per frame, for the page's own measurements.
+  // While the bot plays: game time owed to the browser's clock (seconds),
+  // and where that clock stood at the last animation frame (ms).
+  bool botOn = false;
+  double owed = 0;
+  double lastNow = 0;
+  // Script time of each animation frame since the measured span began (ms),
+  // and of every frame since the start, for the page's own measurements.
+  std::vector<float> spanMs;
   std::uint64_t frames = 0;
   double scriptMs = 0;
-  double worstMs = 0;
+  // The runner as the last frame left it, for the phone's buzz on a turn
+  // or a jump, and whether a level was being played (the screen kept awake).
+  eng::Ref<PlayerController> runner;
+  PlayerController::Direct heading = PlayerController::Direct::Up;
+  bool playing = false;
 };
 Page* page = nullptr;
 
@@ -39,30 +62,135 @@ void endGame() {
   EM_ASM(if (Module.tapwayQuit) Module.tapwayQuit(););
 }
 
-void frame() {
-  if (!page || page->hidden) return;
-  eng::Engine& engine = *page->game.engine;
-  const double start = emscripten_get_now();
+// How many game frames this animation frame runs: one, or while the bot
+// plays, as many whole bot frames as the browser's clock has gone on.
+int framesNow(double nowMs) {
+  if (!page->botOn) return 1;
+  page->owed += (nowMs - page->lastNow) / 1000.0;
+  page->lastNow = nowMs;
+  int n = static_cast<int>(page->owed / page->game.botFrame);
+  if (n >= kMostStepsPerFrame) {
+    n = kMostStepsPerFrame;
+    page->owed = 0;  // what is still owed is let go: the game slows down
+  } else {
+    page->owed -= n * page->game.botFrame;
+  }
+  return n;
+}
+
+// One game frame; false when the game has ended.
+bool runStep(eng::Engine& engine, bool draw) {
   const bool back = page->backFrames > 0;
   if (back) engine.input().keyDown("Escape");
+  engine.setRenderEveryFrame(draw);
   bool goOn = false;
+  bool failed = false;
   try {
     goOn = page->game.step();
   } catch (const std::exception& e) {
     // As on the desktop: one line, and the run ends (saving what it can).
     std::fprintf(stderr, "tapway: %s\n", e.what());
     showNotice(std::string("The game stopped: ") + e.what());
+    failed = true;
   }
+  engine.setRenderEveryFrame(true);
   if (back) {
     engine.input().keyUp("Escape");
     --page->backFrames;
+  }
+  if (!goOn && !failed && engine.quitRequested()) {
+    // The title asked to end the program (its back key, Quit). A page is
+    // not a program to end: the browser goes back to the page before this
+    // one, and where there is none the title stays, playable.
+    engine.cancelQuit();
+    EM_ASM(if (Module.tapwayLeave) Module.tapwayLeave(););
+    goOn = true;
+  }
+  return goOn;
+}
+
+// What a phone does besides drawing: a short buzz when a tap turned the
+// runner or made it jump (where the browser can and the player did not turn
+// it off, "OptVibration"), and the screen kept awake while a level is played.
+void phoneFeedback(eng::Engine& engine) {
+  using Direct = PlayerController::Direct;
+  PlayerController* now = PlayerController::_instance.get();
+  if (now && now == page->runner.get() && now->_direct != page->heading && page->heading != Direct::JumpUp &&
+      readVibration(engine.store()))
+    EM_ASM(if (navigator.vibrate) navigator.vibrate(15););
+  page->runner = PlayerController::_instance;
+  if (now) page->heading = now->_direct;
+  const bool playing = now && engine.time().timeScale > 0;
+  if (playing != page->playing) {
+    page->playing = playing;
+    EM_ASM({ if (Module.tapwayPlaying) Module.tapwayPlaying($0); }, playing ? 1 : 0);
+  }
+}
+
+void frame() {
+  if (!page || page->hidden) return;
+  eng::Engine& engine = *page->game.engine;
+  const double start = emscripten_get_now();
+  const int steps = framesNow(start);
+  if (steps == 0) return;  // a browser faster than the bot's frames
+  bool goOn = true;
+  for (int i = 0; i < steps && goOn; ++i) {
+    goOn = runStep(engine, i + 1 == steps);
+    if (goOn) phoneFeedback(engine);
   }
   const double ms = emscripten_get_now() - start;
   if (page->frames == 0) EM_ASM(Module.tapwayFirstFrame = performance.now(); Module.setStatus(String()););
   ++page->frames;
   page->scriptMs += ms;
-  if (ms > page->worstMs) page->worstMs = ms;
+  page->spanMs.push_back(static_cast<float>(ms));
   if (!goOn) endGame();
+}
+
+// The value below which a share `q` of the sorted times lie (nearest rank).
+double percentile(const std::vector<float>& sorted, double q) {
+  if (sorted.empty()) return 0;
+  const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(sorted.size())));
+  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+}
+
+// A position on the canvas's drawing buffer as the page's CSS pixels (the
+// canvas may be drawn at the device's pixel size and sit below a strip).
+eng::Vec2 toPage(eng::Vec2 canvasPixel) {
+  const double x = EM_ASM_DOUBLE({ return Module.tapwayPageCoord($0, 0); }, canvasPixel.x);
+  const double y = EM_ASM_DOUBLE({ return Module.tapwayPageCoord($0, 1); }, canvasPixel.y);
+  return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+// Where a finger would press `o` on the page, or nothing when it is not on
+// screen.
+std::optional<eng::Vec2> pagePoint(eng::Engine& engine, eng::Object& o) {
+  if (!o.activeInHierarchy()) return std::nullopt;
+  auto rect = engine.ui().screenRect(o);
+  if (!rect) return std::nullopt;
+  const eng::Vec2 c = rect->center();
+  const eng::Letterbox lb = engine.renderer().letterbox();
+  return toPage({static_cast<float>(lb.x) + c.x * lb.scale, static_cast<float>(lb.y) + c.y * lb.scale});
+}
+
+// Every button a finger can press now: active, interactable, its centre on
+// the game's screen and the topmost target there belonging to it.
+void collectButtons(eng::Engine& engine, eng::Object& o, std::ostringstream& out, bool& first) {
+  if (!o.activeInHierarchy()) return;
+  if (auto* b = o.getComponent<eng::Button>(); b && b->interactable()) {
+    if (auto rect = engine.ui().screenRect(o)) {
+      const eng::Vec2 c = rect->center();
+      const bool onScreen = c.x >= 0 && c.y >= 0 && c.x <= eng::kLogicalWidth && c.y <= eng::kLogicalHeight;
+      eng::Object* hit = onScreen ? engine.ui().hitTest(c) : nullptr;
+      while (hit && hit != &o && !hit->getComponent<eng::Button>()) hit = hit->parent();
+      if (hit == &o) {
+        const auto at = pagePoint(engine, o);
+        out << (first ? "" : ",") << "{\"path\":\"" << o.path() << "\",\"x\":" << at->x << ",\"y\":" << at->y
+            << "}";
+        first = false;
+      }
+    }
+  }
+  for (eng::Object* child : o.children()) collectButtons(engine, *child, out, first);
 }
 
 }  // namespace
@@ -91,7 +219,10 @@ void reportExit(int status) {
 }
 
 void runInPage(PageGame game) {
-  page = new Page{std::move(game)};
+  page = new Page;
+  page->game = std::move(game);
+  page->botOn = page->game.autoplayOn;
+  page->lastNow = emscripten_get_now();
   emscripten_set_main_loop(frame, 0, 0);
 }
 
@@ -117,9 +248,15 @@ EMSCRIPTEN_KEEPALIVE void tapway_page_hidden(int hidden) {
     tapway::PauseMenu::onFocusLost();
     engine.store().save();
     tapway::web::copyProgressOut();
+    // No frames at all while nobody sees them (a browser that still runs
+    // animation frames for a hidden page wakes the game for nothing).
+    emscripten_pause_main_loop();
   } else {
+    emscripten_resume_main_loop();
     engine.audio().setPaused(page->audioWasPaused);
     page->game.restartClock();
+    page->owed = 0;
+    page->lastNow = emscripten_get_now();
   }
 }
 
@@ -129,7 +266,11 @@ EMSCRIPTEN_KEEPALIVE void tapway_back() {
 }
 
 EMSCRIPTEN_KEEPALIVE void tapway_autoplay(int on) {
-  if (page) page->game.autoplay(on != 0);
+  if (!page) return;
+  page->game.autoplay(on != 0);
+  page->botOn = on != 0;
+  page->owed = 0;
+  page->lastNow = emscripten_get_now();
 }
 
 // A store value as the scenarios print it ("-" when missing).
@@ -147,22 +288,50 @@ EMSCRIPTEN_KEEPALIVE const char* tapway_touch_point(const char* path) {
   if (!page) return text.c_str();
   eng::Engine& engine = *page->game.engine;
   eng::Object* o = engine.scene().findPathAny(path);
-  if (!o || !o->activeInHierarchy()) return text.c_str();
-  auto rect = engine.ui().screenRect(*o);
-  if (!rect) return text.c_str();
-  const eng::Vec2 c = rect->center();
-  const eng::Letterbox lb = engine.renderer().letterbox();
+  const auto at = o ? tapway::web::pagePoint(engine, *o) : std::nullopt;
+  if (!at) return text.c_str();
   std::ostringstream s;
-  s << lb.x + c.x * lb.scale << ' ' << lb.y + c.y * lb.scale;
+  s << at->x << ' ' << at->y;
   text = s.str();
   return text.c_str();
 }
 
-// "frames total-ms worst-ms": the script time the game's frames took.
+// The buttons a finger can press now, as JSON: [{"path":..., "x":..., "y":...}]
+// with the centres in the page's CSS pixels. What the page shows, for the
+// browser test: no page control may lie over one of them.
+EMSCRIPTEN_KEEPALIVE const char* tapway_buttons() {
+  static std::string text;
+  std::ostringstream s;
+  s << '[';
+  bool first = true;
+  if (page) {
+    eng::Engine& engine = *page->game.engine;
+    for (eng::Object* root : engine.scene().roots()) tapway::web::collectButtons(engine, *root, s, first);
+  }
+  s << ']';
+  text = s.str();
+  return text.c_str();
+}
+
+// Starts a new measured span: the frame times below count from here.
+EMSCRIPTEN_KEEPALIVE void tapway_frame_span() {
+  if (page) page->spanMs.clear();
+}
+
+// "frames total-ms p50 p95 p99 worst game-seconds": the script time of the
+// animation frames since the span began (ms; total and frames since the
+// start) and the game's unscaled clock (seconds).
 EMSCRIPTEN_KEEPALIVE const char* tapway_frame_stats() {
   static std::string text;
   std::ostringstream s;
-  if (page) s << page->frames << ' ' << page->scriptMs << ' ' << page->worstMs;
+  if (page) {
+    std::vector<float> sorted = page->spanMs;
+    std::sort(sorted.begin(), sorted.end());
+    using tapway::web::percentile;
+    s << page->frames << ' ' << page->scriptMs << ' ' << percentile(sorted, 0.5) << ' ' << percentile(sorted, 0.95)
+      << ' ' << percentile(sorted, 0.99) << ' ' << (sorted.empty() ? 0.0 : sorted.back()) << ' '
+      << page->game.engine->time().unscaledTime;
+  }
   text = s.str();
   return text.c_str();
 }

@@ -33,8 +33,15 @@ struct PageGame {
   eng::Engine* engine = nullptr;
   std::function<bool()> step;          // one frame; false when the game ends
   std::function<void()> restartClock;  // back from a pause: the time away is no frame time
-  std::function<void(bool)> autoplay;  // the play-testing bot on or off
-  std::function<void()> end;           // takes the game down, saving what is unsaved
+  // The play-testing bot on or off. While it plays, every frame is
+  // `botFrame` seconds of game time, and the page runs as many of them in
+  // an animation frame as the browser's clock has gone on (a few at most,
+  // drawing the last), so the bot decides at the same moments whatever the
+  // browser's frame rate; a browser too slow for that slows the game down.
+  std::function<void(bool)> autoplay;
+  bool autoplayOn = false;  // at the start
+  double botFrame = 0;
+  std::function<void()> end;  // takes the game down, saving what is unsaved
 };
 
 // Hands the game to the page: from now on one frame per animation frame.

@@ -3,12 +3,14 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "engine/Resources.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/MixerLibrary.h"
+#include "engine/audio/OggVorbis.h"
 
 namespace eng {
 namespace {
@@ -83,13 +85,17 @@ void AudioClip::attachChunk(Mix_Chunk* chunk, std::shared_ptr<void> device) {
 }
 
 std::shared_ptr<const AudioClip> loadAudioClip(Resources& resources, const std::string& path, AudioSystem& audio) {
-  const std::string file = path + ".wav";
-  const auto full = resources.file(path, ".wav");  // refuses paths that leave the assets folder
+  // A bundle may carry the sound as Ogg Vorbis in place of WAV (the web
+  // page's does); the mixer decodes either.
+  auto full = resources.file(path, ".wav");  // refuses paths that leave the assets folder
+  const bool ogg = !std::filesystem::exists(full) && std::filesystem::exists(resources.file(path, ".ogg"));
+  if (ogg) full = resources.file(path, ".ogg");
+  const std::string file = path + (ogg ? ".ogg" : ".wav");
   std::ifstream in(full, std::ios::binary);
-  if (!in) throw DataError(file + ": no such sound file");
+  if (!in) throw DataError(path + ".wav: no such sound file");
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const WavHeader h = readWavHeader(bytes, file);
-  auto clip = std::make_shared<AudioClip>(path, h.seconds());
+  const double seconds = ogg ? readOggVorbisHeader(bytes, file).seconds() : readWavHeader(bytes, file).seconds();
+  auto clip = std::make_shared<AudioClip>(path, seconds);
   if (audio.hasDevice()) {
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     Mix_Chunk* chunk = rw ? MixerLibrary::loaded()->loadWavRw(rw, 1) : nullptr;

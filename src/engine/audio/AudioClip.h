@@ -1,7 +1,8 @@
 #pragma once
 // Sound clips: the game's effects are short WAV files under assets/Sounds/.
 //
-// Resource path "Sounds/diamond" is the file assets/Sounds/diamond.wav. The
+// Resource path "Sounds/diamond" is the file assets/Sounds/diamond.wav (or,
+// where there is none, diamond.ogg: see OggVorbis.h). The
 // clip's length always comes from the file's own header (the data size over
 // the frame size and rate), so a window session and a headless run agree on
 // how long every sound lasts. With an audio device open the samples are also
