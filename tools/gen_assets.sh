@@ -8,9 +8,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-python3 tools/gen_sounds.py
-python3 tools/gen_art.py
-python3 tools/gen_levels.py
-python3 tools/gen_characters.py
-python3 tools/gen_snail.py
-python3 tools/gen_scenes.py
+# The art draws the web page's icons with matplotlib (tools/setup.sh installs
+# Debian's): a python3 found first on PATH without it gives way to Debian's.
+py=python3
+if ! python3 -c 'import matplotlib' >/dev/null 2>&1 && [ -x /usr/bin/python3 ]; then py=/usr/bin/python3; fi
+
+"$py" tools/gen_sounds.py
+"$py" tools/gen_art.py
+"$py" tools/gen_levels.py
+"$py" tools/gen_characters.py
+"$py" tools/gen_snail.py
+"$py" tools/gen_scenes.py
