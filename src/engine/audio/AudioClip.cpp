@@ -3,8 +3,10 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <optional>
 
 #include "engine/Resources.h"
 #include "engine/audio/AudioSystem.h"
@@ -25,33 +27,40 @@ constexpr int kExtensible = 0xFFFE;  // the real encoding is in the sub-format
 
 }  // namespace
 
-WavHeader readWavHeader(std::string_view b, const std::string& file) {
+WavHeader readWavHeader(const WavBytes& read, std::uint64_t fileBytes, const std::string& file) {
   auto fail = [&](const std::string& why) -> DataError { return DataError(file + ": " + why); };
-  if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE") throw fail("not a RIFF/WAVE file");
+  const std::string riff = read(0, 12);
+  if (riff.size() < 12 || riff.substr(0, 4) != "RIFF" || riff.substr(8, 4) != "WAVE")
+    throw fail("not a RIFF/WAVE file");
   WavHeader h;
   bool haveFmt = false, haveData = false;
   // Walk the chunk list rather than assume a 44-byte header: editors add
-  // LIST and fact chunks before or after the samples.
-  for (std::size_t at = 12; at + 8 <= b.size();) {
-    const std::string_view id = b.substr(at, 4);
-    const std::uint64_t size = le(b, at + 4, 4);
-    const std::size_t body = at + 8;
+  // LIST and fact chunks before or after the samples. Only chunk heads and
+  // the fmt chunk are read; the samples are skipped over.
+  for (std::uint64_t at = 12; at + 8 <= fileBytes;) {
+    const std::string head = read(at, 8);
+    if (head.size() < 8) break;
+    const std::string_view id = std::string_view(head).substr(0, 4);
+    const std::uint64_t size = le(head, 4, 4);
+    const std::uint64_t body = at + 8;
     if (id == "fmt ") {
-      if (size < 16 || body + 16 > b.size()) throw fail("fmt chunk is too short");
-      h.encoding = static_cast<int>(le(b, body, 2));
-      h.channels = static_cast<int>(le(b, body + 2, 2));
-      h.sampleRate = static_cast<int>(le(b, body + 4, 4));
-      h.frameBytes = static_cast<int>(le(b, body + 12, 2));
-      h.bitsPerSample = static_cast<int>(le(b, body + 14, 2));
+      if (size < 16 || body + 16 > fileBytes) throw fail("fmt chunk is too short");
+      const std::string f = read(body, static_cast<std::size_t>(std::min<std::uint64_t>(size, 40)));
+      if (f.size() < 16) throw fail("fmt chunk is too short");
+      h.encoding = static_cast<int>(le(f, 0, 2));
+      h.channels = static_cast<int>(le(f, 2, 2));
+      h.sampleRate = static_cast<int>(le(f, 4, 4));
+      h.frameBytes = static_cast<int>(le(f, 12, 2));
+      h.bitsPerSample = static_cast<int>(le(f, 14, 2));
       if (h.encoding == kExtensible) {
-        if (size < 40 || body + 26 > b.size()) throw fail("fmt chunk is too short for its extensible format");
-        h.encoding = static_cast<int>(le(b, body + 24, 2));
+        if (size < 40 || f.size() < 26) throw fail("fmt chunk is too short for its extensible format");
+        h.encoding = static_cast<int>(le(f, 24, 2));
       }
       haveFmt = true;
     } else if (id == "data") {
-      if (body + size > b.size())
+      if (body + size > fileBytes)
         throw fail("data chunk runs past the end of the file (" + std::to_string(size) + " bytes declared, " +
-                   std::to_string(b.size() - body) + " present)");
+                   std::to_string(fileBytes - body) + " present)");
       h.dataBytes = size;
       haveData = true;
     }
@@ -69,6 +78,14 @@ WavHeader readWavHeader(std::string_view b, const std::string& file) {
   return h;
 }
 
+WavHeader readWavHeader(std::string_view b, const std::string& file) {
+  return readWavHeader(
+      [b](std::uint64_t at, std::size_t n) {
+        return at >= b.size() ? std::string() : std::string(b.substr(static_cast<std::size_t>(at), n));
+      },
+      b.size(), file);
+}
+
 AudioClip::AudioClip(std::string name, double lengthSeconds) : name_(std::move(name)), length_(lengthSeconds) {}
 
 // A clip holds samples only when a device was opened, so the mixer is loaded.
@@ -82,20 +99,69 @@ void AudioClip::attachChunk(Mix_Chunk* chunk, std::shared_ptr<void> device) {
   device_ = std::move(device);
 }
 
+namespace {
+
+// The sound file of a resource path: a WAV file, or else one in a format
+// only the mixer decodes (an Ogg Vorbis file, as a smaller bundle may carry).
+std::filesystem::path soundFile(Resources& resources, const std::string& path, std::string& file) {
+  for (const char* ext : {".wav", ".ogg"}) {
+    if (resources.exists(path, ext)) {
+      file = path + ext;
+      return resources.file(path, ext);
+    }
+  }
+  resources.file(path, ".wav");  // refuses paths that leave the assets folder
+  file = path + ".wav";
+  throw DataError(file + ": no such sound file");
+}
+
+// Seconds of sound in samples the mixer decoded, in the format it opened.
+double decodedSeconds(const Mix_Chunk& chunk) {
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  if (!MixerLibrary::loaded()->querySpec(&rate, &format, &channels) || rate <= 0 || channels <= 0) return 0;
+  const int frameBytes = channels * static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8);
+  return static_cast<double>(chunk.alen / static_cast<Uint32>(frameBytes)) / rate;
+}
+
+}  // namespace
+
 std::shared_ptr<const AudioClip> loadAudioClip(Resources& resources, const std::string& path, AudioSystem& audio) {
-  const std::string file = path + ".wav";
-  const auto full = resources.file(path, ".wav");  // refuses paths that leave the assets folder
+  std::string file;
+  const auto full = soundFile(resources, path, file);
   std::ifstream in(full, std::ios::binary);
   if (!in) throw DataError(file + ": no such sound file");
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const WavHeader h = readWavHeader(bytes, file);
-  auto clip = std::make_shared<AudioClip>(path, h.seconds());
-  if (audio.hasDevice()) {
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    Mix_Chunk* chunk = rw ? MixerLibrary::loaded()->loadWavRw(rw, 1) : nullptr;
-    if (!chunk) throw DataError(file + ": the mixer cannot decode it: " + Mix_GetError());
-    clip->attachChunk(chunk, audio.device());
+  in.seekg(0, std::ios::end);
+  const std::uint64_t size = static_cast<std::uint64_t>(std::max<std::streamoff>(0, in.tellg()));
+  const bool wav = full.extension() == ".wav";
+  if (!audio.hasDevice()) {
+    // Silent: only the length is needed, and a WAV file's header gives it
+    // from a few small reads, whatever the size of its samples.
+    if (!wav) throw DataError(file + ": the length of a sound that is not a WAV file needs the mixer");
+    const WavHeader h = readWavHeader(
+        [&in](std::uint64_t at, std::size_t n) {
+          std::string piece(n, '\0');
+          in.clear();
+          in.seekg(static_cast<std::streamoff>(at));
+          in.read(piece.data(), static_cast<std::streamsize>(n));
+          piece.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
+          return piece;
+        },
+        size, file);
+    return std::make_shared<AudioClip>(path, h.seconds());
   }
+  // With a device: the whole file in one read, decoded once by the mixer.
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (static_cast<std::uint64_t>(in.gcount()) != size) throw DataError(file + ": could not be read whole");
+  std::optional<double> seconds;
+  if (wav) seconds = readWavHeader(bytes, file).seconds();
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  Mix_Chunk* chunk = rw ? MixerLibrary::loaded()->loadWavRw(rw, 1) : nullptr;
+  if (!chunk) throw DataError(file + ": the mixer cannot decode it: " + Mix_GetError());
+  auto clip = std::make_shared<AudioClip>(path, seconds ? *seconds : decodedSeconds(*chunk));
+  clip->attachChunk(chunk, audio.device());
   return clip;
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // Sound clips: the game's effects are short WAV files under assets/Sounds/.
 //
-// Resource path "Sounds/diamond" is the file assets/Sounds/diamond.wav. The
-// clip's length always comes from the file's own header (the data size over
-// the frame size and rate), so a window session and a headless run agree on
-// how long every sound lasts. With an audio device open the samples are also
-// decoded for the mixer; without one only the header is read.
+// Resource path "Sounds/diamond" is the file assets/Sounds/diamond.wav (or,
+// failing that, diamond.ogg: any format the mixer decodes). A WAV clip's
+// length always comes from the file's own header (the data size over the
+// frame size and rate), so a window session and a headless run agree on how
+// long every sound lasts. With an audio device open the file is read whole
+// and decoded once for the mixer (the length of a file that is not WAV comes
+// from its decoded samples); without one only the header is read, in a few
+// small pieces, and nothing audible is kept.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +41,11 @@ struct WavHeader {
 // sound is accepted (its length follows from the sizes alone). Throws
 // DataError starting with `file`.
 WavHeader readWavHeader(std::string_view bytes, const std::string& file);
+// The same, reading the file piece by piece: `read(at, n)` gives up to n
+// bytes from offset `at` of a file of `fileBytes` bytes. Only the chunk
+// heads and the fmt chunk are asked for.
+using WavBytes = std::function<std::string(std::uint64_t at, std::size_t n)>;
+WavHeader readWavHeader(const WavBytes& read, std::uint64_t fileBytes, const std::string& file);
 
 struct AudioClip {
  public:

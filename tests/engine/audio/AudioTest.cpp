@@ -138,6 +138,14 @@ TEST_F(AudioTest, ClipLengthComesFromTheHeaderAndBadFilesAreRefusedByName) {
     EXPECT_THAT(e.what(), HasSubstr("Sounds/missing.wav"));
   }
   EXPECT_THROW(engine->resources().get<AudioClip>("../outside"), eng::DataError);
+  // Headless, a sound that is not WAV cannot be measured without decoding it.
+  dir.write("Sounds/other.ogg", "OggS");
+  try {
+    engine->resources().get<AudioClip>("Sounds/other");
+    ADD_FAILURE() << "an Ogg file was measured headless";
+  } catch (const eng::DataError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("Sounds/other.ogg"));
+  }
 }
 
 TEST(AudioClipTest, GameSoundLengthAgreesWithSdlsOwnDecoder) {
@@ -405,6 +413,13 @@ TEST(AudioDeviceTest, MixerChannelsFollowSourcesOnTheDummyDriver) {
     auto tap = e.resources().get<AudioClip>("Sounds/tap");
     ASSERT_NE(tap->chunk(), nullptr);
     EXPECT_NEAR(tap->length(), 0.5, 1e-9);
+    // A sound in another format the mixer reads (a bundle may carry Ogg
+    // files; the mixer goes by the contents): found under its own extension,
+    // its length taken from the decoded samples.
+    dir.write("Sounds/ring.ogg", wav(0.25));
+    auto ring = e.resources().get<AudioClip>("Sounds/ring");
+    ASSERT_NE(ring->chunk(), nullptr);
+    EXPECT_NEAR(ring->length(), 0.25, 0.01);
 
     s->setVolume(0.5f);
     s->playOneShot(tap, 0.8f);
