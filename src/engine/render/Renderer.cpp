@@ -283,7 +283,6 @@ void Renderer::drawFrame() {
 void Renderer::drawWorld(Camera& camera) {
   const CameraView view = camera.view();
   const float ppu = view.pixelsPerUnit;
-  const auto& cull = camera.layerCullDistances();
   const Rect screen{0, 0, kLogicalWidth, kLogicalHeight};
 
   auto& items = impl_->items;
@@ -294,13 +293,9 @@ void Renderer::drawWorld(Camera& camera) {
     const Object& o = sr->object();
     if (!o.activeInHierarchy()) continue;
     const Vec3 pos = o.position();
-    const int layer = o.layer();
-    if (isLayer(layer)) {
-      float limit = cull[static_cast<std::size_t>(layer)];
-      if (limit > 0 && std::abs(pos.z - view.position.z) > limit) {
-        ++stats_.spritesCulled;
-        continue;
-      }
+    if (view.culls(o.layer(), pos.z)) {
+      ++stats_.spritesCulled;
+      continue;
     }
     // Sprite units -> world -> camera -> logical pixels, as one affine map.
     const Quat q = view.inverseRotation * o.rotation();
