@@ -12,7 +12,9 @@
 // the main camera's background colour, draw the sprites the camera sees in
 // sortingOrder (ties by creation), then the overlay (the UI) on top. With a window
 // the engine draws a frame every frame; headless runs draw one only when a
-// frame is captured.
+// frame is captured. A window draws sprites as pictures from an atlas, one
+// textured quad each (SpriteAtlas.h); the offscreen image draws their
+// shapes, so headless captures stay exact.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -25,6 +27,7 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace eng {
 
@@ -126,6 +129,8 @@ class Renderer final : public ScreenPainter {
   void drawFrame();
   void drawWorld(Camera& camera);
   void flush();
+  // Flushes the batch when it draws from another texture (null: none).
+  void useBatch(SDL_Texture* texture);
 
   Engine& engine_;
   std::unique_ptr<Impl> impl_;
