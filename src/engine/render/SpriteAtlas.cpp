@@ -11,9 +11,13 @@
 namespace eng {
 namespace {
 
-// A page is 1024 x 1024 pixels (4 MiB): the game's sprites at a laptop's
-// scale fit in one or two. A picture bigger than a page is drawn smaller.
-constexpr int kPageSize = 1024;
+// A page is 512 x 512 pixels (1 MiB): most of the game's sprites share a
+// few; a picture bigger than a quarter page gets a texture of its own size
+// (up to kLargest on a side, bigger ones are drawn smaller), so no page
+// holds mostly nothing.
+constexpr int kPageSize = 512;
+constexpr int kOwnPage = kPageSize / 2;
+constexpr int kLargest = 2048;
 // Transparent pixels around every picture, so that filtering at its edge
 // never reaches a neighbour.
 constexpr int kPad = 2;
@@ -68,26 +72,38 @@ void SpriteAtlas::setScale(SDL_Renderer* renderer, float displayScale) {
   displayScale_ = displayScale;
 }
 
+bool SpriteAtlas::addPage(int w, int h) {
+  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!t) {
+    log::warning(std::string("no sprite atlas page: ") + SDL_GetError());
+    return false;
+  }
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  // Pictures are drawn at about the size they were made at.
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+  pages_.push_back({t, w, h, 0, 0, 0});
+  return true;
+}
+
 bool SpriteAtlas::place(int w, int h, std::size_t& page, int& x, int& y) {
+  x = y = 0;
+  if (w > kOwnPage || h > kOwnPage) {
+    if (!addPage(w, h)) return false;
+    Page& p = pages_.back();
+    p.shelfY = h;  // full
+    page = pages_.size() - 1;
+    return true;
+  }
   for (std::size_t i = 0; i <= pages_.size(); ++i) {
-    if (i == pages_.size()) {
-      SDL_Texture* t =
-          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kPageSize, kPageSize);
-      if (!t) {
-        log::warning(std::string("no sprite atlas page: ") + SDL_GetError());
-        return false;
-      }
-      SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
-      pages_.push_back({t, 0, 0, 0});
-    }
+    if (i == pages_.size() && !addPage(kPageSize, kPageSize)) return false;
     Page& p = pages_[i];
-    if (p.shelfX + w > kPageSize) {  // the next shelf
+    if (p.w != kPageSize) continue;  // a picture's own
+    if (p.shelfX + w > p.w) {  // the next shelf
       p.shelfY += p.shelfH;
       p.shelfX = 0;
       p.shelfH = 0;
     }
-    if (p.shelfY + h > kPageSize) continue;
+    if (p.shelfY + h > p.h) continue;
     page = i;
     x = p.shelfX;
     y = p.shelfY;
@@ -120,7 +136,7 @@ const SpriteAtlas::Entry* SpriteAtlas::find(const Sprite& sprite, float pixelsPe
 bool SpriteAtlas::make(const Sprite& sprite, float logicalPixelsPerUnit, Entry& e) {
   const Vec2 size = sprite.boundsMax - sprite.boundsMin;
   float ppu = logicalPixelsPerUnit * displayScale_;
-  const float room = kPageSize - 2 * kPad;
+  const float room = kLargest - 2 * kPad;
   if (size.x * ppu > room) ppu = room / size.x;
   if (size.y * ppu > room) ppu = room / size.y;
   const int w = static_cast<int>(std::ceil(size.x * ppu)) + 2 * kPad;
@@ -159,10 +175,11 @@ bool SpriteAtlas::make(const Sprite& sprite, float logicalPixelsPerUnit, Entry& 
 
   e.pixelsPerUnit = logicalPixelsPerUnit;
   e.page = pages_[page].texture;
-  e.u0 = static_cast<float>(px) / kPageSize;
-  e.v0 = static_cast<float>(py) / kPageSize;
-  e.u1 = static_cast<float>(px + w) / kPageSize;
-  e.v1 = static_cast<float>(py + h) / kPageSize;
+  const float pw = static_cast<float>(pages_[page].w), ph = static_cast<float>(pages_[page].h);
+  e.u0 = static_cast<float>(px) / pw;
+  e.v0 = static_cast<float>(py) / ph;
+  e.u1 = static_cast<float>(px + w) / pw;
+  e.v1 = static_cast<float>(py + h) / ph;
   e.lo = {lo.x, lo.y - static_cast<float>(h) / ppu};
   e.hi = {lo.x + static_cast<float>(w) / ppu, lo.y};
   return true;

@@ -55,8 +55,10 @@ class SpriteAtlas {
  private:
   struct Page {
     SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
     int shelfX = 0, shelfY = 0, shelfH = 0;  // the shelf being filled
   };
+  bool addPage(int w, int h);
   bool place(int w, int h, std::size_t& page, int& x, int& y);
   bool make(const Sprite& sprite, float logicalPixelsPerUnit, Entry& e);
 
