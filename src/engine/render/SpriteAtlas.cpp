@@ -153,7 +153,11 @@ bool SpriteAtlas::make(const Sprite& sprite, float logicalPixelsPerUnit, Entry& 
     return false;
   }
   SDL_FillRect(s, nullptr, 0);
-  SDL_SetRenderDrawBlendMode(raster, SDL_BLENDMODE_BLEND);
+  // Opaque shapes cover what is below them whether blended or not, and the
+  // software renderer fills unblended triangles several times faster.
+  const bool opaque =
+      std::all_of(sprite.colors.begin(), sprite.colors.end(), [](const Color& c) { return c.a >= 1.0f; });
+  SDL_SetRenderDrawBlendMode(raster, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   // Sprite units (y up) to the picture's pixels (y down), margin included.
   const Vec2 lo{sprite.boundsMin.x - kPad / ppu, sprite.boundsMax.y + kPad / ppu};
   std::vector<SDL_Vertex> v(sprite.vertices.size());
