@@ -449,13 +449,16 @@ void Renderer::useBatch(SDL_Texture* texture) {
 void Renderer::fillRect(const Rect& r, Color color) {
   if (!(color.a > 0)) return;
   Impl& im = *impl_;
-  useBatch(nullptr);
+  // A window fills from the atlas's white block, in the sprites' batch.
+  const SpriteAtlas::Entry* white = im.window ? im.atlas.white() : nullptr;
+  useBatch(white ? white->page : nullptr);
+  const SDL_FPoint uv = white ? SDL_FPoint{white->u0, white->v0} : SDL_FPoint{0, 0};
   const SDL_Color c = sdlColor(color);
   const int base = static_cast<int>(im.vertices.size());
-  im.vertices.push_back({{r.x, r.y}, c, {0, 0}});
-  im.vertices.push_back({{r.x + r.w, r.y}, c, {0, 0}});
-  im.vertices.push_back({{r.x + r.w, r.y + r.h}, c, {0, 0}});
-  im.vertices.push_back({{r.x, r.y + r.h}, c, {0, 0}});
+  im.vertices.push_back({{r.x, r.y}, c, uv});
+  im.vertices.push_back({{r.x + r.w, r.y}, c, uv});
+  im.vertices.push_back({{r.x + r.w, r.y + r.h}, c, uv});
+  im.vertices.push_back({{r.x, r.y + r.h}, c, uv});
   for (int i : {0, 1, 2, 0, 2, 3}) im.indices.push_back(base + i);
 }
 

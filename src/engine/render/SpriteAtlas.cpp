@@ -63,6 +63,26 @@ void SpriteAtlas::clear() {
   for (Page& p : pages_) SDL_DestroyTexture(p.texture);
   pages_.clear();
   entries_.clear();
+  white_ = {};
+}
+
+const SpriteAtlas::Entry* SpriteAtlas::white() {
+  if (white_.page) return &white_;
+  if (!renderer_) return nullptr;
+  constexpr int kSide = 4;
+  std::size_t page = 0;
+  int x = 0, y = 0;
+  if (!place(kSide, kSide, page, x, y)) return nullptr;
+  const std::vector<std::uint32_t> pixels(kSide * kSide, 0xffffffffu);
+  const SDL_Rect at{x, y, kSide, kSide};
+  if (SDL_UpdateTexture(pages_[page].texture, &at, pixels.data(), kSide * 4) != 0) return nullptr;
+  // Every corner samples the block's middle.
+  const float u = (static_cast<float>(x) + kSide * 0.5f) / static_cast<float>(pages_[page].w);
+  const float v = (static_cast<float>(y) + kSide * 0.5f) / static_cast<float>(pages_[page].h);
+  white_.page = pages_[page].texture;
+  white_.u0 = white_.u1 = u;
+  white_.v0 = white_.v1 = v;
+  return &white_;
 }
 
 void SpriteAtlas::setScale(SDL_Renderer* renderer, float displayScale) {

@@ -47,6 +47,10 @@ class SpriteAtlas {
   // per sprite unit, rasterised on first use; null when it has no shapes or
   // it could not be made (the caller draws the shapes then).
   const Entry* find(const Sprite& sprite, float pixelsPerUnit);
+  // A small white block on a page: fills drawn from it (tinted by the vertex
+  // colour) share the sprites' batch and the driver's one way of drawing
+  // textured triangles. Null when no page could be made.
+  const Entry* white();
   // Frees every page (the renderer they were made on is going).
   void clear();
 
@@ -66,6 +70,7 @@ class SpriteAtlas {
   float displayScale_ = 0;
   std::vector<Page> pages_;
   std::unordered_map<std::uint64_t, Entry> entries_;  // by Sprite::serial
+  Entry white_;
 };
 
 }  // namespace eng
