@@ -67,6 +67,7 @@ struct Renderer::Impl {
   SDL_Surface* offscreen = nullptr;  // the headless target (owned)
   bool fullScreen = false;
   bool shown = false;  // a frame reached the window
+  std::uint64_t windowFrames = 0;  // frames drawn into the window attached now
 
   // One batch of triangles, all untextured or all from one texture (an atlas
   // page), handed to SDL in one call; the buffers keep their capacity from
@@ -195,6 +196,7 @@ void Renderer::attachWindow(SDL_Window* window, SDL_Renderer* renderer) {
   releaseTarget();
   impl_->window = window;
   impl_->sdl = renderer;
+  impl_->windowFrames = 0;
   SDL_RenderSetLogicalSize(renderer, kLogicalWidth, kLogicalHeight);
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
   if (impl_->fullScreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -260,6 +262,8 @@ void Renderer::drawFrame() {
     SDL_GetRendererOutputSize(im.sdl, &outW, &outH);
     lb = Letterbox::fit(outW, outH);
     im.atlas.setScale(im.sdl, lb.scale);
+    // None for the window's first frame, then about a screen's worth a frame.
+    im.atlas.allowPixels(++im.windowFrames > 1 ? static_cast<long>(outW) * outH : 0);
   }
 
   Camera* camera = Camera::main(engine_.scene());
@@ -297,6 +301,7 @@ void Renderer::drawFrame() {
     if (freed) ++im.epoch;
   }
   stats_.textCached = im.texts.size();
+  stats_.picturePages = im.atlas.pages();
 }
 
 void Renderer::drawWorld(Camera& camera) {

@@ -100,6 +100,7 @@ class Renderer final : public ScreenPainter {
     int spritesCulled = 0;           // in the last frame: off screen or beyond their layer's distance
     std::uint64_t textRendered = 0;  // text textures made, ever
     std::size_t textCached = 0;      // text textures held now
+    std::size_t picturePages = 0;    // sprite atlas pages held now (a window only)
   };
   const Stats& stats() const { return stats_; }
 

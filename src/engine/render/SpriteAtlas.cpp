@@ -141,6 +141,17 @@ const SpriteAtlas::Entry* SpriteAtlas::find(const Sprite& sprite, float pixelsPe
   auto it = entries_.find(sprite.serial);
   if (it != entries_.end() && (!it->second.page || it->second.pixelsPerUnit >= wanted))
     return it->second.page ? &it->second : nullptr;
+  const Entry* had = it != entries_.end() && it->second.page ? &it->second : nullptr;
+  {
+    // Its turn: within this frame's allowance, or the first of the frame.
+    const Vec2 size = sprite.boundsMax - sprite.boundsMin;
+    const float side = wanted * displayScale_;
+    const long pixels = static_cast<long>(std::min(size.x * side, static_cast<float>(kLargest)) *
+                                          std::min(size.y * side, static_cast<float>(kLargest)));
+    if (pixels > budget_ && (madeSinceAllow_ || budget_ <= 0)) return had;
+    budget_ -= pixels;
+    madeSinceAllow_ = true;
+  }
   if (it == entries_.end()) it = entries_.emplace(sprite.serial, Entry{}).first;
   Entry& e = it->second;
   if (e.page) {

@@ -43,9 +43,19 @@ class SpriteAtlas {
   // The window's pixels per logical pixel (the display's scale). A change
   // frees every page.
   void setScale(SDL_Renderer* renderer, float displayScale);
+  // How many pixels of pictures may be made until the next call: making
+  // them is spread over frames (a sprite waiting for its picture is drawn
+  // as shapes meanwhile), so the first frame a player waits for costs what
+  // it did without the atlas. One picture is always allowed when nothing
+  // else was made since the call, so every sprite gets one in the end.
+  void allowPixels(long pixels) {
+    budget_ = pixels;
+    madeSinceAllow_ = false;
+  }
   // The sprite's picture for drawing it at `pixelsPerUnit` logical pixels
-  // per sprite unit, rasterised on first use; null when it has no shapes or
-  // it could not be made (the caller draws the shapes then).
+  // per sprite unit, rasterised on first use; null when it has no shapes,
+  // it could not be made or it waits for its turn (the caller draws the
+  // shapes then).
   const Entry* find(const Sprite& sprite, float pixelsPerUnit);
   // A small white block on a page: fills drawn from it (tinted by the vertex
   // colour) share the sprites' batch and the driver's one way of drawing
@@ -68,6 +78,8 @@ class SpriteAtlas {
 
   SDL_Renderer* renderer_ = nullptr;
   float displayScale_ = 0;
+  long budget_ = 0;
+  bool madeSinceAllow_ = false;
   std::vector<Page> pages_;
   std::unordered_map<std::uint64_t, Entry> entries_;  // by Sprite::serial
   Entry white_;

@@ -344,7 +344,13 @@ TEST_F(RenderTest, AWindowDrawsSpritesAsPicturesThatMatchTheirShapes) {
   SDL_Renderer* target = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
   ASSERT_NE(target, nullptr) << SDL_GetError();
   renderer().attachWindow(window, target);
-  renderer().captureFrame();  // the ball's first picture, tiny
+  // The window's first frame draws shapes (pictures are made from the
+  // next one on, a screenful at most a frame); the second makes the ball's
+  // picture while it is tiny.
+  renderer().captureFrame();
+  EXPECT_EQ(renderer().stats().picturePages, 0u);
+  renderer().captureFrame();
+  EXPECT_GT(renderer().stats().picturePages, 0u);
   ball.setLocalScale({3, 3, 1});
   const eng::FrameImage shown = renderer().captureFrame();
   renderer().detachWindow();
