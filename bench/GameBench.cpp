@@ -99,4 +99,18 @@ void BM_LoadGameScene(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadGameScene)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The title scene read and built the same way: the yardstick for how long
+// pressing Play may take (argument as above).
+void BM_LoadTitleScene(benchmark::State& state) {
+  base::log::setLevel(base::LogLevel::Error);
+  auto e = gameEngine();
+  const bool cold = state.range(0) != 0;
+  for (auto _ : state) {
+    if (cold) e->resources().clearCache();
+    e->loadSceneNow("Menu");
+  }
+  state.counters["objects"] = static_cast<double>(e->scene().objectCount());
+}
+BENCHMARK(BM_LoadTitleScene)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

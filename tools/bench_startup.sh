@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The game's start against a bare SDL2 window, timed side by side under a
 # virtual display (software drawing): start to the first presented frame and
-# peak resident memory. Targets: at most 1.25 times the bare program's time,
-# and within 10 MiB of its memory.
+# peak resident memory. Targets: at most 1.10 times the bare program's time,
+# and within 10 MiB of its memory. Then what a frame in a window costs the
+# processor against the bare program clearing and presenting (target: at
+# most 2 times).
 #   tools/bench_startup.sh [extra Google Benchmark flags]
 #   TAPWAY_BENCH_GAME=path/to/other/tapway tools/bench_startup.sh   (another build)
 set -euo pipefail
@@ -10,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 tools/setup.sh >/dev/null
 cmake --preset default >/dev/null
-cmake --build --preset default -j 8 --target tapway bare_window tapway_startup_bench >/dev/null
+cmake --build --preset default -j 4 --target tapway bare_window tapway_startup_bench >/dev/null
 
 bench=build/default/tapway_startup_bench
 out=$(mktemp)
@@ -38,10 +40,17 @@ import json, sys
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if "ratio" not in b:
         continue
+    if "game_frame_ms" in b:
+        print("a frame in a window, processor time:")
+        print(f"  game {b['game_frame_ms']:.2f} ms, bare {b['bare_frame_ms']:.2f} ms, "
+              f"ratio {b['ratio']:.2f} (target <= 2)")
+        print(f"  peak resident memory: game {b['game_MiB']:.1f} MiB, bare {b['bare_MiB']:.1f} MiB, "
+              f"{b['extra_MiB']:.1f} MiB more (target <= 10)")
+        continue
     what = "a bare program that also draws" if b["name"].find("bare_draws:1") >= 0 else "the bare program"
     print(f"against {what}:")
     print(f"  start to first frame: game {b['game_ms']:.1f} ms, bare {b['bare_ms']:.1f} ms, "
-          f"ratio {b['ratio']:.2f} (target <= 1.25)")
+          f"ratio {b['ratio']:.2f} (target <= 1.10)")
     print(f"  peak resident memory: game {b['game_MiB']:.1f} MiB, bare {b['bare_MiB']:.1f} MiB, "
           f"{b['extra_MiB']:.1f} MiB more (target <= 10)")
 PY

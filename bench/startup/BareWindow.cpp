@@ -7,13 +7,23 @@
 // a graphics driver that draws in software compiles its shaders on the
 // first thing drawn (a cleared frame needs none), which any program that
 // shows a picture pays in time and memory.
+//
+// `--frames N` clears and presents N frames, 60 a second, before it exits:
+// the yardstick for what a frame of the game costs.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv) {
-  const bool draw = argc > 1 && std::strcmp(argv[1], "--draw") == 0;
+  bool draw = false;
+  int frames = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--draw") == 0) draw = true;
+    if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::max(1, std::atoi(argv[++i]));
+  }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "bare_window: no video: %s\n", SDL_GetError());
@@ -65,6 +75,16 @@ int main(int argc, char** argv) {
   }
   SDL_RenderPresent(renderer);
   std::fputs("first frame shown\n", stderr);
+  for (int f = 1; f < frames; ++f) {
+    const Uint32 due = SDL_GetTicks() + 16;
+    while (SDL_PollEvent(&e)) {
+    }
+    SDL_SetRenderDrawColor(renderer, 30, 30, 60, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
+    const Uint32 now = SDL_GetTicks();
+    if (now < due) SDL_Delay(due - now);
+  }
 
   if (audio) SDL_CloseAudioDevice(audio);
   SDL_DestroyRenderer(renderer);

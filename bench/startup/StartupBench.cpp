@@ -34,6 +34,7 @@ struct Run {
   double firstFrame = 0;  // seconds from spawn to the first presented frame
   double exit = 0;        // seconds from spawn to exit
   double peakMiB = 0;
+  double cpu = 0;  // seconds of processor time, user and system, all threads
   bool ok = false;
 };
 
@@ -83,6 +84,8 @@ Run spawnAndWait(const std::vector<std::string>& argv) {
   if (wait4(pid, &status, 0, &usage) == pid) {
     r.exit = since();
     r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+    auto seconds = [](timeval t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    r.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     r.ok = shown && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   return r;
@@ -164,5 +167,54 @@ BENCHMARK(BM_StartToFirstFrame)
     ->UseManualTime()
     ->Iterations(31)
     ->Unit(benchmark::kMillisecond);
+
+// What a frame in a window costs the processor: the game showing its
+// level map (`--scene Game`, sprites, texts and the map's pages) against
+// the bare program clearing and presenting, each run for a short and a long
+// stretch of frames in the same round, so that what the start costs drops
+// out: (cpu(long) - cpu(short)) / the frames between. Needs a display, as
+// above.
+void BM_WindowedFrameCpu(benchmark::State& state) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    state.SkipWithError("no display (run tools/bench_startup.sh)");
+    return;
+  }
+  constexpr int kShort = 30, kLong = 330;
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("tapway-frame-bench-" + std::to_string(getpid()));
+  const char* other = std::getenv("TAPWAY_BENCH_GAME");
+  const std::string binary = other && *other ? other : TAPWAY_BINARY;
+  auto game = [&](int frames) {
+    return std::vector<std::string>{binary,   "--frames",    std::to_string(frames), "--scene", "Game",
+                                    "--verbose", "--data-dir", data.string()};
+  };
+  auto bare = [](int frames) { return std::vector<std::string>{TAPWAY_BARE_WINDOW, "--frames", std::to_string(frames)}; };
+  std::vector<double> gameMs, bareMs, ratios, gameM, bareM;
+  for (auto _ : state) {
+    const Run gs = spawnAndWait(game(kShort)), bs = spawnAndWait(bare(kShort));
+    const Run gl = spawnAndWait(game(kLong)), bl = spawnAndWait(bare(kLong));
+    if (!gs.ok || !gl.ok || !bs.ok || !bl.ok) {
+      state.SkipWithError(!gs.ok || !gl.ok ? "tapway --frames N failed" : "the bare program failed");
+      break;
+    }
+    const double g = (gl.cpu - gs.cpu) / (kLong - kShort), b = (bl.cpu - bs.cpu) / (kLong - kShort);
+    gameMs.push_back(g * 1e3);
+    bareMs.push_back(b * 1e3);
+    ratios.push_back(b > 0 ? g / b : 0);
+    gameM.push_back(gl.peakMiB);
+    bareM.push_back(bl.peakMiB);
+    state.SetIterationTime(g);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(data, ec);
+  if (gameMs.empty()) return;
+  state.counters["game_frame_ms"] = median(gameMs);
+  state.counters["bare_frame_ms"] = median(bareMs);
+  state.counters["ratio"] = median(ratios);
+  state.counters["game_MiB"] = median(gameM);
+  state.counters["bare_MiB"] = median(bareM);
+  state.counters["extra_MiB"] = median(gameM) - median(bareM);
+}
+BENCHMARK(BM_WindowedFrameCpu)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

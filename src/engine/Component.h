@@ -88,6 +88,8 @@ class Component {
   std::uint8_t hooks_ = kUpdate | kFixedUpdate;
   bool started_ = false;
   bool removed_ = false;
+  bool startQueued_ = false;   // waiting in the scene's start queue
+  std::uint64_t startSeq_ = 0;  // order of creation in its scene: starts go by it
   Object* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
 };

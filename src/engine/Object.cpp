@@ -22,6 +22,8 @@ void Object::refreshActive(bool parentActive) {
   if (now != activeInHierarchy_) {
     activeInHierarchy_ = now;
     for (auto& c : components_) Scene::guarded("onActiveChanged", c.get(), [&] { c->onActiveChanged(now); });
+    if (now)
+      for (auto& c : components_) scene_->queueStart(c.get());
   }
   for (Object* ch : children_) ch->refreshActive(activeInHierarchy_);
 }

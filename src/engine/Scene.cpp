@@ -36,9 +36,8 @@ void Scene::attach(Object& o, std::unique_ptr<Component> c, const TypeInfo& type
   c->type_ = &type;
   Component* raw = c.get();
   o.components_.push_back(std::move(c));
-  startQueue_.push_back(raw);
-  updates_.push_back(raw);
-  fixedUpdates_.push_back(raw);
+  raw->startSeq_ = nextStartSeq_++;
+  queueStart(raw);
 }
 
 Component* Scene::addComponent(Object& object, const TypeInfo& type) {
@@ -133,6 +132,9 @@ std::vector<Object*> Scene::build(const std::vector<const ObjectDef*>& defs, Obj
       InstanceContext ic{info.second, this};
       for (const Applier& a : info.first->fields) a(*comp, ic);
     }
+    // A template's override may have woken objects its base built asleep.
+    for (Object* o : created)
+      for (auto& c : o->components_) queueStart(c.get());
   } catch (...) {
     // Leave nothing half-built: the new objects go at once, without hooks.
     std::vector<ObjectRef> refs(created.begin(), created.end());
@@ -244,24 +246,48 @@ std::vector<ObjectRef> Scene::takeMoved() {
   return out;
 }
 
+// The start queue is a min-heap on the order of creation.
+bool Scene::startsLater(const Component* a, const Component* b) { return a->startSeq_ > b->startSeq_; }
+
+void Scene::queueStart(Component* c) {
+  if (c->started_ || c->removed_ || c->startQueued_ || !c->object().activeInHierarchy()) return;
+  c->startQueued_ = true;
+  if (inStarts_ && c->startSeq_ < startCursor_) {
+    startLater_.push_back(c);
+    return;
+  }
+  startQueue_.push_back(c);
+  std::push_heap(startQueue_.begin(), startQueue_.end(), startsLater);
+}
+
 void Scene::runStarts() {
-  bool any = false;
-  for (std::size_t i = 0; i < startQueue_.size(); ++i) {
-    Component* c = startQueue_[i];
-    if (!c || c->removed_) {
-      startQueue_[i] = nullptr;
-      any = true;
-      continue;
-    }
-    if (c->started_ || !c->object().activeInHierarchy()) continue;
+  inStarts_ = true;
+  while (!startQueue_.empty()) {
+    std::pop_heap(startQueue_.begin(), startQueue_.end(), startsLater);
+    Component* c = startQueue_.back();
+    startQueue_.pop_back();
+    c->startQueued_ = false;
+    startCursor_ = c->startSeq_;
+    // One put back to sleep since it was queued is queued again when it
+    // wakes.
+    if (c->started_ || c->removed_ || !c->object().activeInHierarchy()) continue;
+    // Marked before the call: a start that clones more objects queues them,
+    // and this one must not run twice.
     c->started_ = true;
-    // Cleared before the call: a start that clones more objects may grow the
-    // queue, and the entry must not run twice.
-    startQueue_[i] = nullptr;
-    any = true;
+    // Only started components are on the frame's hook lists, kept in order
+    // of creation: sleeping objects that never woke cost a frame nothing.
+    for (auto* list : {&updates_, &fixedUpdates_})
+      list->insert(std::upper_bound(list->begin(), list->end(), c,
+                                    [](const Component* a, const Component* b) { return a->startSeq_ < b->startSeq_; }),
+                   c);
     guarded("start", c, [&] { c->start(); });
   }
-  if (any) startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), nullptr), startQueue_.end());
+  inStarts_ = false;
+  for (Component* c : startLater_) {
+    startQueue_.push_back(c);
+    std::push_heap(startQueue_.begin(), startQueue_.end(), startsLater);
+  }
+  startLater_.clear();
 }
 
 namespace {
@@ -357,6 +383,8 @@ void Scene::flushRemoved() {
   if (graveyard_.empty()) return;
   auto dead = [](Component* c) { return c == nullptr || c->removed_; };
   startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), dead), startQueue_.end());
+  std::make_heap(startQueue_.begin(), startQueue_.end(), startsLater);
+  startLater_.erase(std::remove_if(startLater_.begin(), startLater_.end(), dead), startLater_.end());
   updates_.erase(std::remove_if(updates_.begin(), updates_.end(), dead), updates_.end());
   fixedUpdates_.erase(std::remove_if(fixedUpdates_.begin(), fixedUpdates_.end(), dead), fixedUpdates_.end());
   graveyard_.clear();

@@ -94,12 +94,26 @@ class Scene {
   std::vector<Object*> build(const std::vector<const ObjectDef*>& defs, Object* parent);
   void awakeAll(const std::vector<Object*>& roots);
   void unlinkFromParent(Object* o);
+  // Puts a component that has not started and sits on an active object in
+  // the start queue (once). Called when it is added and when its object
+  // becomes active, so a frame's starts never look at sleeping objects.
+  void queueStart(Component* c);
+  static bool startsLater(const Component* a, const Component* b);
 
   Engine* engine_;
   std::string name_;
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<Object*> roots_;
+  // Components waiting for their start, a heap by creation order (starts
+  // run in that order whatever order the objects woke in).
   std::vector<Component*> startQueue_;
+  // Woken during this frame's starts but made before the one starting now:
+  // they wait for the next frame, as a pass in creation order leaves them.
+  std::vector<Component*> startLater_;
+  bool inStarts_ = false;
+  std::uint64_t startCursor_ = 0;  // creation order of the last one taken in this pass
+  std::uint64_t nextStartSeq_ = 0;
+  // Started components that still have the hook, in order of creation.
   std::vector<Component*> updates_;
   std::vector<Component*> fixedUpdates_;
   std::vector<ObjectRef> destroyQueue_;

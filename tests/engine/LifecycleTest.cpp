@@ -115,6 +115,64 @@ TEST_F(LifecycleTest, InactiveObjectsGetNoCallsAndStartWhenActivated) {
   EXPECT_EQ(journal.joined(), "a.start a.fixed a.update");
 }
 
+// Activates the objects named in `wake` as it starts.
+class Waker : public eng::Component {
+ public:
+  std::vector<std::string> wake;
+  static void describe(eng::TypeBuilder<Waker>&) {}
+  void start() override {
+    if (g_journal) g_journal->lines.push_back("w.start");
+    for (const auto& name : wake) {
+      for (Object* r : object().scene().roots())
+        if (r->name() == name) r->setActive(true);
+    }
+  }
+};
+
+TEST_F(LifecycleTest, ObjectsStartInOrderOfCreationWhateverTheOrderTheyWake) {
+  // Objects a, w, b, c made in that order, a, b and c inactive; w starts in
+  // the first frame and wakes some of them. One made before w that wakes
+  // during that frame's starts waits for the next frame; one made after w
+  // starts in the same frame. Activations in any order start by creation.
+  engine->types().add<Waker>("Waker");
+  struct Case {
+    std::vector<std::string> wokenBeforeFrame;
+    std::vector<std::string> wokenByWaker;
+    std::string firstFrame, secondFrame;
+  };
+  const Case cases[] = {
+      {{"c", "a"}, {}, "a.start w.start c.start", ""},
+      {{}, {"c", "b", "a"}, "w.start b.start c.start", "a.start"},
+      {{"b"}, {"a"}, "w.start b.start", "a.start"},
+  };
+  for (const Case& k : cases) {
+    engine = tapway::test::makeEngine();
+    engine->types().add<Recorder>("Recorder");
+    engine->types().add<Waker>("Waker");
+    Recorder* a = make("a");
+    Object* w = engine->scene().createObject("w");
+    engine->scene().addComponent<Waker>(*w)->wake = k.wokenByWaker;
+    Recorder* b = make("b");
+    Recorder* c = make("c");
+    for (Recorder* r : {a, b, c}) r->object().setActive(false);
+    for (const auto& name : k.wokenBeforeFrame) engine->scene().findPathAny(name)->setActive(true);
+    // Woken and put back to sleep before the frame: no start.
+    b->object().setActive(!b->object().activeSelf());
+    b->object().setActive(!b->object().activeSelf());
+    std::vector<std::string> frames;
+    for (int f = 0; f < 2; ++f) {
+      journal.lines.clear();
+      engine->frame(0.01);  // no physics step
+      std::string starts;
+      for (const auto& l : journal.lines)
+        if (l.ends_with(".start")) starts += (starts.empty() ? "" : " ") + l;
+      frames.push_back(starts);
+    }
+    EXPECT_EQ(frames[0], k.firstFrame) << k.firstFrame;
+    EXPECT_EQ(frames[1], k.secondFrame) << k.firstFrame;
+  }
+}
+
 TEST_F(LifecycleTest, DestroyTakesEffectAtTheEndOfTheFrame) {
   Recorder* a = make("a");
   make("b");

@@ -3,9 +3,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "engine/Resources.h"
 #include "engine/audio/AudioSystem.h"
@@ -27,33 +27,40 @@ constexpr int kExtensible = 0xFFFE;  // the real encoding is in the sub-format
 
 }  // namespace
 
-WavHeader readWavHeader(std::string_view b, const std::string& file) {
+WavHeader readWavHeader(const WavBytes& read, std::uint64_t fileBytes, const std::string& file) {
   auto fail = [&](const std::string& why) -> DataError { return DataError(file + ": " + why); };
-  if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE") throw fail("not a RIFF/WAVE file");
+  const std::string riff = read(0, 12);
+  if (riff.size() < 12 || riff.substr(0, 4) != "RIFF" || riff.substr(8, 4) != "WAVE")
+    throw fail("not a RIFF/WAVE file");
   WavHeader h;
   bool haveFmt = false, haveData = false;
   // Walk the chunk list rather than assume a 44-byte header: editors add
-  // LIST and fact chunks before or after the samples.
-  for (std::size_t at = 12; at + 8 <= b.size();) {
-    const std::string_view id = b.substr(at, 4);
-    const std::uint64_t size = le(b, at + 4, 4);
-    const std::size_t body = at + 8;
+  // LIST and fact chunks before or after the samples. Only chunk heads and
+  // the fmt chunk are read; the samples are skipped over.
+  for (std::uint64_t at = 12; at + 8 <= fileBytes;) {
+    const std::string head = read(at, 8);
+    if (head.size() < 8) break;
+    const std::string_view id = std::string_view(head).substr(0, 4);
+    const std::uint64_t size = le(head, 4, 4);
+    const std::uint64_t body = at + 8;
     if (id == "fmt ") {
-      if (size < 16 || body + 16 > b.size()) throw fail("fmt chunk is too short");
-      h.encoding = static_cast<int>(le(b, body, 2));
-      h.channels = static_cast<int>(le(b, body + 2, 2));
-      h.sampleRate = static_cast<int>(le(b, body + 4, 4));
-      h.frameBytes = static_cast<int>(le(b, body + 12, 2));
-      h.bitsPerSample = static_cast<int>(le(b, body + 14, 2));
+      if (size < 16 || body + 16 > fileBytes) throw fail("fmt chunk is too short");
+      const std::string f = read(body, static_cast<std::size_t>(std::min<std::uint64_t>(size, 40)));
+      if (f.size() < 16) throw fail("fmt chunk is too short");
+      h.encoding = static_cast<int>(le(f, 0, 2));
+      h.channels = static_cast<int>(le(f, 2, 2));
+      h.sampleRate = static_cast<int>(le(f, 4, 4));
+      h.frameBytes = static_cast<int>(le(f, 12, 2));
+      h.bitsPerSample = static_cast<int>(le(f, 14, 2));
       if (h.encoding == kExtensible) {
-        if (size < 40 || body + 26 > b.size()) throw fail("fmt chunk is too short for its extensible format");
-        h.encoding = static_cast<int>(le(b, body + 24, 2));
+        if (size < 40 || f.size() < 26) throw fail("fmt chunk is too short for its extensible format");
+        h.encoding = static_cast<int>(le(f, 24, 2));
       }
       haveFmt = true;
     } else if (id == "data") {
-      if (body + size > b.size())
+      if (body + size > fileBytes)
         throw fail("data chunk runs past the end of the file (" + std::to_string(size) + " bytes declared, " +
-                   std::to_string(b.size() - body) + " present)");
+                   std::to_string(fileBytes - body) + " present)");
       h.dataBytes = size;
       haveData = true;
     }
@@ -71,6 +78,14 @@ WavHeader readWavHeader(std::string_view b, const std::string& file) {
   return h;
 }
 
+WavHeader readWavHeader(std::string_view b, const std::string& file) {
+  return readWavHeader(
+      [b](std::uint64_t at, std::size_t n) {
+        return at >= b.size() ? std::string() : std::string(b.substr(static_cast<std::size_t>(at), n));
+      },
+      b.size(), file);
+}
+
 AudioClip::AudioClip(std::string name, double lengthSeconds) : name_(std::move(name)), length_(lengthSeconds) {}
 
 // A clip holds samples only when a device was opened, so the mixer is loaded.
@@ -84,24 +99,66 @@ void AudioClip::attachChunk(Mix_Chunk* chunk, std::shared_ptr<void> device) {
   device_ = std::move(device);
 }
 
-std::shared_ptr<const AudioClip> loadAudioClip(Resources& resources, const std::string& path, AudioSystem& audio) {
-  // A bundle may carry the sound as Ogg Vorbis in place of WAV (the web
-  // page's does); the mixer decodes either.
-  auto full = resources.file(path, ".wav");  // refuses paths that leave the assets folder
-  const bool ogg = !std::filesystem::exists(full) && std::filesystem::exists(resources.file(path, ".ogg"));
-  if (ogg) full = resources.file(path, ".ogg");
-  const std::string file = path + (ogg ? ".ogg" : ".wav");
-  std::ifstream in(full, std::ios::binary);
-  if (!in) throw DataError(path + ".wav: no such sound file");
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const double seconds = ogg ? readOggVorbisHeader(bytes, file).seconds() : readWavHeader(bytes, file).seconds();
-  auto clip = std::make_shared<AudioClip>(path, seconds);
-  if (audio.hasDevice()) {
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    Mix_Chunk* chunk = rw ? MixerLibrary::loaded()->loadWavRw(rw, 1) : nullptr;
-    if (!chunk) throw DataError(file + ": the mixer cannot decode it: " + Mix_GetError());
-    clip->attachChunk(chunk, audio.device());
+namespace {
+
+// The sound file of a resource path: a WAV file, or else an Ogg Vorbis one
+// (as the web page's smaller bundle carries).
+std::filesystem::path soundFile(Resources& resources, const std::string& path, std::string& file) {
+  for (const char* ext : {".wav", ".ogg"}) {
+    if (resources.exists(path, ext)) {
+      file = path + ext;
+      return resources.file(path, ext);
+    }
   }
+  resources.file(path, ".wav");  // refuses paths that leave the assets folder
+  file = path + ".wav";
+  throw DataError(file + ": no such sound file");
+}
+
+}  // namespace
+
+std::shared_ptr<const AudioClip> loadAudioClip(Resources& resources, const std::string& path, AudioSystem& audio) {
+  std::string file;
+  const auto full = soundFile(resources, path, file);
+  std::ifstream in(full, std::ios::binary);
+  if (!in) throw DataError(file + ": no such sound file");
+  in.seekg(0, std::ios::end);
+  const std::uint64_t size = static_cast<std::uint64_t>(std::max<std::streamoff>(0, in.tellg()));
+  const bool wav = full.extension() == ".wav";
+  if (!audio.hasDevice()) {
+    // Silent: only the length is needed, and a WAV file's header gives it
+    // from a few small reads, whatever the size of its samples.
+    if (!wav) {
+      // An Ogg stream's length is in its last page: the file (a small one,
+      // the bundle's) is read whole.
+      std::string bytes(static_cast<std::size_t>(size), '\0');
+      in.seekg(0);
+      in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      return std::make_shared<AudioClip>(path, readOggVorbisHeader(bytes, file).seconds());
+    }
+    const WavHeader h = readWavHeader(
+        [&in](std::uint64_t at, std::size_t n) {
+          std::string piece(n, '\0');
+          in.clear();
+          in.seekg(static_cast<std::streamoff>(at));
+          in.read(piece.data(), static_cast<std::streamsize>(n));
+          piece.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
+          return piece;
+        },
+        size, file);
+    return std::make_shared<AudioClip>(path, h.seconds());
+  }
+  // With a device: the whole file in one read, decoded once by the mixer.
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (static_cast<std::uint64_t>(in.gcount()) != size) throw DataError(file + ": could not be read whole");
+  const double seconds = wav ? readWavHeader(bytes, file).seconds() : readOggVorbisHeader(bytes, file).seconds();
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  Mix_Chunk* chunk = rw ? MixerLibrary::loaded()->loadWavRw(rw, 1) : nullptr;
+  if (!chunk) throw DataError(file + ": the mixer cannot decode it: " + Mix_GetError());
+  auto clip = std::make_shared<AudioClip>(path, seconds);
+  clip->attachChunk(chunk, audio.device());
   return clip;
 }
 

@@ -2,12 +2,15 @@
 // Sound clips: the game's effects are short WAV files under assets/Sounds/.
 //
 // Resource path "Sounds/diamond" is the file assets/Sounds/diamond.wav (or,
-// where there is none, diamond.ogg: see OggVorbis.h). The
-// clip's length always comes from the file's own header (the data size over
-// the frame size and rate), so a window session and a headless run agree on
-// how long every sound lasts. With an audio device open the samples are also
-// decoded for the mixer; without one only the header is read.
+// failing that, diamond.ogg, as the web page's smaller bundle carries: see
+// OggVorbis.h). A clip's length always comes from the file's own header (a
+// WAV's data size over its frame size and rate, an Ogg stream's last sample
+// count over its rate), so a window session and a headless run agree on how
+// long every sound lasts. With an audio device open the file is read whole
+// and decoded once for the mixer; without one a WAV's header is read in a
+// few small pieces, and nothing audible is kept.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +41,11 @@ struct WavHeader {
 // sound is accepted (its length follows from the sizes alone). Throws
 // DataError starting with `file`.
 WavHeader readWavHeader(std::string_view bytes, const std::string& file);
+// The same, reading the file piece by piece: `read(at, n)` gives up to n
+// bytes from offset `at` of a file of `fileBytes` bytes. Only the chunk
+// heads and the fmt chunk are asked for.
+using WavBytes = std::function<std::string(std::uint64_t at, std::size_t n)>;
+WavHeader readWavHeader(const WavBytes& read, std::uint64_t fileBytes, const std::string& file);
 
 struct AudioClip {
  public:

@@ -68,13 +68,14 @@ CameraView Camera::view() const {
   v.position = object().position();
   v.inverseRotation = object().rotation().inverse();
   v.pixelsPerUnit = kLogicalHeight * 0.5f / size_;
+  v.cullDistances = &cull_.distances;
   return v;
 }
 
-bool Camera::culls(int layer, float z) const {
-  if (!isLayer(layer)) return false;
-  float limit = cull_.distances[static_cast<std::size_t>(layer)];
-  return limit > 0 && std::abs(z - object().position().z) > limit;
+bool CameraView::culls(int layer, float z) const {
+  if (!cullDistances || !isLayer(layer)) return false;
+  const float limit = (*cullDistances)[static_cast<std::size_t>(layer)];
+  return limit > 0 && std::abs(z - position.z) > limit;
 }
 
 void Camera::awake() { engine().renderer().addCamera(*this); }

@@ -41,7 +41,13 @@ struct CameraView {
   Quat inverseRotation;
   float pixelsPerUnit = 128;
 
+  // The camera's per-layer cull distances (see "layerCullDistances").
+  const std::array<float, kLayerCount>* cullDistances = nullptr;
+
   Vec2 toScreen(Vec3 world) const;
+  // True when a sprite on `layer` at world depth `z` is beyond its layer's
+  // cull distance from the camera.
+  bool culls(int layer, float z) const;
   // The world point under a screen position, at the camera's z.
   Vec3 toWorld(Vec2 screen) const;
 };
@@ -69,10 +75,6 @@ class Camera : public Component {
   CameraView view() const;
   Vec2 worldToScreenPoint(Vec3 world) const { return view().toScreen(world); }
   Vec3 screenToWorldPoint(Vec2 screen) const { return view().toWorld(screen); }
-  // True when a sprite on `layer` at world depth `z` is beyond its layer's
-  // cull distance.
-  bool culls(int layer, float z) const;
-
   void awake() override;
   void onDestroy() override;
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -17,6 +18,7 @@
 #include "engine/render/PngWriter.h"
 #include "engine/render/ScreenOverlay.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteAtlas.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/store/FileWrite.h"
 
@@ -66,11 +68,17 @@ struct Renderer::Impl {
   SDL_Surface* offscreen = nullptr;  // the headless target (owned)
   bool fullScreen = false;
   bool shown = false;  // a frame reached the window
+  std::uint64_t windowFrames = 0;  // frames drawn into the window attached now
 
-  // One batch of untextured triangles, handed to SDL in one call; the buffers
-  // keep their capacity from frame to frame.
+  // One batch of triangles, all untextured or all from one texture (an atlas
+  // page), handed to SDL in one call; the buffers keep their capacity from
+  // frame to frame.
   std::vector<SDL_Vertex> vertices;
   std::vector<int> indices;
+  SDL_Texture* batchTexture = nullptr;
+  // A window draws sprites as pictures (SpriteAtlas.h); the offscreen image
+  // draws their shapes.
+  SpriteAtlas atlas;
   // The sprites of this frame that pass culling, sorted for drawing.
   std::vector<DrawItem> items;
 
@@ -93,6 +101,8 @@ struct Renderer::Impl {
     texts.clear();
     for (auto& [_, i] : images) SDL_DestroyTexture(i.texture);
     images.clear();
+    atlas.clear();
+    batchTexture = nullptr;
     ++epoch;
   }
 
@@ -187,6 +197,7 @@ void Renderer::attachWindow(SDL_Window* window, SDL_Renderer* renderer) {
   releaseTarget();
   impl_->window = window;
   impl_->sdl = renderer;
+  impl_->windowFrames = 0;
   SDL_RenderSetLogicalSize(renderer, kLogicalWidth, kLogicalHeight);
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
   if (impl_->fullScreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -245,12 +256,24 @@ void Renderer::drawFrame() {
   stats_.spritesDrawn = stats_.spritesCulled = 0;
   im.vertices.clear();
   im.indices.clear();
+  im.batchTexture = nullptr;
+  Letterbox lb;
+  int outW = kLogicalWidth, outH = kLogicalHeight;
+  if (im.window) {
+    SDL_GetRendererOutputSize(im.sdl, &outW, &outH);
+    lb = Letterbox::fit(outW, outH);
+    im.atlas.setScale(im.sdl, lb.scale);
+    // None for the window's first frame, then about a screen's worth a frame.
+    im.atlas.allowPixels(++im.windowFrames > 1 ? static_cast<long>(outW) * outH : 0);
+  }
 
   Camera* camera = Camera::main(engine_.scene());
   const SDL_Color bg = sdlColor(camera ? camera->backgroundColor() : Color{0, 0, 0, 1});
   // A clear covers the whole window, bars included: black there, then the
-  // background over the game area. The offscreen image is all game area.
-  if (im.window) {
+  // background over the game area. The offscreen image is all game area, as
+  // is a window of the game's own shape (a fill of the whole screen costs a
+  // software driver as much as a sprite that size; a clear costs little).
+  if (im.window && (lb.w != outW || lb.h != outH)) {
     SDL_SetRenderDrawColor(im.sdl, 0, 0, 0, 255);
     SDL_RenderClear(im.sdl);
     SDL_SetRenderDrawColor(im.sdl, bg.r, bg.g, bg.b, 255);
@@ -279,12 +302,12 @@ void Renderer::drawFrame() {
     if (freed) ++im.epoch;
   }
   stats_.textCached = im.texts.size();
+  stats_.picturePages = im.atlas.pages();
 }
 
 void Renderer::drawWorld(Camera& camera) {
   const CameraView view = camera.view();
   const float ppu = view.pixelsPerUnit;
-  const auto& cull = camera.layerCullDistances();
   const Rect screen{0, 0, kLogicalWidth, kLogicalHeight};
 
   auto& items = impl_->items;
@@ -295,13 +318,9 @@ void Renderer::drawWorld(Camera& camera) {
     const Object& o = sr->object();
     if (!o.activeInHierarchy()) continue;
     const Vec3 pos = o.position();
-    const int layer = o.layer();
-    if (isLayer(layer)) {
-      float limit = cull[static_cast<std::size_t>(layer)];
-      if (limit > 0 && std::abs(pos.z - view.position.z) > limit) {
-        ++stats_.spritesCulled;
-        continue;
-      }
+    if (view.culls(o.layer(), pos.z)) {
+      ++stats_.spritesCulled;
+      continue;
     }
     // Sprite units -> world -> camera -> logical pixels, as one affine map.
     const Quat q = view.inverseRotation * o.rotation();
@@ -427,21 +446,31 @@ bool writePng(const FrameImage& image, const std::filesystem::path& file, std::s
 void Renderer::flush() {
   Impl& im = *impl_;
   if (im.indices.empty()) return;
-  SDL_RenderGeometry(im.sdl, nullptr, im.vertices.data(), static_cast<int>(im.vertices.size()), im.indices.data(),
-                     static_cast<int>(im.indices.size()));
+  SDL_RenderGeometry(im.sdl, im.batchTexture, im.vertices.data(), static_cast<int>(im.vertices.size()),
+                     im.indices.data(), static_cast<int>(im.indices.size()));
   im.vertices.clear();
   im.indices.clear();
+}
+
+void Renderer::useBatch(SDL_Texture* texture) {
+  if (impl_->batchTexture == texture) return;
+  flush();
+  impl_->batchTexture = texture;
 }
 
 void Renderer::fillRect(const Rect& r, Color color) {
   if (!(color.a > 0)) return;
   Impl& im = *impl_;
+  // A window fills from the atlas's white block, in the sprites' batch.
+  const SpriteAtlas::Entry* white = im.window ? im.atlas.white() : nullptr;
+  useBatch(white ? white->page : nullptr);
+  const SDL_FPoint uv = white ? SDL_FPoint{white->u0, white->v0} : SDL_FPoint{0, 0};
   const SDL_Color c = sdlColor(color);
   const int base = static_cast<int>(im.vertices.size());
-  im.vertices.push_back({{r.x, r.y}, c, {0, 0}});
-  im.vertices.push_back({{r.x + r.w, r.y}, c, {0, 0}});
-  im.vertices.push_back({{r.x + r.w, r.y + r.h}, c, {0, 0}});
-  im.vertices.push_back({{r.x, r.y + r.h}, c, {0, 0}});
+  im.vertices.push_back({{r.x, r.y}, c, uv});
+  im.vertices.push_back({{r.x + r.w, r.y}, c, uv});
+  im.vertices.push_back({{r.x + r.w, r.y + r.h}, c, uv});
+  im.vertices.push_back({{r.x, r.y + r.h}, c, uv});
   for (int i : {0, 1, 2, 0, 2, 3}) im.indices.push_back(base + i);
 }
 
@@ -461,6 +490,22 @@ void Renderer::drawSprite(const Sprite& sprite, const Affine2& a, Color tint) {
       SDL_RenderGeometry(im.sdl, tex, v, 4, idx, 6);
     }
   }
+  if (im.window) {
+    const float ppu = std::max(std::hypot(a.ex.x, a.ex.y), std::hypot(a.ey.x, a.ey.y));
+    if (const SpriteAtlas::Entry* e = im.atlas.find(sprite, ppu)) {
+      useBatch(e->page);
+      const SDL_Color c = sdlColor(tint);
+      const Vec2 p[4] = {a.apply({e->lo.x, e->hi.y}), a.apply(e->hi), a.apply({e->hi.x, e->lo.y}), a.apply(e->lo)};
+      const int base = static_cast<int>(im.vertices.size());
+      im.vertices.push_back({{p[0].x, p[0].y}, c, {e->u0, e->v0}});
+      im.vertices.push_back({{p[1].x, p[1].y}, c, {e->u1, e->v0}});
+      im.vertices.push_back({{p[2].x, p[2].y}, c, {e->u1, e->v1}});
+      im.vertices.push_back({{p[3].x, p[3].y}, c, {e->u0, e->v1}});
+      for (int i : {0, 1, 2, 0, 2, 3}) im.indices.push_back(base + i);
+      return;
+    }
+  }
+  useBatch(nullptr);
   const int base = static_cast<int>(im.vertices.size());
   for (std::size_t i = 0; i < sprite.vertices.size(); ++i) {
     const Vec2 p = a.apply(sprite.vertices[i]);

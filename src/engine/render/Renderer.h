@@ -12,7 +12,9 @@
 // the main camera's background colour, draw the sprites the camera sees in
 // sortingOrder (ties by creation), then the overlay (the UI) on top. With a window
 // the engine draws a frame every frame; headless runs draw one only when a
-// frame is captured.
+// frame is captured. A window draws sprites as pictures from an atlas, one
+// textured quad each (SpriteAtlas.h); the offscreen image draws their
+// shapes, so headless captures stay exact.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -25,6 +27,7 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace eng {
 
@@ -99,6 +102,7 @@ class Renderer final : public ScreenPainter {
     int spritesCulled = 0;           // in the last frame: off screen or beyond their layer's distance
     std::uint64_t textRendered = 0;  // text textures made, ever
     std::size_t textCached = 0;      // text textures held now
+    std::size_t picturePages = 0;    // sprite atlas pages held now (a window only)
   };
   const Stats& stats() const { return stats_; }
 
@@ -128,6 +132,8 @@ class Renderer final : public ScreenPainter {
   void drawFrame();
   void drawWorld(Camera& camera);
   void flush();
+  // Flushes the batch when it draws from another texture (null: none).
+  void useBatch(SDL_Texture* texture);
 
   Engine& engine_;
   std::unique_ptr<Impl> impl_;

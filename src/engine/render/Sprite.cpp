@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -153,6 +154,8 @@ std::shared_ptr<const Sprite> parseSprite(const std::string& text, const std::st
   }
 
   auto sprite = std::make_shared<Sprite>();
+  static std::atomic<std::uint64_t> serials{0};
+  sprite->serial = ++serials;
   sprite->path = path.empty() ? file : path;
   Builder b{*sprite};
 

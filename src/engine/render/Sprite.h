@@ -24,6 +24,7 @@
 // "size" is the sprite's box, centred on the pivot: the image is drawn to
 // fill it, and a UI Image fits this box into its rect. Without it the box is
 // the image at 100 pixels per world unit, or else the bounds of the shapes.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ class Resources;
 
 struct Sprite {
   std::string path;  // resource path it was loaded from (for messages and printing)
+  // Tells sprites apart for the window's picture cache (unique in the run;
+  // an address can come back once a sprite is freed).
+  std::uint64_t serial = 0;
 
   // Every shape as triangles, ready to transform and hand to the GPU: the
   // i-th vertex has colour colors[i]; indices are taken three at a time.

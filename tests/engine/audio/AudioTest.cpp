@@ -138,6 +138,14 @@ TEST_F(AudioTest, ClipLengthComesFromTheHeaderAndBadFilesAreRefusedByName) {
     EXPECT_THAT(e.what(), HasSubstr("Sounds/missing.wav"));
   }
   EXPECT_THROW(engine->resources().get<AudioClip>("../outside"), eng::DataError);
+  // Headless, a sound that is not WAV cannot be measured without decoding it.
+  dir.write("Sounds/other.ogg", "OggS");
+  try {
+    engine->resources().get<AudioClip>("Sounds/other");
+    ADD_FAILURE() << "an Ogg file was measured headless";
+  } catch (const eng::DataError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("Sounds/other.ogg"));
+  }
 }
 
 TEST(AudioClipTest, GameSoundLengthAgreesWithSdlsOwnDecoder) {
@@ -405,6 +413,17 @@ TEST(AudioDeviceTest, MixerChannelsFollowSourcesOnTheDummyDriver) {
     auto tap = e.resources().get<AudioClip>("Sounds/tap");
     ASSERT_NE(tap->chunk(), nullptr);
     EXPECT_NEAR(tap->length(), 0.5, 1e-9);
+    // A sound found only under .ogg (a bundle may carry Ogg files) is taken
+    // for what its name says with a device too: its length comes from its
+    // Ogg headers, so a file that is not Ogg is refused by name, as it is
+    // headless, rather than measured one way here and another there.
+    dir.write("Sounds/ring.ogg", wav(0.25));
+    try {
+      e.resources().get<AudioClip>("Sounds/ring");
+      ADD_FAILURE() << "a WAV file named .ogg was taken";
+    } catch (const eng::DataError& err) {
+      EXPECT_NE(std::string(err.what()).find("Sounds/ring.ogg"), std::string::npos) << err.what();
+    }
 
     s->setVolume(0.5f);
     s->playOneShot(tap, 0.8f);

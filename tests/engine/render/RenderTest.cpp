@@ -323,6 +323,72 @@ TEST_F(RenderTest, HeadlessFramesDrawOnlyWhenCapturedAndAWindowDrawsEveryFrame) 
   EXPECT_EQ(renderer().stats().frames, 5u);  // only the capture drew
 }
 
+TEST_F(RenderTest, AWindowDrawsSpritesAsPicturesThatMatchTheirShapes) {
+  // A window draws each sprite as one picture made from its shapes; the
+  // offscreen image draws the shapes. Side by side at the same scale they
+  // agree: tints, a translucent shape over another, a turned sprite, and a
+  // circle first drawn tiny and then three times its size (its picture is
+  // made again at the bigger size rather than blown up).
+  assets.write("Sprites/Ball.json", R"({"shapes": [{"circle": [0, 0, 0.5], "color": "#20c040"}]})");
+  assets.write("Sprites/Glass.json", R"({"shapes": [{"rect": [-0.5, -0.5, 1, 1], "color": "#ff000080"},
+      {"rect": [-0.25, -0.25, 0.5, 0.5], "color": "#0000ff80"}]})");
+  sprite("Tinted", {-1.5f, 1.5f, 0}, {0.5f, 1, 0.25f, 0.6f});
+  sprite("Turned", {1.5f, 1.5f, 0}, {}, "Sprites/Orange")->object().setEulerAngles({0, 0, 30});
+  sprite("Glass", {-1.5f, -1.5f, 0}, {}, "Sprites/Glass");
+  eng::Object& ball = sprite("Ball", {1.5f, -1.5f, 0}, {}, "Sprites/Ball")->object();
+  ball.setLocalScale({0.05f, 0.05f, 1});
+
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("test", 0, 0, eng::kLogicalWidth, eng::kLogicalHeight, 0);
+  SDL_Renderer* target = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+  ASSERT_NE(target, nullptr) << SDL_GetError();
+  renderer().attachWindow(window, target);
+  // The window's first frame draws shapes (pictures are made from the
+  // next one on, a screenful at most a frame); the second makes the ball's
+  // picture while it is tiny.
+  renderer().captureFrame();
+  EXPECT_EQ(renderer().stats().picturePages, 0u);
+  renderer().captureFrame();
+  EXPECT_GT(renderer().stats().picturePages, 0u);
+  ball.setLocalScale({3, 3, 1});
+  const eng::FrameImage shown = renderer().captureFrame();
+  renderer().detachWindow();
+  SDL_DestroyRenderer(target);
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  const eng::FrameImage shapes = renderer().captureFrame();
+  ASSERT_EQ(shown.width, shapes.width);
+  ASSERT_EQ(shown.height, shapes.height);
+
+  auto near = [](Rgba a, Rgba b) {
+    return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
+  };
+  // Inside each sprite, and where the translucent shapes overlap.
+  for (Vec3 at : {Vec3{-1.5f, 1.5f, 0}, Vec3{1.5f, 1.5f, 0}, Vec3{-1.5f, -1.5f, 0}, Vec3{-1.8f, -1.8f, 0},
+                  Vec3{1.5f, -1.5f, 0}, Vec3{2.6f, -1.5f, 0}}) {
+    SCOPED_TRACE(testing::Message() << "at " << at.x << ", " << at.y);
+    const Rgba a = pixelAtWorld(shown, at), b = pixelAtWorld(shapes, at);
+    EXPECT_TRUE(near(a, b)) << int(a.r) << "," << int(a.g) << "," << int(a.b) << " against " << int(b.r) << ","
+                            << int(b.g) << "," << int(b.b);
+  }
+  // Elsewhere they may part only along outlines, by a pixel or so: a
+  // blown-up picture of the ball would miss by whole blocks around its
+  // outline (some 1200 pixels long).
+  int differing = 0, inBall = 0;
+  const Vec2 ballAt = camera->worldToScreenPoint({1.5f, -1.5f, 0});
+  for (int y = 0; y < shown.height; ++y) {
+    for (int x = 0; x < shown.width; ++x) {
+      if (near(shown.at(x, y), shapes.at(x, y))) continue;
+      ++differing;
+      if (std::abs(x - ballAt.x) < 200 && std::abs(y - ballAt.y) < 200) ++inBall;
+    }
+  }
+  EXPECT_LT(inBall, 1500);
+  EXPECT_LT(differing, 7000) << "of " << shown.width * shown.height << " pixels";
+}
+
 // --- Sprite files -------------------------------------------------------------
 
 TEST_F(RenderTest, BrokenSpriteFilesAreRefusedNamingFileAndEntry) {

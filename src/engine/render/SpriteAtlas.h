@@ -1,0 +1,88 @@
+#pragma once
+// Sprites as pictures for a window: each sprite's shapes are rasterised
+// once, at the display's scale, into a page of a texture atlas, and drawn
+// from then on as one textured quad (two triangles) instead of the dozens of
+// triangles of its outline. A window's renderer pays per triangle (a
+// software driver most of all); the offscreen image keeps drawing the
+// shapes themselves, so headless pictures stay exact.
+//
+// The pictures hold the sprite's own colours with straight alpha; a sprite's
+// tint is applied when it is drawn, as the quad's vertex colour, so tints
+// and recolouring work as with the shapes. Pages are made as sprites are
+// first drawn and freed with the renderer's target, or when the display's
+// scale changes (then the sprites are drawn again at the new scale).
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Math.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace eng {
+
+struct Sprite;
+
+class SpriteAtlas {
+ public:
+  // Where a sprite's picture sits: the page, its texture coordinates (0..1)
+  // and the rect in sprite units it covers (its bounds and a margin).
+  struct Entry {
+    SDL_Texture* page = nullptr;
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    Vec2 lo, hi;  // sprite units; v0 is at hi.y (the picture's top)
+    float pixelsPerUnit = 0;  // logical pixels per unit it was made for
+  };
+
+  SpriteAtlas() = default;
+  ~SpriteAtlas();
+  SpriteAtlas(const SpriteAtlas&) = delete;
+  SpriteAtlas& operator=(const SpriteAtlas&) = delete;
+
+  // The window's pixels per logical pixel (the display's scale). A change
+  // frees every page.
+  void setScale(SDL_Renderer* renderer, float displayScale);
+  // How many pixels of pictures may be made until the next call: making
+  // them is spread over frames (a sprite waiting for its picture is drawn
+  // as shapes meanwhile), so the first frame a player waits for costs what
+  // it did without the atlas. One picture is always allowed when nothing
+  // else was made since the call, so every sprite gets one in the end.
+  void allowPixels(long pixels) {
+    budget_ = pixels;
+    madeSinceAllow_ = false;
+  }
+  // The sprite's picture for drawing it at `pixelsPerUnit` logical pixels
+  // per sprite unit, rasterised on first use; null when it has no shapes,
+  // it could not be made or it waits for its turn (the caller draws the
+  // shapes then).
+  const Entry* find(const Sprite& sprite, float pixelsPerUnit);
+  // A small white block on a page: fills drawn from it (tinted by the vertex
+  // colour) share the sprites' batch and the driver's one way of drawing
+  // textured triangles. Null when no page could be made.
+  const Entry* white();
+  // Frees every page (the renderer they were made on is going).
+  void clear();
+
+  std::size_t pages() const { return pages_.size(); }
+
+ private:
+  struct Page {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+    int shelfX = 0, shelfY = 0, shelfH = 0;  // the shelf being filled
+  };
+  bool addPage(int w, int h);
+  bool place(int w, int h, std::size_t& page, int& x, int& y);
+  bool make(const Sprite& sprite, float logicalPixelsPerUnit, Entry& e);
+
+  SDL_Renderer* renderer_ = nullptr;
+  float displayScale_ = 0;
+  long budget_ = 0;
+  bool madeSinceAllow_ = false;
+  std::vector<Page> pages_;
+  std::unordered_map<std::uint64_t, Entry> entries_;  // by Sprite::serial
+  Entry white_;
+};
+
+}  // namespace eng
