@@ -43,7 +43,8 @@ struct AudioSubsystem {
 // The open mixer. Clips holding decoded samples share it, so the device
 // closes only after the last chunk is freed.
 struct MixerSession {
-  MixerSession(const MixerLibrary& mix, std::shared_ptr<AudioSubsystem> sdl) : mix(mix), sdl(std::move(sdl)) {}
+  MixerSession(const MixerLibrary& library, std::shared_ptr<AudioSubsystem> subsystem)
+      : mix(library), sdl(std::move(subsystem)) {}
   MixerSession(const MixerSession&) = delete;
   MixerSession& operator=(const MixerSession&) = delete;
   ~MixerSession() { mix.closeAudio(); }

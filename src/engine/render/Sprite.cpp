@@ -109,11 +109,11 @@ void parseShape(const Json& j, ParseContext& ctx, Builder& b) {
     for (const auto& p : *it) pts.push_back(point(p, ctx));
     if (!convex(pts)) ctx.fail("the polygon is not convex; split it into convex polygons");
     b.fan(pts, color);
-  } else if (auto it = j.find("circle"); it != j.end()) {
+  } else if (auto circle = j.find("circle"); circle != j.end()) {
     ctx.field = entry + ".circle";
-    if (!it->is_array() || it->size() != 3) ctx.fail("expected [cx, cy, r]");
-    Vec2 c{number((*it)[0], ctx), number((*it)[1], ctx)};
-    float r = number((*it)[2], ctx);
+    if (!circle->is_array() || circle->size() != 3) ctx.fail("expected [cx, cy, r]");
+    Vec2 c{number((*circle)[0], ctx), number((*circle)[1], ctx)};
+    float r = number((*circle)[2], ctx);
     if (!(r > 0)) ctx.fail("the radius must be above 0");
     std::vector<Vec2> pts(kCircleSegments);
     for (int i = 0; i < kCircleSegments; ++i) {
@@ -121,11 +121,11 @@ void parseShape(const Json& j, ParseContext& ctx, Builder& b) {
       pts[static_cast<std::size_t>(i)] = {c.x + r * std::cos(a), c.y + r * std::sin(a)};
     }
     b.fan(pts, color);
-  } else if (auto it = j.find("rect"); it != j.end()) {
+  } else if (auto rect = j.find("rect"); rect != j.end()) {
     ctx.field = entry + ".rect";
-    if (!it->is_array() || it->size() != 4) ctx.fail("expected [x, y, w, h]");
-    float x = number((*it)[0], ctx), y = number((*it)[1], ctx);
-    float w = number((*it)[2], ctx), h = number((*it)[3], ctx);
+    if (!rect->is_array() || rect->size() != 4) ctx.fail("expected [x, y, w, h]");
+    float x = number((*rect)[0], ctx), y = number((*rect)[1], ctx);
+    float w = number((*rect)[2], ctx), h = number((*rect)[3], ctx);
     if (w < 0 || h < 0) ctx.fail("the width and height must not be negative");
     b.fan({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}, color);
   }
