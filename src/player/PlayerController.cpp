@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "camera/ChangeColorCamera.h"
 #include "camera/FollowCamera.h"
@@ -36,6 +38,28 @@ namespace {
 
 // sin 45 degrees = cos 45 degrees: the half-angle terms of a quarter turn.
 constexpr float kHalfQuarterTurn = 0.70710678f;
+
+// What lies ahead along a cast: the first block it meets beyond its start.
+// The block the cast starts in is the one the runner is on rather than one
+// in front of it, so it counts only when nothing lies beyond: on the tile
+// before an arrow the arrow is ahead, on a plain stretch the tile is.
+std::optional<eng::RaycastHit> firstAhead(const std::vector<eng::RaycastHit>& hits) {
+  for (const eng::RaycastHit& hit : hits)
+    if (hit.fraction > 0) return hit;
+  if (hits.empty()) return std::nullopt;
+  return hits.front();
+}
+
+// The end of the ahead cast, put straight ahead of its start along the
+// runner's heading, as far along it as `end` lies. The runner leans a little
+// off its heading as it runs (its orientation carries the step time, about
+// 2.3 degrees), and a cast leaning with it from a runner that a turn left on
+// the seam between two tiles enters the side of the lane's tiles at once:
+// the block ahead on the lane would never be the first met.
+eng::Vec2 straightAhead(eng::Vec2 start, eng::Vec2 end) {
+  const eng::Vec2 d = end - start;
+  return std::fabs(d.x) >= std::fabs(d.y) ? eng::Vec2{end.x, start.y} : eng::Vec2{start.x, end.y};
+}
 
 std::string counterText(int collected, int total) { return std::to_string(collected) + "/" + std::to_string(total); }
 
@@ -112,7 +136,8 @@ void PlayerController::fixedUpdate() {
 
 void PlayerController::CheckRayCastAndMovement() {
   auto& physics = engine().physics();
-  MoveMent = physics.lineCast(startTransform->position().xy(), endCast->position().xy(), LayerMask);
+  const eng::Vec2 start = startTransform->position().xy();
+  MoveMent = firstAhead(physics.lineCastAll(start, straightAhead(start, endCast->position().xy()), LayerMask));
 
   // The runner is in a jump while its controller plays the current
   // variant's state ("Fly1" to "Fly4"; "Fly0" before the first jump, which
@@ -157,7 +182,8 @@ void PlayerController::showDiamonds() {
 }
 
 void PlayerController::jumpCast() {
-  _coinRay = engine().physics().lineCast(startTransform->position().xy(), startTransform1->position().xy());
+  _coinRay =
+      firstAhead(engine().physics().lineCastAll(startTransform->position().xy(), startTransform1->position().xy()));
   if (eng::Object* hit = _coinRay ? _coinRay->object() : nullptr; hit && hit->name() == names::kObjDiamond) {
     ++CountItemsEated;
     ScoreManager::_instance->AddScore(kDiamondScore);

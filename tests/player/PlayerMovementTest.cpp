@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,83 @@ TEST(RunnerTap, ArrowAngleGivesTheHeadingOnlyWhenExact) {
     EXPECT_EQ(sprite->sprite(), r.GreenArrow);  // highlighted while ahead
     EXPECT_TRUE(r._box->isTrigger());
     EXPECT_EQ(r.ClickAddScore, 40);
+  }
+}
+
+// Along a lane of 1-unit tiles up to an arrow's bar (a cell of its own, as
+// levels lay them): what the 0.8 ahead cast reports with the runner held at
+// each point, and what a tap there does. The tile the runner is on is what
+// lies ahead only when nothing lies beyond it on the cast, so a tap on a
+// plain stretch stops the runner wherever on the tile it is, and the arrow
+// is the one ahead from the tile before it to the end of its bar.
+TEST(RunnerLookAhead, TheTileUnderTheRunnerCountsOnlyWithNothingBeyondIt) {
+  struct Case {
+    float y;
+    const char* ahead;  // "" for nothing
+  };
+  const Case cases[] = {
+      {0.56f, "Ground1"},  // both ends of the cast on tile 1
+      {1.2f, "Ground2"},   // the next tile begins on the cast
+      {1.6f, "Ground2"},   // both ends on tile 2
+      {2.2f, "Arrow"},     // the arrow's bar begins on the cast, over tile 2
+      {2.5f, "Arrow"},     // on the arrow's cell
+      {2.95f, "Arrow"},    // on the bar itself
+      {3.2f, ""},          // past it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("runner at y " + std::to_string(c.y));
+    PlayWorld w;
+    for (int i = 0; i < 3; ++i)
+      w.block("Ground" + std::to_string(i), "Untagged", "Ground", {0, float(i), 0}, 0, {1, 1});
+    w.block("Arrow", "Untagged", "Number", {0, 3, 0}, 90, {0.2f, 1.6f});
+    PlayerController& r = w.spawnRunner({0, c.y, 0});
+    // Held where it is, heading up.
+    r.IsUp = false;
+    r._rb->setVelocity({0, 0});
+    r.object().setPosition({0, c.y, 0});
+    w.tap();
+    const std::string seen = r.MoveMent && r.MoveMent->object() ? r.MoveMent->object()->name() : "";
+    ASSERT_EQ(seen, c.ahead);
+    const std::string_view what = c.ahead;
+    EXPECT_EQ(r.IsLeft, what == "Arrow") << "only the arrow turns the runner";
+    if (what.starts_with("Ground")) {
+      EXPECT_EQ(r.ClickAddScore, 0) << "a tap on ground is a stop";
+      EXPECT_FLOAT_EQ(lastEffectVolume(w), 0);
+    }
+    if (what.empty()) EXPECT_EQ(w.effects->playCount(), 0u) << "a tap over nothing does nothing";
+  }
+}
+
+// A turn taken early or late leaves the runner off its new lane's centre,
+// up to half a tile and more. Running up a lane of tiles toward a jump pad
+// (1.6 wide) at each offset, right on the seam between the lane's tiles
+// and the next column included, the pad is what lies ahead from the moment
+// the cast reaches it until the runner is on it. The runner leans a little
+// off its heading as it runs; its ahead cast does not lean into the lane's
+// tiles beside it.
+TEST(RunnerLookAhead, ThePadAheadIsSeenFromAnyOffsetOffTheLane) {
+  const float offsets[] = {0, 0.3f, std::nextafter(0.5f, 0.0f), 0.5f, std::nextafter(0.5f, 1.0f), 0.7f};
+  for (const float dx : offsets) {
+    char trace[48];
+    std::snprintf(trace, sizeof trace, "runner %.9g off the lane", dx);
+    SCOPED_TRACE(trace);
+    PlayWorld w;
+    for (int i = 0; i < 2; ++i)
+      w.block("Ground" + std::to_string(i), "Untagged", "Ground", {0, float(i), 0}, 0, {1, 1});
+    w.block("Pad", "Untagged", "Jump", {0, 2, 0}, 0, {1.6f, 1});
+    PlayerController& r = w.spawnRunner({dx, 0.2f, 0});
+    int padFrames = 0;
+    std::string last;
+    for (int f = 0; f < 60 && r.object().position().y < 1.5f; ++f) {
+      w.frame();
+      const float y = r.object().position().y;
+      last = (r.MoveMent && r.MoveMent->object() ? r.MoveMent->object()->name() : "nothing") + " at y " +
+             std::to_string(y);
+      if (y < 0.75f || y >= 1.5f) continue;
+      ASSERT_TRUE(r.MoveMent && r.MoveMent->object() && r.MoveMent->object()->name() == "Pad") << last;
+      ++padFrames;
+    }
+    EXPECT_GT(padFrames, 10) << "last seen: " << last;
   }
 }
 

@@ -29,27 +29,46 @@ Object* RaycastHit::object() const {
   return c ? &c->object() : nullptr;
 }
 
-// Keeps the nearest fixture on the wanted layers. Box2D reports fixtures in
-// tree order and shortens the ray to each accepted hit, so only nearer ones
-// follow; equally near ones go to the older collider, so the answer does not
-// depend on how the tree happens to be balanced.
-struct PhysicsWorld::NearestHit : b2RayCastCallback {
-  explicit NearestHit(LayerMask m) : mask(m) {}
+// Gathers every fixture on the wanted layers along a segment. Box2D's ray
+// cast passes over a shape that contains the segment's start, so those are
+// found by a point query and count as met at the start.
+struct PhysicsWorld::AllHits : b2RayCastCallback, b2QueryCallback {
+  struct Hit {
+    Collider2D* collider;
+    b2Vec2 point, normal;
+    float fraction;
+  };
+  AllHits(LayerMask m, b2Vec2 start, b2Vec2 direction) : mask(m), from(start), back(-direction) {}
+
+  bool seen(b2Fixture* fixture) const { return mask.contains(colliderOf(fixture)->object().layer()); }
+  // Box2D reports fixtures in tree order; 1 keeps the whole segment.
   float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
-    Collider2D* c = colliderOf(fixture);
-    if (!mask.contains(c->object().layer())) return -1.0f;  // not seen: keep the ray as it is
-    if (!best || fraction < bestFraction || (fraction == bestFraction && c->serial_ < best->serial_)) {
-      best = c;
-      bestPoint = point;
-      bestNormal = normal;
-      bestFraction = fraction;
-    }
-    return bestFraction;
+    if (seen(fixture)) hits.push_back({colliderOf(fixture), point, normal, fraction});
+    return 1.0f;
   }
+  bool ReportFixture(b2Fixture* fixture) override {
+    // A point on the edge counts as inside (Box2D's test is inclusive).
+    if (seen(fixture) && fixture->TestPoint(from)) hits.push_back({colliderOf(fixture), from, back, 0.0f});
+    return true;
+  }
+  // Nearest first, equally near ones oldest first, so that the answer does
+  // not depend on how the tree happens to be balanced; a collider met at
+  // the start and again on the way keeps only its first meeting.
+  void sort() {
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+      return a.fraction != b.fraction ? a.fraction < b.fraction : a.collider->serial_ < b.collider->serial_;
+    });
+    std::vector<Hit> kept;
+    for (const Hit& h : hits) {
+      const bool again = std::any_of(kept.begin(), kept.end(), [&](const Hit& k) { return k.collider == h.collider; });
+      if (!again) kept.push_back(h);
+    }
+    hits.swap(kept);
+  }
+
   LayerMask mask;
-  Collider2D* best = nullptr;
-  b2Vec2 bestPoint, bestNormal;
-  float bestFraction = 1;
+  b2Vec2 from, back;
+  std::vector<Hit> hits;
 };
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), world_(std::make_unique<b2World>(b2Vec2(0.0f, 0.0f))) {
@@ -217,21 +236,40 @@ std::optional<RaycastHit> PhysicsWorld::lineCast(Vec2 from, Vec2 to) {
 }
 
 std::optional<RaycastHit> PhysicsWorld::lineCast(Vec2 from, Vec2 to, LayerMask mask) {
+  std::vector<RaycastHit> hits = lineCastAll(from, to, mask);
+  if (hits.empty()) return std::nullopt;
+  return hits.front();
+}
+
+std::vector<RaycastHit> PhysicsWorld::lineCastAll(Vec2 from, Vec2 to) {
+  return lineCastAll(from, to, engine_.layers().defaultCastMask());
+}
+
+std::vector<RaycastHit> PhysicsWorld::lineCastAll(Vec2 from, Vec2 to, LayerMask mask) {
   flush();
-  if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y))
-    return std::nullopt;
+  if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) return {};
   const float length = (to - from).length();
-  if (!(length > 0)) return std::nullopt;  // a point crosses nothing
-  NearestHit cast(mask);
-  world_->RayCast(&cast, b2Vec2(from.x, from.y), b2Vec2(to.x, to.y));
-  if (!cast.best) return std::nullopt;
-  RaycastHit hit;
-  hit.collider = Ref<Collider2D>(cast.best);
-  hit.point = {cast.bestPoint.x, cast.bestPoint.y};
-  hit.normal = {cast.bestNormal.x, cast.bestNormal.y};
-  hit.fraction = cast.bestFraction;
-  hit.distance = cast.bestFraction * length;
-  return hit;
+  if (!(length > 0)) return {};  // a point crosses nothing
+  const b2Vec2 start(from.x, from.y);
+  AllHits cast(mask, start, b2Vec2((to.x - from.x) / length, (to.y - from.y) / length));
+  b2AABB at;
+  at.lowerBound = start;
+  at.upperBound = start;
+  world_->QueryAABB(&cast, at);
+  world_->RayCast(&cast, start, b2Vec2(to.x, to.y));
+  cast.sort();
+  std::vector<RaycastHit> hits;
+  hits.reserve(cast.hits.size());
+  for (const AllHits::Hit& h : cast.hits) {
+    RaycastHit hit;
+    hit.collider = Ref<Collider2D>(h.collider);
+    hit.point = {h.point.x, h.point.y};
+    hit.normal = {h.normal.x, h.normal.y};
+    hit.fraction = h.fraction;
+    hit.distance = h.fraction * length;
+    hits.push_back(hit);
+  }
+  return hits;
 }
 
 int PhysicsWorld::takeShardSlot() {

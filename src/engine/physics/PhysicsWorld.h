@@ -80,12 +80,18 @@ class PhysicsWorld {
   // trigger begin/end events are delivered.
   void step(float dt);
 
-  // The nearest collider along the segment whose object's layer is in
+  // The first collider met by the segment whose object's layer is in
   // `mask` (default: every layer but "Ignore Raycast"). Triggers and solids
-  // both count; inactive colliders and a collider containing `from` do not.
-  // Transforms written since the last step are taken into account.
+  // both count; inactive colliders do not. A segment that starts inside a
+  // collider (or on its edge) meets it at once: fraction and distance 0,
+  // the point is `from` and the normal faces back along the segment.
+  // Equally near colliders go to the older one. Transforms written since
+  // the last step are taken into account.
   std::optional<RaycastHit> lineCast(Vec2 from, Vec2 to);
   std::optional<RaycastHit> lineCast(Vec2 from, Vec2 to, LayerMask mask);
+  // Every collider the segment meets, by the same rules, nearest first.
+  std::vector<RaycastHit> lineCastAll(Vec2 from, Vec2 to);
+  std::vector<RaycastHit> lineCastAll(Vec2 from, Vec2 to, LayerMask mask);
 
  private:
   friend class Collider2D;
@@ -124,7 +130,7 @@ class PhysicsWorld {
     int capacity = 0;
   };
 
-  struct NearestHit;
+  struct AllHits;
   // Brings Box2D up to date with the scene: bodies of moved objects follow
   // their transforms, and colliders created or changed since get their
   // fixtures. Done before each step and each cast, so that building a level

@@ -1,5 +1,5 @@
 // What the game asks the physics without stepping it: line casts (nearest
-// hit, layers, start inside, stored hits) and collider bounds right after
+// hit, every hit, layers, start inside, stored hits) and collider bounds right after
 // creation; and the component fields as the data files set them.
 #include <gtest/gtest.h>
 
@@ -66,10 +66,14 @@ TEST_F(PhysicsQueries, LineCastReportsTheNearestHitWithItsGeometry) {
       {{0, 0}, {0, -10}, "turned", {0, -3}, {0, 1}, 0.3f},  // 2 long, standing up
       {{0, 0}, {-10, 0}, "scaled", {-3, 0}, {1, 0}, 0.3f},  // 1 wide at scale 2
       {{2, -2}, {4, 2}, "near", {2.75f, -0.5f}, {0, -1}, 0.375f},
-      {{3, 0}, {10, 0}, "far", {5.5f, 0}, {-1, 0}, 2.5f / 7},  // starts inside "near"
-      {{0, 4}, {0, 10}, "nothing", {}, {}, 0},                 // starts inside the ball
-      {{0, 0}, {2, 0}, "nothing", {}, {}, 0},                  // stops short
-      {{1, 1}, {1, 1}, "nothing", {}, {}, 0},                  // a point
+      // A segment that starts inside a collider meets it at once: at the
+      // start, facing back along the segment.
+      {{3, 0}, {10, 0}, "near", {3, 0}, {-1, 0}, 0},
+      {{0, 4}, {0, 10}, "ball", {0, 4}, {0, -1}, 0},
+      {{2.5f, 0.2f}, {2.5f, 5}, "near", {2.5f, 0.2f}, {0, -1}, 0},  // on its edge counts as inside
+      {{2.4f, 0}, {2, 0}, "nothing", {}, {}, 0},                    // leaving it from outside
+      {{0, 0}, {2, 0}, "nothing", {}, {}, 0},                       // stops short
+      {{1, 1}, {1, 1}, "nothing", {}, {}, 0},                       // a point
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.hit) + " from (" + std::to_string(c.from.x) + ", " + std::to_string(c.from.y) + ")");
@@ -83,6 +87,37 @@ TEST_F(PhysicsQueries, LineCastReportsTheNearestHitWithItsGeometry) {
     EXPECT_NEAR(hit->fraction, c.fraction, 1e-5f);
     EXPECT_NEAR(hit->distance, c.fraction * (c.to - c.from).length(), 1e-4f);
   }
+}
+
+// Every collider along the segment, nearest first: those the segment starts
+// inside at 0 (older first when several are), then the rest as met; the
+// nearest is what lineCast reports.
+TEST_F(PhysicsQueries, LineCastAllListsEveryColliderMetNearestFirst) {
+  box("ground", {0, 0, 0});  // the segment starts inside these two
+  box("pad", {0, 0.4f, 0}, {1.6f, 1});
+  box("next", {0, 1, 0});
+  box("ahead", {0, 2, 0}, {1.6f, 0.2f}, /*trigger=*/true);
+  box("beyond", {0, 5, 0});
+  box("beside", {1.2f, 1, 0});
+  box("skipped", {0, 1.5f, 0}, {1, 0.2f}, false, "Ignore Raycast");
+
+  const auto hits = engine->physics().lineCastAll({0, 0.2f}, {0, 3});
+  std::string order;
+  for (const RaycastHit& h : hits) order += (order.empty() ? "" : " ") + h.object()->name();
+  EXPECT_EQ(order, "ground pad next ahead");
+  ASSERT_EQ(hits.size(), 4u);
+  const float fractions[] = {0, 0, 0.3f / 2.8f, 1.7f / 2.8f};
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    SCOPED_TRACE(hits[i].object()->name());
+    EXPECT_NEAR(hits[i].fraction, fractions[i], 1e-5f);
+    EXPECT_NEAR(hits[i].distance, fractions[i] * 2.8f, 1e-4f);
+    EXPECT_NEAR(hits[i].normal.y, -1, 1e-5f);
+  }
+  EXPECT_EQ(hits[0].point, (Vec2{0, 0.2f}));
+  EXPECT_NEAR(hits[2].point.y, 0.5f, 1e-5f);
+  EXPECT_EQ(nameOf(engine->physics().lineCast({0, 0.2f}, {0, 3})), "ground");
+  EXPECT_EQ(engine->physics().lineCastAll({0, 0.2f}, {0, 3}, only("Ignore Raycast")).size(), 1u);
+  EXPECT_TRUE(engine->physics().lineCastAll({5, 5}, {5, 5}).empty());  // a point crosses nothing
 }
 
 TEST_F(PhysicsQueries, LineCastSeesOnlyTheLayersAsked) {
