@@ -61,16 +61,20 @@ eng::Object* LevelRun::blockInReach() const {
   if (!p || !p->startTransform || !p->endCast) return nullptr;
   const eng::Vec2 from = p->startTransform->position().xy();
   const eng::Vec2 to = p->endCast->position().xy();
+  // Straight along the heading, as the runner casts, and two steps longer.
   const eng::Vec2 d = to - from;
-  const float length = std::hypot(d.x, d.y);
-  if (length <= 0) return nullptr;
   const float reach = 2 * p->SpeedUp * engine_->time().fixedDeltaTime;
-  const eng::Vec2 far = to + d * (reach / length);
-  const auto hit = engine_->physics().lineCast(from, far, p->LayerMask);
-  if (!hit) return nullptr;
-  eng::Object* block = hit->object();
-  if (!block || (block->layer() != numberLayer_ && block->layer() != jumpLayer_)) return nullptr;
-  return block;
+  const eng::Vec2 far = std::fabs(d.x) >= std::fabs(d.y)
+                            ? eng::Vec2{to.x + std::copysign(reach, d.x), from.y}
+                            : eng::Vec2{from.x, to.y + std::copysign(reach, d.y)};
+  // The first arrow or jump block met, the one the cast starts in too (the
+  // runner counts that one only when nothing lies beyond: a superset here).
+  for (const eng::RaycastHit& hit : engine_->physics().lineCastAll(from, far, p->LayerMask)) {
+    eng::Object* block = hit.object();
+    if (block && (block->layer() == numberLayer_ || block->layer() == jumpLayer_)) return block;
+    if (hit.fraction > 0) break;
+  }
+  return nullptr;
 }
 
 float LevelRun::toFarSide(const eng::Object& block) const {
@@ -157,7 +161,15 @@ void LevelRun::check() {
   }
   if (diamondRoot_ && finishedFrame_ < 0) {
     collected_ = 0;
-    for (const eng::Object* d : diamondRoot_->children()) collected_ += !d->activeSelf();
+    held_ = {};
+    std::size_t i = 0;
+    for (const eng::Object* d : diamondRoot_->children()) {
+      if (!d->activeSelf()) {
+        ++collected_;
+        if (i < 256) held_.bits[i / 64] |= std::uint64_t{1} << (i % 64);
+      }
+      ++i;
+    }
   }
 
   // The finish moves the stored level on.

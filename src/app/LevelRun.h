@@ -21,6 +21,17 @@ class Object;
 
 namespace tapway {
 
+// Which of a level's diamonds are collected: bit i for its i-th diamond
+// (levels hold fewer than 256).
+struct DiamondSet {
+  std::uint64_t bits[4] = {};
+  bool holds(const DiamondSet& o) const {
+    for (int i = 0; i < 4; ++i)
+      if ((bits[i] & o.bits[i]) != o.bits[i]) return false;
+    return true;
+  }
+};
+
 // "(x, y)" with x and y rounded to tiles, for messages.
 std::string tileText(float x, float y);
 
@@ -47,6 +58,7 @@ class LevelRun {
   std::vector<std::string>& problems() { return problems_; }
   int diamonds() const { return diamonds_; }
   int collected() const { return collected_; }
+  const DiamondSet& collectedSet() const { return held_; }
 
   // The arrow or jump block in the runner's ahead cast, if any.
   eng::Object* aheadBlock() const;
@@ -97,6 +109,7 @@ class LevelRun {
   bool ownCells_ = false, nextCells_ = false;
   eng::Object* diamondRoot_ = nullptr;
   int diamonds_ = 0, collected_ = 0;
+  DiamondSet held_;
   bool saidExtra_ = false, saidRush_ = false, saidTurns_ = false;
   std::vector<std::string> problems_;
 };

@@ -244,14 +244,15 @@ LevelReport LevelValidator::validate(int level) const {
     TapRecord& t = r.taps[i];
     for (const TapWindowSearch::Block& b : blocks) {
       if (b.block != tappedBlocks[i]) continue;
-      // Every diamond: as many as the bot's own tap holds at the same point
-      // of the path (the next block in view).
+      // Every diamond: each one the bot's own tap holds at the same point of
+      // the path (the next block in view). Another diamond taken instead,
+      // further on, does not make up for one left behind.
       const std::size_t bot = static_cast<std::size_t>(t.frame - b.firstFrame);
-      const int most = bot < b.outcomes.size() ? b.outcomes[bot].collected : 0;
+      const DiamondSet most = bot < b.outcomes.size() ? b.outcomes[bot].held : DiamondSet{};
       t.measured = true;
       t.from = b.firstFrame - t.frame;
       for (const TapWindowSearch::Outcome& o : b.outcomes)
-        t.outcome.push_back(!o.tried || !o.survived ? 0 : o.collected >= most ? 2 : 1);
+        t.outcome.push_back(!o.tried || !o.survived ? 0 : o.held.holds(most) ? 2 : 1);
       t.survival = windowOf(t, 1);
       t.diamond = windowOf(t, 2);
       break;
@@ -451,7 +452,10 @@ std::vector<LevelReport> LevelValidator::validateAll(std::ostream& out) const {
         out << "  tap " << i + 1 << (t.jump ? " jump " : " turn ") << "at frame " << t.frame << ", block "
             << tileText(t.x, t.y) << ", survival " << t.survival.width() << " frames (" << t.survival.first << " to "
             << t.survival.last << "), diamond " << t.diamond.width() << " frames (" << t.diamond.first << " to "
-            << t.diamond.last << ")\n";
+            << t.diamond.last << "); by frame from " << t.from << ":";
+        // 0 kills, 1 lives, 2 lives with every diamond.
+        for (std::uint8_t c : t.outcome) out << ' ' << int(c);
+        out << "\n";
       }
     for (const std::string& p : r.problems) out << "  " << n::levelString(r.level) << ": " << p << "\n";
     failed += !r.ok();

@@ -84,7 +84,7 @@ void TapWindowSearch::probe(LevelRun& run, int block, eng::Object* target, int o
     ++children_;
     return;
   }
-  Record r{block, run.frames() + offset, 0, 0, 0};
+  Record r{block, run.frames() + offset, 0, 0, 0, {}};
   for (int i = 0; i < offset && run.state() == LevelRun::State::Running; ++i) run.frame(false);
   if (run.state() == LevelRun::State::Running) {
     r.inView = run.aheadBlock() == target || run.blockInReach() == target;
@@ -107,6 +107,7 @@ void TapWindowSearch::probe(LevelRun& run, int block, eng::Object* target, int o
     }
   }
   r.collected = run.collected();
+  r.held = run.collectedSet();
   ::write(write_, &r, sizeof r);
   ::_exit(0);
 }
@@ -145,7 +146,7 @@ std::vector<TapWindowSearch::Block> TapWindowSearch::finish() {
     const int at = r.frame - b.firstFrame;
     if (at < 0) continue;
     if (static_cast<std::size_t>(at) >= b.outcomes.size()) b.outcomes.resize(static_cast<std::size_t>(at) + 1);
-    b.outcomes[static_cast<std::size_t>(at)] = {true, r.survived != 0, r.collected, r.inView != 0};
+    b.outcomes[static_cast<std::size_t>(at)] = {true, r.survived != 0, r.collected, r.inView != 0, r.held};
   }
   records_.clear();
   std::vector<Block> out = std::move(blocks_);

@@ -18,13 +18,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/LevelRun.h"
+
 namespace eng {
 class Object;
 }  // namespace eng
 
 namespace tapway {
-
-class LevelRun;
 
 class TapWindowSearch {
  public:
@@ -34,6 +34,7 @@ class TapWindowSearch {
     bool survived = false;
     int collected = 0;  // diamonds of the level held when the next block came into view
     bool inView = false;  // the block was in (reach of) the cast when the tap came
+    DiamondSet held;      // which of them
   };
   // One block's frames, in order from `firstFrame`.
   struct Block {
@@ -55,6 +56,7 @@ class TapWindowSearch {
  private:
   struct Record {
     std::int32_t block, frame, survived, collected, inView;
+    DiamondSet held;
   };
   eng::Object* upcoming(LevelRun& run) const;
   void probe(LevelRun& run, int block, eng::Object* target, int offset);
