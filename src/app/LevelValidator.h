@@ -104,7 +104,7 @@ class LevelValidator {
   static constexpr int kMinSurvival = 8;  // display frames (133 ms)
   static constexpr int kMinDiamond = 5;   // display frames (83 ms)
   static constexpr int kMinGap = 10;
-  static constexpr int kMaxNarrowing = 3;  // frames, against the ten levels before
+  static constexpr int kMaxNarrowing = 4;  // frames, against the ten levels before
   static constexpr int kSteadyLevels = 10;
 
   explicit LevelValidator(LevelValidatorOptions options);

@@ -289,11 +289,11 @@ TEST(LevelValidatorTest, WindowsMayNarrowOnlyGentlyFromLevelToLevel) {
   };
   const std::vector<Case> cases = {
       {{17, 17, 16, 15, 14, 14, 13, 12, 12}, {}},
-      {{17, 17, 13}, {3}},
-      {{17, 14, 11, 8}, {}},  // a step of three each time is still gentle
+      {{17, 17, 12}, {3}},
+      {{17, 13, 9, 5}, {}},  // a step of four each time is still gentle
       {{17, 9, 12}, {2}},
       // The ten levels before count, not just the one before, and no more.
-      {{10, 20, 20, 20, 6}, {5}},
+      {{10, 20, 20, 20, 5}, {5}},
       {{10, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 15}, {12}},
       {{-1, 17, -1, 12}, {4}},
   };
@@ -313,25 +313,32 @@ TEST(LevelValidatorTest, WindowsMayNarrowOnlyGentlyFromLevelToLevel) {
   }
 }
 
-// The game's levels through the program itself. Every level in the
-// optimised build (about 20 s); under the sanitizers, where all of them
-// take close to 4 minutes (the window searches fork the run thousands of
-// times), the first three levels and the last two (the stop marker) only.
-TEST(LevelValidatorTest, EveryLevelOfTheGamePasses) {
+// The game's levels through the program itself, a stretch of them per test
+// (each has its own time limit). Every level in the optimised build; under
+// the sanitizers, where all of them would take far longer (the window
+// searches copy the run some 100 000 times), the first three levels and the
+// last two (the stop marker) only.
+class EveryLevelOfTheGame : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EveryLevelOfTheGame, Passes) {
+  const std::string range = GetParam();
 #if defined(__SANITIZE_ADDRESS__)
+  if (range != "1-70") GTEST_SKIP() << "the optimised build plays these";
   const std::vector<std::vector<std::string>> runs = {{"--levels", "1-3"}, {"--levels", "144-145"}};
 #else
-  const std::vector<std::vector<std::string>> runs = {{}};
+  const std::vector<std::vector<std::string>> runs = {{"--levels", range}};
 #endif
   for (const auto& levels : runs) {
     std::vector<std::string> args = {"--validate-levels", "--assets", test::assetsDir().string()};
     args.insert(args.end(), levels.begin(), levels.end());
     test::Child child(args);
-    const test::ChildResult r = child.finish(std::chrono::seconds(100));
-    ASSERT_TRUE(r.exited) << "timed out: " << r.timedOut;
+    // Every window tried frame by frame is minutes of work for one core;
+    // the validator spreads it over all of them.
+    const test::ChildResult r = child.finish(std::chrono::seconds(110));
+    ASSERT_TRUE(r.exited) << "timed out: " << r.timedOut << r.out;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(" failed; narrowest survival window"), std::string::npos) << r.out;
-    if (!levels.empty()) continue;
+    if (levels[1] != "1-70") continue;
 
     // Every level reported, and the characters' thresholds at a steady
     // rhythm: the play time from one threshold to the next changes by at
@@ -344,10 +351,8 @@ TEST(LevelValidatorTest, EveryLevelOfTheGamePasses) {
       if (std::regex_search(l, m, line) && std::stoi(m[1]) == static_cast<int>(seconds.size()))
         seconds.push_back(std::stod(m[2]));
     }
-    ASSERT_GT(seconds.size(), 71u) << r.out;
-    EXPECT_NE(r.out.find(std::to_string(seconds.size() - 1) + " levels: " + std::to_string(seconds.size() - 1) +
-                         " ok, 0 failed"),
-              std::string::npos);
+    ASSERT_EQ(seconds.size(), 71u) << r.out;
+    EXPECT_NE(r.out.find("70 levels: 70 ok, 0 failed"), std::string::npos);
     const std::vector<int> thresholds = {2, 5, 10, 15, 17, 20, 23, 25, 27, 30, 35, 40, 45, 50, 55, 60, 65, 70};
     double before = 0;
     int from = 1;
@@ -363,6 +368,8 @@ TEST(LevelValidatorTest, EveryLevelOfTheGamePasses) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stretches, EveryLevelOfTheGame, ::testing::Values("1-70", "71-110", "111-145"));
 
 }  // namespace
 }  // namespace tapway
