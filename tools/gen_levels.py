@@ -387,12 +387,18 @@ class LevelBuilder:
             after = max(1, after)
         else:
             after = max(2, after)
-        # Crates need no tap: in their chapter a crate two tiles before each
-        # corner marks the turn coming, and later one corner in three.
+        # Crates need no tap: in their chapter a crate on the tile before
+        # each corner marks the turn coming, and later one corner in three.
+        # It takes the place of the approach's last plain tile, so the
+        # level keeps its length (the runner has knocked the crate away
+        # before the arrow comes into its cast).
         self.corners_laid += 1
         if "hard" in self.things and ("mixed" not in self.things or self.corners_laid % 3 == 0):
+            last = self.moves[-1] if self.moves else ""
+            if last.startswith("up ") and len(last) > 4 and set(last[3:]) <= {".", "d", "D"}:
+                self.moves[-1] = "up " + last[3:-1]
+                self.tiles -= 1
             self.hard()
-            self.up(1)
         self.add("arrow " + side, 1)
         self.tap()
         self.start_lane()

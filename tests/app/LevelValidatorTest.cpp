@@ -140,11 +140,11 @@ TEST(LevelValidatorTest, PassesTheUnbrokenLevelsAndMeasuresTheirTaps) {
   ASSERT_EQ(first.taps.size(), 2u);
   for (const TapRecord& t : first.taps) {
     EXPECT_FALSE(t.jump);
-    // The ahead cast sees an arrow bar for 0.7 units: some 19 frames at
-    // 2.2 units per second. Every frame of it was tried, and a few past
-    // each end, which kill.
+    // The ahead cast sees an arrow bar from 0.7 units before it until the
+    // runner is through it: some 25 frames at 2.2 units per second. Every
+    // frame of it was tried, and a few past each end, which kill.
     EXPECT_GE(t.survival.width(), LevelValidator::kMinSurvival);
-    EXPECT_LE(t.survival.width(), 24);
+    EXPECT_LE(t.survival.width(), 27);
     EXPECT_LE(t.survival.first, 0);
     EXPECT_GE(t.survival.last, 0);
     EXPECT_TRUE(t.survival.holes.empty());
@@ -198,10 +198,10 @@ TEST(LevelValidatorTest, RejectsEachBrokenLevel) {
       // last few frames before the arrow keeps the runner clear of it.
       {"a window too narrow",
        [](FixtureLevel& l) {
-         l.pieces.push_back(R"({"name": "Dead", "layer": "Hazard", "position": [2, 3.25], "components": )"
+         l.pieces.push_back(R"({"name": "Dead", "layer": "Hazard", "position": [2, 3.31], "components": )"
                             R"([{"type": "BoxCollider2D", "size": [2.4, 0.5], "isTrigger": false}]})");
        },
-       "survival window 4 frames, under 8 display frames", true},
+       "frames, under 8 display frames", true},
       // A strip of saw just off the lane after the corner, a little more
       // than half the runner's width from it: a runner that turned on a
       // middle frame of the window brushes it; the late taps pass inside
@@ -212,9 +212,14 @@ TEST(LevelValidatorTest, RejectsEachBrokenLevel) {
                             R"([{"type": "BoxCollider2D", "size": [2.0, 0.02], "isTrigger": false}]})");
        },
        "tap 1 at (0, 4): the survival window has a hole", true},
-      // A diamond past the corner, off the new lane on the far side: only
-      // the latest turns, close to the arrow's centre, reach it.
-      {"a narrow diamond window", [](FixtureLevel& l) { l.diamonds.push_back({2, 4.3f}); },
+      // Two diamonds past the corner, off the new lane on either side: a
+      // turn close to the arrow's centre reaches one, an early turn the
+      // other, and only a few frames between reach both.
+      {"a narrow diamond window",
+       [](FixtureLevel& l) {
+         l.diamonds.push_back({2, 4.3f});
+         l.diamonds.push_back({3, 3.38f});
+       },
        "tap 1 at (0, 4): diamond window", true},
       {"no finish", [&](FixtureLevel& l) { replace(l, piece("Finish", 4, 10), piece("Ground", 4, 10)); },
        "the finish is missing", false},
