@@ -23,7 +23,10 @@ start block heading up. Each move lays tiles at the cursor and moves it on:
   up N / left N / right N   N plain ground tiles straight on. The word must be
                          the current heading: it is a check, not a turn
   up PATTERN             one tile per character: "." ground, "d" ground with a
-                         diamond on it ("up ..d.d" is five tiles, two diamonds)
+                         diamond on it ("up ..d.d" is five tiles, two diamonds),
+                         "D" the diamond set DIAMOND_SHIFT off the lane's
+                         centre the way the runner came into the last corner
+                         (only a turn close to the arrow's centre keeps it)
   arrow left|right|up    the corner: an arrow block turning the runner that
                          way, and a saw on the tile past it where a missed
                          turn runs. Heading up turns only left or right;
@@ -96,9 +99,14 @@ ARROW_BAR = [0.2, 1.6]     # arrow collider, local: thin across x, long along y
 # runs up to 0.8 off its lane centre (a saw it could slip past would let it
 # run off into the void), and a little short of the tile along the lane.
 HAZARD_BOX = [1.8, 0.9]
-JUMP_BOX = [1.6, 1.0]
+# A little short of the tile along the lane: a pad as deep as its tile would
+# share its edges with the ground tiles before and after it, and a runner
+# standing exactly on that edge would stand in both, with the ground met
+# first.
+JUMP_BOX = [1.6, 0.96]
 WIDE_TRIGGER = 1.8         # start and finish catch a runner off its lane
 DIAMOND_RADIUS = 0.25
+DIAMOND_SHIFT = 0.08       # units, "D": some 1.5 frames off a turn's window at 3 units/s
 MARKER_RADIUS = 0.3
 JUMP_STATES = [("Jump1", "Fly1", 1.8), ("Jump2", "Fly2", 1.85), ("Jump3", "Fly3", 1.9), ("Jump4", "Fly4", 1.95)]
 
@@ -195,6 +203,66 @@ PACE = {
 }
 
 
+# The curve a player feels: the share of attempts in which a practised
+# player (the game's human model at its "regular" skill, whose numbers these
+# mirror: src/app/autoplay/HumanModel.h) takes every diamond, falling
+# steadily from level 1 to the last. 45 % at the end is hard but fair: every
+# other attempt at the last level is a perfect one for that player, and a
+# perfect run is always within reach of a good one.
+CURVE_FIRST = 99.0
+CURVE_LAST = 45.0
+REGULAR_LEAD_MS = 35.0
+REGULAR_SPREAD_MS = 38.0
+FRAME_MS = 1000.0 / 60.0
+
+
+def curve_target(n):
+    """Percent of the regular player's attempts at level n with every diamond."""
+    return CURVE_FIRST - (CURVE_FIRST - CURVE_LAST) * (n - 1) / (LAST_LEVEL - 1)
+
+
+def diamond_lane_chance(speed, shift=0.0):
+    """The regular player's chance of keeping the diamonds of a lane that a
+    turn starts, at `speed`. A turn taken early leaves the runner off the new
+    lane's centre, and half a tile off it passes its diamonds by: the diamond
+    window of such a turn runs from 9 frames before the bot's tap to 7 after
+    at 2.2 units/s and from 6 before to 5 after at 3.0 (the validator
+    measures them; this line through the two is what the builder plans by).
+    A diamond `shift` off the centre, the way the runner came into the
+    corner, is lost by a turn that much later."""
+    early = -9 + (speed - 2.2) * 3 / 0.8 + shift / (speed / 60.0)
+    late = 7 - (speed - 2.2) * 2 / 0.8
+    lead = REGULAR_LEAD_MS / FRAME_MS
+    sd = REGULAR_SPREAD_MS / FRAME_MS
+
+    def cdf(frames):
+        return 0.5 * math.erfc(-(frames + lead) / (sd * math.sqrt(2)))
+    return cdf(late + 0.5) - cdf(early - 0.5)
+
+
+# How much harder a lane's diamonds proved than planned, per level: the
+# ratio of the measured to the planned log-chance, written by --calibrate
+# from the validator's report and read back here, so the next build lands
+# on the curve. Missing levels plan with 1.
+CALIBRATION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "level_curve.json")
+
+
+def read_calibration():
+    """Per level: (lane scale, every-diamond target in percent)."""
+    import json
+    try:
+        with open(CALIBRATION) as f:
+            return {int(k): (float(v[0]), float(v[1])) for k, v in json.load(f).items()}
+    except FileNotFoundError:
+        return {}
+
+
+CALIBRATED = read_calibration()
+# A level may be at most this many points harder (for the regular player,
+# every diamond) than any of the five after it.
+STEP_MARGIN = 3.0
+
+
 def paced_speed(marker, index):
     for first, last, speed in PACE.get(marker, []):
         if index >= first and (last is None or index <= last):
@@ -244,6 +312,16 @@ class LevelBuilder:
         self.step = 0
         self.jumps_laid = 0
         self.dry_bars = 0
+        # Diamonds on a lane a turn starts are kept only by a turn timed well
+        # enough (see diamond_lane_chance); the lanes that carry them are
+        # chosen so that the chance of keeping them all follows the curve
+        # over the level's length. The first lane, before any turn, always
+        # carries them.
+        self.lane_diamonds = "d"
+        self.log_chance = 0.0                     # planned, so far
+        self.log_target = math.log(CALIBRATED.get(n, (1.0, curve_target(n)))[1] / 100.0)
+        self.lanes_bare = 0                       # lanes a turn starts that carry no diamond
+        self.corners_laid = 0
         # Where on the curve: 0 at level 1, 1 at the last. The first two
         # levels of a chapter stay a notch easier, so its new element has
         # room to be learnt.
@@ -251,7 +329,7 @@ class LevelBuilder:
         relief = 1 if n - self.first < 2 and n > 5 else 0
         self.straight = max(1, round(4 - 3.2 * p ** 0.6) + relief)   # tiles between corners
         self.side = max(1, round(3 - 2.4 * p ** 0.7) + relief)       # tiles of a side corridor
-        self.diamond_every = max(2, round(6 - 4 * p))
+        self.diamond_every = 2
 
     # -- bookkeeping --------------------------------------------------------
     def add(self, move, tiles=0):
@@ -267,8 +345,26 @@ class LevelBuilder:
         out = []
         for i in range(count):
             self.step += 1
-            out.append("d" if diamonds and self.step % self.diamond_every == 0 else ".")
+            out.append(self.lane_diamonds if diamonds and self.lane_diamonds and self.step % self.diamond_every == 0
+                       else ".")
         return "".join(out)
+
+    def start_lane(self):
+        """A turn starts a new lane: it carries diamonds when the level's
+        plan has room for the chance of losing them."""
+        budget = target_seconds(self.n)
+        due = self.log_target * min(1.0, self.seconds / budget)
+        scale = CALIBRATED.get(self.n, (1.0, 0))[0]
+        # None, diamonds on the lane's centre, or set off it: whichever leaves
+        # the plan nearest the curve.
+        choices = [("", 0.0), ("d", math.log(diamond_lane_chance(self.speed)) * scale),
+                   ("D", math.log(diamond_lane_chance(self.speed, DIAMOND_SHIFT)) * scale)]
+        kind, cost = min(choices, key=lambda c: abs(self.log_chance + c[1] - due))
+        self.lane_diamonds = kind
+        self.lanes_bare += kind != "D"
+        if kind:
+            self.log_chance += cost
+            self.step = self.diamond_every - 1  # the lane's first tile carries one
 
     def up(self, count, diamonds=True):
         if count > 0:
@@ -291,8 +387,21 @@ class LevelBuilder:
             after = max(1, after)
         else:
             after = max(2, after)
+        # Crates need no tap: in their chapter a crate on the tile before
+        # each corner marks the turn coming, and later one corner in three.
+        # It takes the place of the approach's last plain tile, so the
+        # level keeps its length (the runner has knocked the crate away
+        # before the arrow comes into its cast).
+        self.corners_laid += 1
+        if "hard" in self.things and ("mixed" not in self.things or self.corners_laid % 3 == 0):
+            last = self.moves[-1] if self.moves else ""
+            if last.startswith("up ") and len(last) > 4 and set(last[3:]) <= {".", "d", "D"}:
+                self.moves[-1] = "up " + last[3:-1]
+                self.tiles -= 1
+            self.hard()
         self.add("arrow " + side, 1)
         self.tap()
+        self.start_lane()
         if jump_on_side:
             self.add("%s %s" % (side, self.pattern(2, False)), 2)
             self.jump_pad(side)
@@ -302,6 +411,7 @@ class LevelBuilder:
             self.add("%s %s" % (side, self.pattern(width)), width)
         self.add("arrow up", 1)
         self.tap()
+        self.start_lane()
         self.up(after)
         self.x += (width + 1) * (1 if side == "right" else -1)
         self.last_side = side
@@ -312,7 +422,10 @@ class LevelBuilder:
         corner here ends in at least that many."""
         self.add("jump", 1)
         self.jumps_laid += 1
-        self.add("gap d" if "air" in self.things else "gap", 1)
+        # The pit's diamond is taken in the air by a runner on its lane's
+        # centre as on the ground: past the chapter that brings it in, only
+        # lanes chosen to carry diamonds hold one.
+        self.add("gap d" if "air" in self.things and (self.n <= 15 or self.lane_diamonds) else "gap", 1)
         self.armed.clear()  # a jump lowers both view turns
         if heading == "up":
             self.up(3)
@@ -404,12 +517,14 @@ class LevelBuilder:
         else:
             raise LevelError("Level%d: unknown motif %r" % (self.n, m))
         self.bars += 1
-        # Past the motifs' own jumps, the later chapters keep one jump in
-        # every few bars.
-        if "mixed" in self.things or "hard" in self.things:
+        # Past the motifs' own jumps, the chapters with jumps keep one in
+        # every few bars (every other bar in the chapters that bring them in,
+        # so each of their levels has its jumps).
+        if "jumps" in self.things and not self.rush:
+            every = 2 if self.n <= 15 else 3
             if self.jumps_laid == jumps_before:
                 self.dry_bars += 1
-                if self.dry_bars >= 3:
+                if self.dry_bars >= every:
                     self.jump()
                     self.dry_bars = 0
             else:
@@ -430,7 +545,7 @@ class LevelBuilder:
             later.append(plain[(self.n * 3 + 1) % len(plain)])
         if self.n >= 40:
             later.append(plain[(self.n * 7 + 2) % len(plain)])
-        if "violet" in self.things and (self.n in (31, 32) or self.motif == "rush" or self.n % 3 == 0):
+        if "violet" in self.things and (self.n <= 45 or self.motif == "rush" or self.n % 3 == 0):
             later.append("Violet")
             if "Pink" in known and self.n % 2 == 1:
                 later.append("Pink")
@@ -527,6 +642,7 @@ class Layout:
         self.markers = []     # marker tags, in path order
         self.cursor = (0, 0)
         self.heading = "up"
+        self.came = None      # the heading into the last corner
         self.index = 0
         self.straight = 0     # tiles laid since the last change of heading
         self.since_gap = None  # tiles laid since the last pit
@@ -562,10 +678,16 @@ class Layout:
         if self.since_gap is not None:
             self.since_gap += 1
 
-    def ground(self, where, diamond=False):
+    def ground(self, where, diamond=False, shifted=False):
         self.occupy(where, self.cursor, "ground")
         self.place("Ground", self.cursor, ANGLE[self.heading])
-        if diamond:
+        if shifted:
+            if self.came is None:
+                self.fail(where, "\"D\" needs a corner before it")
+            dx, dy = HEADINGS[self.came]
+            self.diamonds.append((round(self.cursor[0] + dx * DIAMOND_SHIFT, 3),
+                                  round(self.cursor[1] + dy * DIAMOND_SHIFT, 3)))
+        elif diamond:
             self.diamonds.append(self.cursor)
         self.path_tiles += 1
         self.advance()
@@ -608,14 +730,14 @@ def lay_out(name, text):
             arg = args[0] if args else "1"
             if arg.isdigit():
                 pattern = "." * int(arg)
-            elif arg and set(arg) <= {".", "d"}:
+            elif arg and set(arg) <= {".", "d", "D"}:
                 pattern = arg
             else:
                 lay.fail(where, "expected a count or a pattern of . and d, got %r" % arg)
             if not pattern:
                 lay.fail(where, "lays no tiles")
             for ch in pattern:
-                lay.ground(where, ch == "d")
+                lay.ground(where, ch == "d", ch == "D")
         elif verb == "arrow":
             if len(args) != 1 or args[0] not in HEADINGS:
                 lay.fail(where, "expected arrow up, left or right")
@@ -637,6 +759,7 @@ def lay_out(name, text):
             lay.place("Saw", wall, ANGLE[lay.heading])
             lay.corners += 1
             lay.path_tiles += 1
+            lay.came = lay.heading
             lay.heading = turn
             lay.straight = -1  # the corner tile itself is not straight
             lay.advance()
@@ -1048,24 +1171,77 @@ def build(out):
     print("gen_levels: %d files in %s" % (len(files), out))
 
 
-def read_report(path):
-    """Per level number: (seconds, narrowest window in frames or None), from
-    the output of `tapway --validate-levels`."""
+def calibrate(report_path):
+    """Scales each level's plan by what the validator measured: the regular
+    player's every-diamond share against the plan's, as log-chances. A level
+    whose lanes all carry set-off diamonds is as hard as it gets; the levels
+    before it then aim no more than
+    STEP_MARGIN points harder than it, so no level is harder than the five
+    after it by more than that."""
+    import json
     import re
-    out = {}
-    line = re.compile(r"^Level(\d+): \w+, ([0-9.]+) s, .*narrowest (-|\d+)")
-    with open(path) as f:
+    measured = {}
+    line = re.compile(r"^Level(\d+): .*regular [0-9.]+/([0-9.]+) %")
+    with open(report_path) as f:
         for text in f:
             m = line.match(text)
             if m:
-                out[int(m.group(1))] = (float(m.group(2)), None if m.group(3) == "-" else int(m.group(3)))
+                measured[int(m.group(1))] = float(m.group(2))
+    scale = {}
+    easiest = {}  # the hardest a level can be made: all its lanes with diamonds
+    for name, _, b in PLANNED:
+        old = CALIBRATED.get(b.n, (1.0, 0))[0]
+        got = measured.get(b.n)
+        scale[b.n] = old
+        if got is not None and b.log_chance < -0.005 and got < 99.95:
+            # Half way there each time: the lanes chosen change with the scale.
+            ratio = math.log(max(got, 0.1) / 100.0) / b.log_chance
+            scale[b.n] = round(min(3.0, max(0.2, old * math.sqrt(ratio))), 3)
+        # As hard as it gets: all its lanes carry set-off diamonds.
+        if got is not None and b.lanes_bare == 0:
+            easiest[b.n] = got
+    target = {}
+    for n in range(LAST_LEVEL, 0, -1):
+        t = max(curve_target(n), easiest.get(n, 0.0) - 1.0)
+        for k in range(1, 6):
+            if n + k in target:
+                t = max(t, target[n + k] - STEP_MARGIN)
+        target[n] = min(99.5, t)
+    with open(CALIBRATION, "w") as f:
+        json.dump({str(n): [scale[n], round(target[n], 2)] for n in sorted(scale)}, f, indent=1)
+        f.write("\n")
+    print("gen_levels: calibrated %d levels into %s" % (len(scale), CALIBRATION))
+
+
+def read_report(path):
+    """Per level number, what `tapway --validate-levels` measured: seconds,
+    taps per second, pace, narrowest survival and diamond windows (frames),
+    and per skill (beginner, regular, expert) the percent of the model's runs
+    finished and finished with every diamond."""
+    import re
+    out = {}
+    line = re.compile(r"^Level(\d+): \w+, ([0-9.]+) s, \d+ taps \(([0-9.]+)/s\), .* pace ([0-9.]+) tiles/s, "
+                      r"survival (-|\d+).*?, diamond (-|\d+).*model beginner ([0-9.]+)/([0-9.]+) %, "
+                      r"regular ([0-9.]+)/([0-9.]+) %, expert ([0-9.]+)/([0-9.]+) %")
+    with open(path) as f:
+        for text in f:
+            m = line.match(text)
+            if not m:
+                continue
+            g = m.groups()
+            window = lambda v: None if v == "-" else int(v)  # noqa: E731
+            out[int(g[0])] = {"seconds": float(g[1]), "rate": float(g[2]), "pace": float(g[3]),
+                              "survival": window(g[4]), "diamond": window(g[5]),
+                              "success": [(float(g[6]), float(g[7])), (float(g[8]), float(g[9])),
+                                          (float(g[10]), float(g[11]))]}
     return out
 
 
 def plot(png, report_path):
-    """The curve: per level its length, taps, jumps, diamonds, colour
-    markers and narrowest tap window (the last two measured by the game's
-    level validator, whose report this reads)."""
+    """The curve a player feels, as the game's level validator measured it
+    (its report is read): per level, the human model's share of runs that
+    finish and that take every diamond, per skill; the narrowest survival
+    and diamond windows; the tap rate and the pace; and the length."""
     try:
         import matplotlib
     except ImportError:
@@ -1074,25 +1250,15 @@ def plot(png, report_path):
     import matplotlib.pyplot as plt
 
     report = read_report(report_path)
-    numbers, tiles, taps, jumps, diamonds, markers, seconds, windows = [], [], [], [], [], [], [], []
-    for name, text, _ in PLANNED:
-        n = int(name[len("Level"):])
-        lay = lay_out(name, text)
-        numbers.append(n)
-        tiles.append(lay.path_tiles)
-        taps.append(lay.corners + lay.jumps)
-        jumps.append(lay.jumps)
-        diamonds.append(len(lay.diamonds))
-        markers.append(len(lay.markers))
-        sec, win = report.get(n, (None, None))
-        seconds.append(sec)
-        windows.append(win)
-    missing = [n for n, w in zip(numbers, windows) if w is None]
+    missing = [n for n in range(1, LAST_LEVEL + 1) if n not in report]
     if missing:
-        raise LevelError("the report has no narrowest window for levels %s" % missing[:10])
+        raise LevelError("the report has no line for levels %s" % missing[:10])
+    numbers = list(range(1, LAST_LEVEL + 1))
+    tiles = [lay_out(name, text).path_tiles for name, text, _ in PLANNED]
+    get = lambda key: [report[n][key] for n in numbers]  # noqa: E731
 
     plt.rcParams.update({"font.size": 8, "svg.hashsalt": "tapway"})
-    fig, axes = plt.subplots(4, 1, figsize=(11, 9), sharex=True)
+    fig, axes = plt.subplots(4, 1, figsize=(11, 10), sharex=True, gridspec_kw={"height_ratios": [3, 2, 1.5, 1.5]})
     short = ["turns", "jumps", "air", "markers", "rush", "crates", "mixed sequences"]
     for i, (first, last, _, _, _) in enumerate(CHAPTERS):
         for ax in axes:
@@ -1100,32 +1266,44 @@ def plot(png, report_path):
         axes[0].text((first + last) / 2, 1.02, short[i], transform=axes[0].get_xaxis_transform(),
                      ha="center", va="bottom", fontsize=7)
     ax = axes[0]
+    colours = {"beginner": "#c0504d", "regular": "#3a6ea5", "expert": "#4f8f3a"}
+    for k, skill in enumerate(["beginner", "regular", "expert"]):
+        ax.plot(numbers, [report[n]["success"][k][1] for n in numbers], color=colours[skill], lw=1.2,
+                label="%s: every diamond" % skill)
+        ax.plot(numbers, [report[n]["success"][k][0] for n in numbers], color=colours[skill], lw=0.8, ls="--",
+                label="%s: finished" % skill)
+    ax.plot(numbers, [curve_target(n) for n in numbers], color="#777777", lw=0.8, ls=":",
+            label="aim: %g %% to %g %% (regular, every diamond)" % (CURVE_FIRST, CURVE_LAST))
+    ax.set_ylim(0, 102)
+    ax.set_ylabel("% of the model's runs")
+    ax.legend(loc="lower left", frameon=False, ncol=2)
+    ax = axes[1]
+    ax.step(numbers, get("survival"), where="mid", color="#3a6ea5", label="narrowest survival window")
+    ax.step(numbers, get("diamond"), where="mid", color="#9b59b6", label="narrowest diamond window")
+    ax.axhline(8, color="#3a6ea5", lw=0.6, ls="--", label="floor: 8 frames")
+    ax.axhline(5, color="#9b59b6", lw=0.6, ls="--", label="floor: 5 frames")
+    ax.set_ylim(0, max(get("survival")) + 4)
+    ax.set_ylabel("display frames (60 Hz)")
+    ax.legend(loc="lower left", frameon=False, ncol=2)
+    ax = axes[2]
+    ax.plot(numbers, get("rate"), color="#e67e22", label="taps per second")
+    ax.set_ylabel("taps/s")
+    ax2 = ax.twinx()
+    ax2.plot(numbers, get("pace"), color="#555555", lw=0.8, label="pace (tiles/s)")
+    ax2.set_ylabel("tiles/s")
+    ax.legend(loc="upper left", frameon=False)
+    ax2.legend(loc="lower right", frameon=False)
+    ax = axes[3]
     ax.plot(numbers, tiles, color="#3a6ea5", label="length (path tiles)")
     ax.set_ylabel("tiles")
     ax2 = ax.twinx()
-    ax2.plot(numbers, seconds, color="#c0504d", lw=0.8, label="play time (s, measured)")
+    ax2.plot(numbers, get("seconds"), color="#c0504d", lw=0.8, label="play time (s)")
     ax2.set_ylabel("seconds")
     for t in THRESHOLDS:
         ax.axvline(t, color="#999999", lw=0.5, ls=":")
     ax.legend(loc="upper left", frameon=False)
-    ax2.legend(loc="upper right", frameon=False)
-    ax = axes[1]
-    ax.plot(numbers, taps, color="#3a6ea5", label="taps")
-    ax.plot(numbers, diamonds, color="#9bbb59", label="diamonds")
-    ax.set_ylabel("per level")
-    ax.legend(loc="upper left", frameon=False)
-    ax = axes[2]
-    ax.bar(numbers, jumps, color="#8064a2", width=0.8, label="jumps")
-    ax.plot(numbers, markers, "o", color="#f79646", ms=3, label="colour markers")
-    ax.set_ylabel("per level")
-    ax.legend(loc="upper left", frameon=False)
-    ax = axes[3]
-    ax.step(numbers, windows, where="mid", color="#c0504d", label="narrowest tap window")
-    ax.axhline(6, color="#c0504d", lw=0.6, ls="--", label="floor: 6 frames (100 ms)")
-    ax.set_ylim(0, max(windows) + 4)
-    ax.set_ylabel("frames at 60 Hz")
+    ax2.legend(loc="lower right", frameon=False)
     ax.set_xlabel("level (dotted lines: a new character)")
-    ax.legend(loc="lower left", frameon=False)
     ax.set_xlim(0.5, numbers[-1] + 0.5)
     fig.tight_layout()
     fig.savefig(png, dpi=90, metadata={"Software": None})
@@ -1140,6 +1318,9 @@ def main(argv):
     parser.add_argument("--print", type=int, metavar="N", help="print level N's moves and stop")
     parser.add_argument("--plot", metavar="PNG",
                         help="draw the curve into PNG instead of building; needs --report")
+    parser.add_argument("--calibrate", metavar="REPORT",
+                        help="scale each level's diamond lanes by what REPORT (tapway --validate-levels) "
+                             "measured, into tools/level_curve.json; then build again")
     parser.add_argument("--report", metavar="FILE",
                         help="the output of tapway --validate-levels (tap windows and play times)")
     args = parser.parse_args(argv)
@@ -1148,6 +1329,8 @@ def main(argv):
             name, text, b = PLANNED[args.print - 1]
             print("# %s: %s, motif %s" % (name, b.title, b.motif))
             print(text, end="")
+        elif args.calibrate:
+            calibrate(args.calibrate)
         elif args.plot:
             if not args.report:
                 parser.error("--plot needs --report")

@@ -178,7 +178,10 @@ int validateLevels(const AppOptions& o, const fs::path& assets, std::ostream& ou
   v.first = o.levelsFirst;
   v.last = o.levelsLast;
   v.listTaps = o.verbose;
-  v.jobs = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+  // Levels side by side, one per core, each with two copies of its run
+  // trying taps while it plays on.
+  v.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  v.jobs = 2;
   try {
     const auto reports = LevelValidator(v).validateAll(out);
     const bool ok =

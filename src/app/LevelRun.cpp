@@ -1,5 +1,6 @@
 #include "app/LevelRun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -55,6 +56,49 @@ eng::Object* LevelRun::aheadBlock() const {
   return block;
 }
 
+eng::Object* LevelRun::blockInReach() const {
+  PlayerController* p = PlayerController::_instance.get();
+  if (!p || !p->startTransform || !p->endCast) return nullptr;
+  const eng::Vec2 from = p->startTransform->position().xy();
+  const eng::Vec2 to = p->endCast->position().xy();
+  // Straight along the heading, as the runner casts, and two steps longer.
+  const eng::Vec2 d = to - from;
+  const float reach = 2 * p->SpeedUp * engine_->time().fixedDeltaTime;
+  const eng::Vec2 far = std::fabs(d.x) >= std::fabs(d.y)
+                            ? eng::Vec2{to.x + std::copysign(reach, d.x), from.y}
+                            : eng::Vec2{from.x, to.y + std::copysign(reach, d.y)};
+  // The first arrow or jump block met, the one the cast starts in too (the
+  // runner counts that one only when nothing lies beyond: a superset here).
+  for (const eng::RaycastHit& hit : engine_->physics().lineCastAll(from, far, p->LayerMask)) {
+    eng::Object* block = hit.object();
+    if (block && (block->layer() == numberLayer_ || block->layer() == jumpLayer_)) return block;
+    if (hit.fraction > 0) break;
+  }
+  return nullptr;
+}
+
+float LevelRun::toFarSide(const eng::Object& block) const {
+  PlayerController* p = PlayerController::_instance.get();
+  const auto* box = block.getComponent<eng::Collider2D>();
+  if (!p || !p->startTransform || !p->endCast || !box) return 0;
+  const eng::Vec2 from = p->startTransform->position().xy();
+  eng::Vec2 d = p->endCast->position().xy() - from;
+  const float length = std::hypot(d.x, d.y);
+  if (length <= 0) return 0;
+  d = d * (1 / length);
+  const eng::Bounds b = box->bounds();
+  return (b.center.x - from.x) * d.x + (b.center.y - from.y) * d.y + std::abs(d.x) * b.size.x / 2 +
+         std::abs(d.y) * b.size.y / 2;
+}
+
+float LevelRun::speed() const {
+  PlayerController* p = PlayerController::_instance.get();
+  if (!p) return 0;
+  float speed = p->SpeedUp;
+  if (p->_rb) speed = std::max(speed, std::hypot(p->_rb->velocity().x, p->_rb->velocity().y));
+  return speed;
+}
+
 bool LevelRun::isJump(const eng::Object& block) const { return block.layer() == jumpLayer_; }
 
 void LevelRun::frame(bool tap) {
@@ -96,6 +140,8 @@ void LevelRun::check() {
     if (eng::Object* root = scene.find(self)) {
       addCells(*root);
       ownCells_ = true;
+      if (const eng::Object* path = root->findChild("Path"))
+        for (const eng::Object* o : path->children()) hasFinish_ = hasFinish_ || o->name() == n::kObjFinish;
       if (eng::Object* d = root->findChild(n::kChildDiamond)) diamonds_ = static_cast<int>(d->childCount());
       diamondRoot_ = root->findChild(n::kChildDiamond);
     }
@@ -115,7 +161,15 @@ void LevelRun::check() {
   }
   if (diamondRoot_ && finishedFrame_ < 0) {
     collected_ = 0;
-    for (const eng::Object* d : diamondRoot_->children()) collected_ += !d->activeSelf();
+    held_ = {};
+    std::size_t i = 0;
+    for (const eng::Object* d : diamondRoot_->children()) {
+      if (!d->activeSelf()) {
+        ++collected_;
+        if (i < 256) held_.bits[i / 64] |= std::uint64_t{1} << (i % 64);
+      }
+      ++i;
+    }
   }
 
   // The finish moves the stored level on.
@@ -149,6 +203,8 @@ void LevelRun::check() {
   }
   spawned_ = true;
   const eng::Vec3 pos = p->object().position();
+  if (spawnedAt_ && finishedFrame_ < 0) distance_ += std::hypot(pos.x - x_, pos.y - y_);
+  spawnedAt_ = true;
   x_ = pos.x;
   y_ = pos.y;
   if (!last_ && store.getInt(keys::ValueMaxLevel) >= level_ + 1) {

@@ -21,6 +21,17 @@ class Object;
 
 namespace tapway {
 
+// Which of a level's diamonds are collected: bit i for its i-th diamond
+// (levels hold fewer than 256).
+struct DiamondSet {
+  std::uint64_t bits[4] = {};
+  bool holds(const DiamondSet& o) const {
+    for (int i = 0; i < 4; ++i)
+      if ((bits[i] & o.bits[i]) != o.bits[i]) return false;
+    return true;
+  }
+};
+
 // "(x, y)" with x and y rounded to tiles, for messages.
 std::string tileText(float x, float y);
 
@@ -47,9 +58,24 @@ class LevelRun {
   std::vector<std::string>& problems() { return problems_; }
   int diamonds() const { return diamonds_; }
   int collected() const { return collected_; }
+  const DiamondSet& collectedSet() const { return held_; }
 
   // The arrow or jump block in the runner's ahead cast, if any.
   eng::Object* aheadBlock() const;
+  // The arrow or jump block the ahead cast would see were it two physics
+  // steps longer: the block a tap in the coming frame may already meet
+  // (the cast is made again, after the runner has moved, when the tap is
+  // read).
+  eng::Object* blockInReach() const;
+  // How far the start of the runner's ahead cast is from passing the far
+  // side of `block`'s collider, along the cast (units; 0 without a runner).
+  float toFarSide(const eng::Object& block) const;
+  // The runner's speed, units per second (0 without a runner).
+  float speed() const;
+  // Whether the level's content holds a finish.
+  bool hasFinish() const { return hasFinish_; }
+  // Distance the runner has covered, in tiles (units), up to the finish.
+  double distance() const { return distance_; }
   bool isJump(const eng::Object& block) const;
 
   // Steps one frame at 60 Hz, with a tap in it or not, then checks.
@@ -76,10 +102,14 @@ class LevelRun {
   bool spawned_ = false, moved_ = false;
   int still_ = 0;
   float x_ = 0, y_ = 0;
+  double distance_ = 0;
+  bool spawnedAt_ = false;
+  bool hasFinish_ = false;
   std::set<Cell> cells_;
   bool ownCells_ = false, nextCells_ = false;
   eng::Object* diamondRoot_ = nullptr;
   int diamonds_ = 0, collected_ = 0;
+  DiamondSet held_;
   bool saidExtra_ = false, saidRush_ = false, saidTurns_ = false;
   std::vector<std::string> problems_;
 };

@@ -1,29 +1,35 @@
 #pragma once
-// Proves the levels playable: each level is played headless from its start
-// block by the play-testing bot, and the run is held to the rules a player
-// relies on. For every tap the validator also finds its window, the frames
-// in which that tap still works, by replaying the moments around it: the run
-// is forked at the frame the block comes into the runner's view and each
-// copy taps on another frame (forked copies are exact snapshots of the game,
-// so the runs before a tap are played once).
+// Proves the levels playable and measures how hard they are. Each level is
+// played headless from its start block by the play-testing bot; for every
+// tap, a tap on each frame around the bot's is tried (TapWindowSearch), so
+// the validator knows the tap's survival window (the frames in which it
+// keeps the runner going) and its diamond window (those in which it also
+// keeps every diamond the bot's tap keeps). From those it plays the model
+// of a human player (HumanModel) many times per skill: each run draws every
+// tap's timing error, counted from the moment the runner reaches the block,
+// and looks up what a tap on that frame does.
 //
 // The rules (a level that breaks one fails):
-// - the level finishes: the runner passes the finish and runs on onto the
-//   next level's start block (the last level: into the stop marker);
+// - the level holds a finish, and finishes: the runner passes the finish and
+//   runs on onto the next level's start block (the last level: into the
+//   stop marker);
 // - every diamond of the level is collected in that one run;
 // - no tap is needed where none can work: the runner never dies with
 //   nothing ahead to tap for;
 // - a level string builds the next level (and only it) before the finish;
 //   the last level builds none;
 // - the runner never leaves the level's tiles (one tile of margin);
-// - no tap window is narrower than kMinWindow frames and two taps in a row
-//   are at least kMinGap frames apart;
+// - every tap's survival window is at least kMinSurvival display frames and
+//   its diamond window at least kMinDiamond, neither window has a hole (a
+//   frame inside it where the tap does not work), and two taps in a row are
+//   at least kMinGap frames apart;
 // - the view never has both turns armed at once (a forward turn still armed
 //   when a reverse marker arms the other), and the purple rush never runs
 //   under the finish's slow-down (a Pink marker before a Violet one);
-// - along the levels, windows narrow gently: a level's narrowest window is
-//   at most kMaxNarrowing frames below the narrowest of the ten levels
-//   before it.
+// - along the levels, windows narrow gently: a level's narrowest survival
+//   window is at most kMaxNarrowing frames below the narrowest of the ten
+//   levels before it.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -37,16 +43,36 @@ struct LevelValidatorOptions {
   std::uint64_t seed = 1;
   int first = 1;
   int last = 0;           // 0: every level that has data, counted from `first`
-  int jobs = 8;           // window searches running side by side
-  bool listTaps = false;  // a line per tap: frame, block, window
+  int jobs = 4;           // copies of one level's run side by side
+  int workers = 1;        // levels validated side by side (validateAll)
+  int modelRuns = 4000;   // runs of the human model per skill and level
+  bool listTaps = false;  // a line per tap: frame, block, windows
+};
+
+// A window in display frames, counted from the bot's tap (negative: earlier).
+struct TapWindow {
+  int first = 0, last = -1;  // empty when last < first
+  std::vector<int> holes;    // frames between first and last where the tap does not work
+  int width() const { return last >= first ? last - first + 1 : 0; }
 };
 
 struct TapRecord {
   int frame = 0;  // frames since the level was loaded, when the bot tapped
   bool jump = false;
-  float x = 0, y = 0;       // the block
-  int window = -1;          // frames in which this tap works; -1 when unknown
-  int early = 0, late = 0;  // the window's ends, in frames from the bot's tap
+  float x = 0, y = 0;  // the block
+  bool measured = false;
+  TapWindow survival;
+  TapWindow diamond;
+  // What a tap on each frame does, from frame `from` (bot-relative):
+  // 0 kills, 1 lives, 2 lives with every diamond.
+  int from = 0;
+  std::vector<std::uint8_t> outcome;
+};
+
+// The human model's figures for one skill, in percent of its runs.
+struct SkillSuccess {
+  double finish = 0;
+  double allDiamonds = 0;
 };
 
 struct LevelReport {
@@ -55,22 +81,30 @@ struct LevelReport {
   int frames = 0;  // from loading the level to reaching the next start block
   int diamonds = 0;
   int collected = 0;
+  double tiles = 0;  // distance run, start block to finish
   std::vector<TapRecord> taps;
-  int narrowest = -1;  // frames; -1 with no taps
+  int narrowest = -1;  // survival window, frames; -1 with no taps
   int narrowestTap = -1;
+  int narrowestDiamond = -1;
+  int narrowestDiamondTap = -1;
   int closest = -1;     // frames between two taps in a row; -1 with fewer than two
   int closestTap = -1;  // the first of the pair
+  std::array<SkillSuccess, 3> success{};  // beginner, regular, expert
   std::vector<std::string> problems;
 
   int jumps() const;
+  double seconds() const { return frames / 60.0; }
+  double tapRate() const;  // taps per second of play
+  double pace() const;     // tiles per second
   bool ok() const { return problems.empty(); }
 };
 
 class LevelValidator {
  public:
-  static constexpr int kMinWindow = 6;  // 100 ms at 60 Hz
+  static constexpr int kMinSurvival = 8;  // display frames (133 ms)
+  static constexpr int kMinDiamond = 5;   // display frames (83 ms)
   static constexpr int kMinGap = 10;
-  static constexpr int kMaxNarrowing = 3;  // frames, against the ten levels before
+  static constexpr int kMaxNarrowing = 4;  // frames, against the ten levels before
   static constexpr int kSteadyLevels = 10;
 
   explicit LevelValidator(LevelValidatorOptions options);
@@ -81,12 +115,17 @@ class LevelValidator {
   // Plays one level.
   LevelReport validate(int level) const;
 
-  // Plays options.first to options.last (or the last level), printing a line
-  // per level and a summary; adds the rules between levels.
+  // Plays options.first to options.last (or the last level), `workers` at a
+  // time, printing a line per level and a summary; adds the rules between
+  // levels.
   std::vector<LevelReport> validateAll(std::ostream& out) const;
 
   // The rule between levels, on reports in level order.
   static void checkNarrowing(std::vector<LevelReport>& reports);
+
+  // The human model played `runs` times per skill against the measured
+  // windows of `r`'s taps, from `seed`.
+  static std::array<SkillSuccess, 3> modelSuccess(const LevelReport& r, int runs, std::uint64_t seed);
 
  private:
   LevelValidatorOptions o_;
@@ -94,7 +133,9 @@ class LevelValidator {
 };
 
 // One line per level, the form the plot reads:
-// "Level12: ok, 24.30 s, 14 taps, 4 jumps, 9/9 diamonds, narrowest 17 frames (tap 6), closest 41 frames (taps 3-4)"
+// "Level12: ok, 24.30 s, 14 taps (0.58/s), 4 jumps, 9/9 diamonds, pace 2.61 tiles/s,
+//  survival 17 frames (tap 6), diamond 9 frames (tap 3), closest 41 frames (taps 3-4),
+//  model beginner 95.1/80.2 %, regular 99.9/97.0 %, expert 100.0/99.8 %"
 std::string reportLine(const LevelReport& r);
 
 }  // namespace tapway

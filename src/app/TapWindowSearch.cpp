@@ -1,11 +1,12 @@
 #include "app/TapWindowSearch.h"
 
-#include <poll.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 
 #include "app/LevelRun.h"
@@ -14,202 +15,143 @@ namespace tapway {
 
 namespace {
 
-// A tap is shown to work once the bot's next tap is this many frames behind
-// the runner (or the level is finished) and the runner is still running.
-constexpr int kSettleFrames = 20;
-constexpr int kLateSearch = 120;  // how far past the bot's frame a tap is tried
-
-// --- Pipes between the run and its forked copies. ---
-
-bool writeAll(int fd, const void* data, std::size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t w = ::write(fd, p, size);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    size -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
-bool readAll(int fd, void* data, std::size_t size, int timeoutMs = -1) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    if (timeoutMs >= 0) {
-      pollfd pfd{fd, POLLIN, 0};
-      const int r = ::poll(&pfd, 1, timeoutMs);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
-    }
-    const ssize_t got = ::read(fd, p, size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    p += got;
-    size -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-int waitChild(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// In a forked copy standing at the frame block `block` came into view: does
-// a tap `offset` frames later (and the bot's taps after it) keep the runner
-// going?
-bool tapWorks(LevelRun& run, eng::Object* block, int offset) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) return false;
-  if (pid > 0) return waitChild(pid) == 0;
-  int nextTap = -1;
-  for (int i = 0;; ++i) {
-    bool tap = false;
-    if (i == offset) {
-      tap = true;
-      run.bot().remember(block);
-    } else if (i > offset && run.bot().shouldTap(run.engine())) {
-      tap = true;
-      if (nextTap < 0) nextTap = i;
-    }
-    run.frame(tap);
-    switch (run.state()) {
-      case LevelRun::State::Running: break;
-      case LevelRun::State::Done: ::_exit(0);
-      default: ::_exit(1);
-    }
-    if (i > offset && (run.finishedLevel() || (nextTap >= 0 && i - nextTap >= kSettleFrames))) ::_exit(0);
-    if (i > offset + LevelRun::kLimitFrames / 4) ::_exit(0);
-  }
-}
-
-// The window search, in a forked copy standing where the block came into
-// view: the bot's own tap (offset `bot`) works; search down to the first
-// and up to the last offset that still work.
-TapWindowSearch::Window searchWindow(LevelRun& run, eng::Object* block, int bot) {
-  TapWindowSearch::Window w;
-  int good = bot, bad = -1;
-  if (tapWorks(run, block, 0)) {
-    good = 0;
-  } else {
-    bad = 0;
-    while (good - bad > 1) {
-      const int mid = (good + bad) / 2;
-      (tapWorks(run, block, mid) ? good : bad) = mid;
-    }
-  }
-  w.first = good;
-  good = bot;
-  bad = -1;
-  for (int step = 1;; step *= 2) {
-    const int t = bot + step;
-    if (step > kLateSearch || !tapWorks(run, block, t)) {
-      bad = t;
-      break;
-    }
-    good = t;
-  }
-  while (bad - good > 1) {
-    const int mid = (good + bad) / 2;
-    (tapWorks(run, block, mid) ? good : bad) = mid;
-  }
-  w.last = good;
-  return w;
-}
+// A tap has worked once the runner has had the next block in view this
+// many frames (every diamond of the lane it turned onto is behind it then).
+constexpr int kSettleFrames = 2;
+// A copy that has neither died nor seen another block this long after its
+// tap is blind (running along a seam, say): the tap did not work.
+constexpr int kBlindFrames = 60 * 20;
+constexpr int kPastView = 3;
 
 }  // namespace
 
-TapWindowSearch::TapWindowSearch(int jobs) : jobs_(std::max(1, jobs)) {}
-
-TapWindowSearch::~TapWindowSearch() { finish(); }
-
-void TapWindowSearch::start(LevelRun& run, eng::Object* block) {
-  giveUpUnsent();
-  while (running() >= jobs_) collectOldest();
-  int down[2], up[2];
-  if (::pipe(down) != 0) return;
-  if (::pipe(up) != 0) {
-    ::close(down[0]);
-    ::close(down[1]);
-    return;
+TapWindowSearch::TapWindowSearch(int jobs) : jobs_(std::max(1, jobs)), owner_(::getpid()) {
+  int fds[2];
+  if (::pipe(fds) == 0) {
+    read_ = fds[0];
+    write_ = fds[1];
+    ::fcntl(read_, F_SETFL, ::fcntl(read_, F_GETFL) | O_NONBLOCK);
   }
+}
+
+TapWindowSearch::~TapWindowSearch() {
+  if (::getpid() == owner_) finish();
+  if (read_ >= 0) ::close(read_);
+  if (write_ >= 0) ::close(write_);
+}
+
+eng::Object* TapWindowSearch::upcoming(LevelRun& run) const {
+  if (eng::Object* b = run.aheadBlock()) return b;
+  return run.blockInReach();
+}
+
+// Waits for a slot among `jobs` copies, reading results meanwhile.
+void TapWindowSearch::spawnSlot() {
+  while (children_ >= jobs_) {
+    drain();
+    int status = 0;
+    const pid_t pid = ::waitpid(-1, &status, 0);
+    if (pid > 0) {
+      --children_;
+    } else if (errno != EINTR) {
+      children_ = 0;
+    }
+  }
+}
+
+void TapWindowSearch::drain() {
+  if (read_ < 0 || ::getpid() != owner_) return;
+  Record r;
+  for (;;) {
+    const ssize_t got = ::read(read_, &r, sizeof r);
+    if (got == static_cast<ssize_t>(sizeof r)) {
+      records_.push_back(r);
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    break;  // empty for now (records are written whole: far below PIPE_BUF)
+  }
+}
+
+// A copy of the run, standing where the block came within reach, runs
+// `offset` frames on without tapping, taps, and plays on to a verdict.
+void TapWindowSearch::probe(LevelRun& run, int block, eng::Object* target, int offset) {
+  spawnSlot();
   std::fflush(nullptr);
   const pid_t pid = ::fork();
-  if (pid < 0) {
-    for (int fd : {down[0], down[1], up[0], up[1]}) ::close(fd);
+  if (pid < 0) return;  // the frame stays untried: reported as a hole
+  if (pid > 0) {
+    ++children_;
     return;
   }
-  if (pid == 0) {
-    ::close(down[1]);
-    ::close(up[0]);
-    int bot = -1;
-    Window w;
-    // The run that forked this copy sends the bot's offset once it tapped.
-    if (readAll(down[0], &bot, sizeof bot, 600000) && bot >= 0) w = searchWindow(run, block, bot);
-    writeAll(up[1], &w, sizeof w);
-    ::_exit(0);
-  }
-  ::close(down[0]);
-  ::close(up[1]);
-  Probe p;
-  p.pid = pid;
-  p.toProbe = down[1];
-  p.fromProbe = up[0];
-  p.result.firstFrame = run.frames();
-  p.result.block = block;
-  probes_.push_back(p);
-}
-
-void TapWindowSearch::tapped(eng::Object* block, int frame) {
-  for (Probe& p : probes_)
-    if (p.result.block == block && !p.offsetSent) send(p, frame - p.result.firstFrame);
-}
-
-std::vector<TapWindowSearch::Result> TapWindowSearch::finish() {
-  giveUpUnsent();
-  for (Probe& p : probes_) collect(p);
-  std::vector<Result> out;
-  for (const Probe& p : probes_) out.push_back(p.result);
-  probes_.clear();
-  return out;
-}
-
-void TapWindowSearch::send(Probe& p, int offset) {
-  writeAll(p.toProbe, &offset, sizeof offset);
-  ::close(p.toProbe);
-  p.offsetSent = true;
-}
-
-void TapWindowSearch::giveUpUnsent() {
-  for (Probe& p : probes_)
-    if (!p.offsetSent) send(p, -1);
-}
-
-int TapWindowSearch::running() const {
-  int n = 0;
-  for (const Probe& p : probes_) n += !p.collected;
-  return n;
-}
-
-void TapWindowSearch::collectOldest() {
-  for (Probe& p : probes_)
-    if (!p.collected) {
-      collect(p);
-      return;
+  Record r{block, run.frames() + offset, 0, 0, 0, {}};
+  for (int i = 0; i < offset && run.state() == LevelRun::State::Running; ++i) run.frame(false);
+  if (run.state() == LevelRun::State::Running) {
+    r.inView = run.aheadBlock() == target || run.blockInReach() == target;
+    run.bot().remember(target);
+    run.frame(true);
+    int inView = -1;
+    for (int i = 0; i < kBlindFrames; ++i) {
+      if (run.state() == LevelRun::State::Done || run.finishedLevel()) {
+        r.survived = run.state() == LevelRun::State::Done || run.state() == LevelRun::State::Running;
+        break;
+      }
+      if (run.state() != LevelRun::State::Running) break;
+      eng::Object* ahead = run.aheadBlock();
+      if (inView < 0 && ahead && ahead != target) inView = i;
+      if (inView >= 0 && i - inView >= kSettleFrames) {
+        r.survived = 1;
+        break;
+      }
+      run.frame(run.bot().shouldTap(run.engine()));
     }
+  }
+  r.collected = run.collected();
+  r.held = run.collectedSet();
+  ::write(write_, &r, sizeof r);
+  ::_exit(0);
 }
 
-void TapWindowSearch::collect(Probe& p) {
-  if (p.collected) return;
-  if (!readAll(p.fromProbe, &p.result.window, sizeof p.result.window)) p.result.window = {};
-  ::close(p.fromProbe);
-  waitChild(p.pid);
-  p.collected = true;
+void TapWindowSearch::beforeFrame(LevelRun& run) {
+  if (read_ < 0) return;
+  drain();
+  eng::Object* next = upcoming(run);
+  if (!next || std::any_of(blocks_.begin(), blocks_.end(), [&](const Block& b) { return b.block == next; })) return;
+  Block b;
+  b.block = next;
+  b.firstFrame = run.frames();
+  blocks_.push_back(b);
+  // Every frame from now until the runner has passed the block's far side
+  // (no cast can see it after that), and a few frames more, which kill.
+  const float perFrame = std::max(0.5f, run.speed()) / 60.0f;
+  const int frames = static_cast<int>(std::ceil(std::max(0.f, run.toFarSide(*next)) / perFrame)) + kPastView;
+  for (int offset = 0; offset <= frames; ++offset)
+    probe(run, static_cast<int>(blocks_.size()) - 1, next, offset);
+}
+
+std::vector<TapWindowSearch::Block> TapWindowSearch::finish() {
+  if (::getpid() != owner_) return {};
+  for (;;) {
+    drain();
+    int status = 0;
+    const pid_t pid = ::waitpid(-1, &status, 0);
+    if (pid < 0 && errno == EINTR) continue;
+    if (pid < 0) break;
+  }
+  children_ = 0;
+  drain();
+  for (const Record& r : records_) {
+    if (r.block < 0 || static_cast<std::size_t>(r.block) >= blocks_.size()) continue;
+    Block& b = blocks_[static_cast<std::size_t>(r.block)];
+    const int at = r.frame - b.firstFrame;
+    if (at < 0) continue;
+    if (static_cast<std::size_t>(at) >= b.outcomes.size()) b.outcomes.resize(static_cast<std::size_t>(at) + 1);
+    b.outcomes[static_cast<std::size_t>(at)] = {true, r.survived != 0, r.collected, r.inView != 0, r.held};
+  }
+  records_.clear();
+  std::vector<Block> out = std::move(blocks_);
+  blocks_.clear();
+  return out;
 }
 
 }  // namespace tapway

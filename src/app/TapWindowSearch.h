@@ -1,14 +1,24 @@
 #pragma once
-// Finds tap windows: the frames in which a tap still works. When a block
-// comes into the runner's view, the run is forked; the copy (a snapshot of
-// the whole game at that frame) waits to hear when the bot tapped, then
-// forks again for every frame it tries, tapping there and letting the bot
-// play on until the next tap has worked or the runner is gone. The run
-// itself goes on without waiting; up to `jobs` searches run side by side.
+// Measures tap windows: for each arrow or jump block the runner meets, the
+// outcome of a tap on every frame from the one whose ahead cast can first
+// see the block to a few frames after the block has left the cast (no
+// bisection: a frame that kills inside the window, a hole, is seen).
+//
+// The game has no state of its own to save and load, so the state at the
+// frame the block comes within reach is kept the way the operating system
+// keeps it cheaply: the run is copied there (fork, copy-on-write) once per
+// frame to be tried, all at that one moment, so the run itself writes
+// nothing between the copies. Each copy runs on to its frame, taps, and
+// plays on with the bot until the runner has the next block in view (or
+// finishes, or dies), then reports whether it lives and how many diamonds
+// it holds. Up to `jobs` copies run side by side; results come back over
+// one pipe.
 #include <sys/types.h>
 
-#include <deque>
+#include <cstdint>
 #include <vector>
+
+#include "app/LevelRun.h"
 
 namespace eng {
 class Object;
@@ -16,19 +26,21 @@ class Object;
 
 namespace tapway {
 
-class LevelRun;
-
 class TapWindowSearch {
  public:
-  // Offsets in frames from the frame the block came into view; -1 when
-  // there is no window (the bot never tapped, or the search failed).
-  struct Window {
-    int first = -1, last = -1;
+  // What a tap on one frame gives.
+  struct Outcome {
+    bool tried = false;
+    bool survived = false;
+    int collected = 0;  // diamonds of the level held when the next block came into view
+    bool inView = false;  // the block was in (reach of) the cast when the tap came
+    DiamondSet held;      // which of them
   };
-  struct Result {
+  // One block's frames, in order from `firstFrame`.
+  struct Block {
     eng::Object* block = nullptr;
-    int firstFrame = 0;  // the run's frame when the block came into view
-    Window window;
+    int firstFrame = 0;    // the run's frame of outcomes[0]
+    std::vector<Outcome> outcomes;
   };
 
   explicit TapWindowSearch(int jobs);
@@ -36,30 +48,27 @@ class TapWindowSearch {
   TapWindowSearch(const TapWindowSearch&) = delete;
   TapWindowSearch& operator=(const TapWindowSearch&) = delete;
 
-  // `block` has just come into view in `run` (before this frame's tap).
-  void start(LevelRun& run, eng::Object* block);
-  // The bot tapped `block` on the run's frame `frame`.
-  void tapped(eng::Object* block, int frame);
-  // Waits for every search; results in the order the blocks came into view.
-  std::vector<Result> finish();
+  // Before each frame of the run.
+  void beforeFrame(LevelRun& run);
+  // Waits for every copy; the blocks in the order the runner met them.
+  std::vector<Block> finish();
 
  private:
-  struct Probe {
-    pid_t pid = -1;
-    int toProbe = -1;    // the bot's offset, once it tapped
-    int fromProbe = -1;  // the window
-    bool offsetSent = false;
-    bool collected = false;
-    Result result;
+  struct Record {
+    std::int32_t block, frame, survived, collected, inView;
+    DiamondSet held;
   };
-  void send(Probe& p, int offset);
-  void giveUpUnsent();
-  int running() const;
-  void collectOldest();
-  void collect(Probe& p);
+  eng::Object* upcoming(LevelRun& run) const;
+  void probe(LevelRun& run, int block, eng::Object* target, int offset);
+  void spawnSlot();
+  void drain();
 
   int jobs_;
-  std::deque<Probe> probes_;
+  int children_ = 0;
+  int read_ = -1, write_ = -1;
+  pid_t owner_;  // the run's own process: copies never read results
+  std::vector<Block> blocks_;
+  std::vector<Record> records_;
 };
 
 }  // namespace tapway

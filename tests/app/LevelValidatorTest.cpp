@@ -4,6 +4,7 @@
 // the program's --validate-levels in CI.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "app/ChildProcess.h"
 #include "app/LevelValidator.h"
+#include "app/autoplay/HumanModel.h"
 #include "support/TestEngine.h"
 
 namespace tapway {
@@ -115,9 +117,16 @@ LevelReport validateFixture(const std::vector<FixtureLevel>& levels, int level) 
   return LevelValidator(o).validate(level);
 }
 
+// The problems, and what a tap on each frame did (0 kills, 1 lives, 2 with
+// every diamond), to read a failure by.
 std::string problemsOf(const LevelReport& r) {
   std::string s;
   for (const std::string& p : r.problems) s += p + "\n";
+  for (std::size_t i = 0; i < r.taps.size(); ++i) {
+    s += "tap " + std::to_string(i + 1) + " from " + std::to_string(r.taps[i].from) + ":";
+    for (std::uint8_t c : r.taps[i].outcome) s += " " + std::to_string(c);
+    s += "\n";
+  }
   return s;
 }
 
@@ -132,16 +141,29 @@ TEST(LevelValidatorTest, PassesTheUnbrokenLevelsAndMeasuresTheirTaps) {
   for (const TapRecord& t : first.taps) {
     EXPECT_FALSE(t.jump);
     // The ahead cast sees an arrow bar from 0.7 units before it until the
-    // runner leaves its 0.2: some 24 frames at 2.2 units per second, a
-    // little less for the frame the hit record lags.
-    EXPECT_GE(t.window, LevelValidator::kMinWindow);
-    EXPECT_LE(t.window, 25);
-    EXPECT_LE(t.early, 0);
-    EXPECT_GE(t.late, 0);
+    // runner is through it: some 25 frames at 2.2 units per second. Every
+    // frame of it was tried, and a few past each end, which kill.
+    EXPECT_GE(t.survival.width(), LevelValidator::kMinSurvival);
+    EXPECT_LE(t.survival.width(), 27);
+    EXPECT_LE(t.survival.first, 0);
+    EXPECT_GE(t.survival.last, 0);
+    EXPECT_TRUE(t.survival.holes.empty());
+    ASSERT_FALSE(t.outcome.empty());
+    EXPECT_EQ(t.outcome.front(), 0);
+    EXPECT_EQ(t.outcome.back(), 0);
+    // The diamond window lies inside the survival window and holds the bot.
+    EXPECT_GE(t.diamond.first, t.survival.first);
+    EXPECT_LE(t.diamond.last, t.survival.last);
+    EXPECT_LE(t.diamond.first, 0);
+    EXPECT_GE(t.diamond.last, 0);
   }
+  // The diamond at (0, 2) is on the lane before the first corner: every tap
+  // that turns there keeps it, so its window is the survival window.
+  EXPECT_EQ(first.taps[0].diamond.width(), first.taps[0].survival.width());
   // Four tiles between the corners at 2.2 units per second.
   EXPECT_NEAR(first.closest, 4 / 2.2 * 60, 8);
-  EXPECT_EQ(first.narrowest, std::min(first.taps[0].window, first.taps[1].window));
+  EXPECT_EQ(first.narrowest, std::min(first.taps[0].survival.width(), first.taps[1].survival.width()));
+  for (const SkillSuccess& s : first.success) EXPECT_GT(s.finish, 0);
 
   const LevelReport last = validateFixture(levels, 2);
   EXPECT_TRUE(last.ok()) << problemsOf(last);
@@ -177,12 +199,31 @@ TEST(LevelValidatorTest, RejectsEachBrokenLevel) {
       // clear of both.
       {"a window too narrow",
        [](FixtureLevel& l) {
-         for (const char* y : {"3.25", "4.47"})
-           l.pieces.push_back(
-               std::string(R"({"name": "Dead", "layer": "Hazard", "position": [2, )") + y +
-               R"(], "components": [{"type": "BoxCollider2D", "size": [2.4, 0.5], "isTrigger": false}]})");
+         l.pieces.push_back(R"({"name": "Dead", "layer": "Hazard", "position": [2, 3.31], "components": )"
+                            R"([{"type": "BoxCollider2D", "size": [2.4, 0.5], "isTrigger": false}]})");
        },
-       "below 6", true},
+       "frames, under 8 display frames", true},
+      // A strip of saw just off the lane after the corner, a little more
+      // than half the runner's width from it: a runner that turned on a
+      // middle frame of the window brushes it; the late taps pass inside
+      // it, the earliest outside.
+      {"a hole in the window",
+       [](FixtureLevel& l) {
+         l.pieces.push_back(R"({"name": "Dead", "layer": "Hazard", "position": [2.5, 3.555], "components": )"
+                            R"([{"type": "BoxCollider2D", "size": [2.0, 0.02], "isTrigger": false}]})");
+       },
+       "tap 1 at (0, 4): the survival window has a hole", true},
+      // Two diamonds past the corner, off the new lane on either side: a
+      // turn close to the arrow's centre reaches one, an early turn the
+      // other, and only a few frames between reach both.
+      {"a narrow diamond window",
+       [](FixtureLevel& l) {
+         l.diamonds.push_back({2, 4.3f});
+         l.diamonds.push_back({3, 3.38f});
+       },
+       "tap 1 at (0, 4): diamond window", true},
+      {"no finish", [&](FixtureLevel& l) { replace(l, piece("Finish", 4, 10), piece("Ground", 4, 10)); },
+       "the finish is missing", false},
       {"no level string", [&](FixtureLevel& l) { replace(l, levelString(2), piece("Ground", 4, 8)); },
        "no level string built Level2", false},
       {"a level string that builds the wrong level",
@@ -211,6 +252,42 @@ TEST(LevelValidatorTest, RejectsEachBrokenLevel) {
   }
 }
 
+// The model's figures: the same under the same seed, within a point or two
+// of the exact figure under another, and the exact figure itself for a
+// level whose windows are known.
+TEST(LevelValidatorTest, ModelSuccessIsStableUnderItsSeed) {
+  LevelReport r;
+  r.level = 3;
+  for (int i = 0; i < 20; ++i) {
+    TapRecord t;
+    t.measured = true;
+    t.from = -12;
+    // Frames -12 to -9 kill, -8 to -5 live, -4 to +1 live with every
+    // diamond, +2 and later kill.
+    for (int f = -12; f <= 3; ++f) t.outcome.push_back(f < -8 || f > 1 ? 0 : f < -4 ? 1 : 2);
+    r.taps.push_back(t);
+  }
+  // The exact figures: per tap, the chance that the error, rounded to
+  // frames, lands in -8 to +1 (lives) or -4 to +1 (every diamond).
+  auto chance = [](const HumanSkill& k, double lo, double hi) {
+    const double frame = 1000.0 / 60.0;
+    auto cdf = [&](double frames) { return 0.5 * std::erfc(-(frames * frame + k.leadMs) / (k.spreadMs * std::sqrt(2.0))); };
+    return cdf(hi + 0.5) - cdf(lo - 0.5);
+  };
+  const auto a = LevelValidator::modelSuccess(r, 20000, 5);
+  const auto b = LevelValidator::modelSuccess(r, 20000, 5);
+  const auto c = LevelValidator::modelSuccess(r, 20000, 6);
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(std::string(kSkills[k].name));
+    EXPECT_EQ(a[k].finish, b[k].finish);
+    EXPECT_EQ(a[k].allDiamonds, b[k].allDiamonds);
+    EXPECT_NEAR(a[k].finish, c[k].finish, 1.5);
+    EXPECT_NEAR(a[k].allDiamonds, c[k].allDiamonds, 1.5);
+    EXPECT_NEAR(a[k].finish, 100 * std::pow(chance(kSkills[k], -8, 1), 20), 1.5);
+    EXPECT_NEAR(a[k].allDiamonds, 100 * std::pow(chance(kSkills[k], -4, 1), 20), 1.5);
+  }
+}
+
 TEST(LevelValidatorTest, WindowsMayNarrowOnlyGentlyFromLevelToLevel) {
   struct Case {
     std::vector<int> narrowest;  // per level, from level 1; -1: no taps
@@ -218,11 +295,11 @@ TEST(LevelValidatorTest, WindowsMayNarrowOnlyGentlyFromLevelToLevel) {
   };
   const std::vector<Case> cases = {
       {{17, 17, 16, 15, 14, 14, 13, 12, 12}, {}},
-      {{17, 17, 13}, {3}},
-      {{17, 14, 11, 8}, {}},  // a step of three each time is still gentle
+      {{17, 17, 12}, {3}},
+      {{17, 13, 9, 5}, {}},  // a step of four each time is still gentle
       {{17, 9, 12}, {2}},
       // The ten levels before count, not just the one before, and no more.
-      {{10, 20, 20, 20, 6}, {5}},
+      {{10, 20, 20, 20, 5}, {5}},
       {{10, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 15}, {12}},
       {{-1, 17, -1, 12}, {4}},
   };
@@ -242,25 +319,32 @@ TEST(LevelValidatorTest, WindowsMayNarrowOnlyGentlyFromLevelToLevel) {
   }
 }
 
-// The game's levels through the program itself. Every level in the
-// optimised build (about 20 s); under the sanitizers, where all of them
-// take close to 4 minutes (the window searches fork the run thousands of
-// times), the first three levels and the last two (the stop marker) only.
-TEST(LevelValidatorTest, EveryLevelOfTheGamePasses) {
+// The game's levels through the program itself, a stretch of them per test
+// (each has its own time limit). Every level in the optimised build; under
+// the sanitizers, where all of them would take far longer (the window
+// searches copy the run some 100 000 times), the first three levels and the
+// last two (the stop marker) only.
+class EveryLevelOfTheGame : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EveryLevelOfTheGame, Passes) {
+  const std::string range = GetParam();
 #if defined(TAPWAY_SANITIZED)
+  if (range != "1-70") GTEST_SKIP() << "the optimised build plays these";
   const std::vector<std::vector<std::string>> runs = {{"--levels", "1-3"}, {"--levels", "144-145"}};
 #else
-  const std::vector<std::vector<std::string>> runs = {{}};
+  const std::vector<std::vector<std::string>> runs = {{"--levels", range}};
 #endif
   for (const auto& levels : runs) {
     std::vector<std::string> args = {"--validate-levels", "--assets", test::assetsDir().string()};
     args.insert(args.end(), levels.begin(), levels.end());
     test::Child child(args);
-    const test::ChildResult r = child.finish(std::chrono::seconds(100));
-    ASSERT_TRUE(r.exited) << "timed out: " << r.timedOut;
+    // Every window tried frame by frame is minutes of work for one core;
+    // the validator spreads it over all of them.
+    const test::ChildResult r = child.finish(std::chrono::seconds(110));
+    ASSERT_TRUE(r.exited) << "timed out: " << r.timedOut << r.out;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find(" failed; narrowest window"), std::string::npos) << r.out;
-    if (!levels.empty()) continue;
+    EXPECT_NE(r.out.find(" failed; narrowest survival window"), std::string::npos) << r.out;
+    if (levels[1] != "1-70") continue;
 
     // Every level reported, and the characters' thresholds at a steady
     // rhythm: the play time from one threshold to the next changes by at
@@ -273,10 +357,8 @@ TEST(LevelValidatorTest, EveryLevelOfTheGamePasses) {
       if (std::regex_search(l, m, line) && std::stoi(m[1]) == static_cast<int>(seconds.size()))
         seconds.push_back(std::stod(m[2]));
     }
-    ASSERT_GT(seconds.size(), 71u) << r.out;
-    EXPECT_NE(r.out.find(std::to_string(seconds.size() - 1) + " levels: " + std::to_string(seconds.size() - 1) +
-                         " ok, 0 failed"),
-              std::string::npos);
+    ASSERT_EQ(seconds.size(), 71u) << r.out;
+    EXPECT_NE(r.out.find("70 levels: 70 ok, 0 failed"), std::string::npos);
     const std::vector<int> thresholds = {2, 5, 10, 15, 17, 20, 23, 25, 27, 30, 35, 40, 45, 50, 55, 60, 65, 70};
     double before = 0;
     int from = 1;
@@ -292,6 +374,8 @@ TEST(LevelValidatorTest, EveryLevelOfTheGamePasses) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stretches, EveryLevelOfTheGame, ::testing::Values("1-70", "71-110", "111-145"));
 
 }  // namespace
 }  // namespace tapway

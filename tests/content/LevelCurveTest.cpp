@@ -122,6 +122,23 @@ TEST_F(LevelCurveTest, ElementsStayOnceTheyAreIn) {
   }
 }
 
+TEST_F(LevelCurveTest, EachChapterUsesItsElementInEveryLevel) {
+  struct Chapter {
+    int first, last;
+    std::string element;
+  };
+  const std::vector<Chapter> chapters = {{6, 10, "jumps"},
+                                         {11, 15, "air diamonds"},
+                                         {16, 30, "markers"},
+                                         {31, 45, std::string(n::kTagViolet)},
+                                         {46, 60, "crates"}};
+  ASSERT_GE(levels().size(), 60u);
+  for (const Chapter& c : chapters)
+    for (int level = c.first; level <= c.last; ++level)
+      EXPECT_TRUE(levels()[static_cast<std::size_t>(level) - 1].has.count(c.element))
+          << "level " << level << " has no " << c.element;
+}
+
 TEST_F(LevelCurveTest, LevelsGrowDenserInTaps) {
   // Taps per tile, averaged over 20 levels at a time: a chapter that brings
   // something in may ease off a little, the curve as a whole climbs.

@@ -152,7 +152,11 @@ TEST(LevelPlaythrough, FromLevelOneToTheStopMarkerInOneRun) {
   }
   auto e = test::makeContentEngine(11);
   ASSERT_TRUE(test::enterLevel(*e, 1));
-  const PlayResult r = test::playGame(*e, {Timing::Middle, Timing::Middle, true}, 145 * 90.0);
+  // Turns late in their windows, close to the arrows' centres, as a player
+  // who goes for every diamond turns: a turn in the middle of a window
+  // leaves the runner far enough off the new lane to pass by the diamonds
+  // set off its centre.
+  const PlayResult r = test::playGame(*e, {Timing::Late, Timing::Middle, true}, 145 * 90.0);
   EXPECT_TRUE(r.runnerGone);
   EXPECT_EQ(e->store().getInt(keys::ValuePlayLevel), count) << "ended at " << r.last.x << ", " << r.last.y;
   Object* stop = e->scene().findWithTag(n::kTagStop);
