@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -43,12 +44,25 @@ constexpr float kHalfQuarterTurn = 0.70710678f;
 // What lies ahead along a cast: the first block it meets beyond its start.
 // The block the cast starts in is the one the runner is on rather than one
 // in front of it, so it counts only when nothing lies beyond: on the tile
-// before an arrow the arrow is ahead, on a plain stretch the tile is.
-std::optional<eng::RaycastHit> firstAhead(const std::vector<eng::RaycastHit>& hits) {
+// before an arrow the arrow is ahead, on a plain stretch the tile is. A cast
+// that starts exactly on the edge between two blocks starts in both; the
+// runner is then entering the one further along the cast (a tile's far edge
+// on a jump pad's near edge: the pad), not the one it is leaving.
+std::optional<eng::RaycastHit> firstAhead(const std::vector<eng::RaycastHit>& hits, eng::Vec2 start, eng::Vec2 end) {
   for (const eng::RaycastHit& hit : hits)
     if (hit.fraction > 0) return hit;
   if (hits.empty()) return std::nullopt;
-  return hits.front();
+  const eng::Vec2 along = end - start;
+  auto reach = [&](const eng::RaycastHit& hit) {
+    const eng::Object* o = hit.object();
+    if (!o) return -std::numeric_limits<float>::infinity();
+    const eng::Vec2 c = o->position().xy() - start;
+    return c.x * along.x + c.y * along.y;
+  };
+  const eng::RaycastHit* entering = &hits.front();
+  for (const eng::RaycastHit& hit : hits)
+    if (reach(hit) > reach(*entering)) entering = &hit;
+  return *entering;
 }
 
 // The end of the ahead cast, put straight ahead of its start along the
@@ -146,7 +160,8 @@ void PlayerController::fixedUpdate() {
 void PlayerController::CheckRayCastAndMovement() {
   auto& physics = engine().physics();
   const eng::Vec2 start = startTransform->position().xy();
-  MoveMent = firstAhead(physics.lineCastAll(start, straightAhead(start, endCast->position().xy()), LayerMask));
+  const eng::Vec2 end = straightAhead(start, endCast->position().xy());
+  MoveMent = firstAhead(physics.lineCastAll(start, end, LayerMask), start, end);
 
   // The runner is in a jump while its controller plays the current
   // variant's state ("Fly1" to "Fly4"; "Fly0" before the first jump, which
@@ -187,8 +202,8 @@ void PlayerController::showDiamonds() {
 }
 
 void PlayerController::jumpCast() {
-  _coinRay =
-      firstAhead(engine().physics().lineCastAll(startTransform->position().xy(), startTransform1->position().xy()));
+  const eng::Vec2 from = startTransform->position().xy(), to = startTransform1->position().xy();
+  _coinRay = firstAhead(engine().physics().lineCastAll(from, to), from, to);
   if (eng::Object* hit = _coinRay ? _coinRay->object() : nullptr; hit && hit->name() == names::kObjDiamond) {
     ++CountItemsEated;
     ScoreManager::_instance->AddScore(kDiamondScore);

@@ -208,6 +208,31 @@ TEST(RunnerLookAhead, ThePadAheadIsSeenFromAnyOffsetOffTheLane) {
   }
 }
 
+// A runner whose look-ahead starts exactly on the edge between the last
+// tile and a jump pad stands in both: it is entering the pad, so a tap
+// there jumps (on that one frame it used to see the tile and stop).
+TEST(RunnerLookAhead, OnTheEdgeOfAPadThePadIsAhead) {
+  PlayWorld w;
+  for (int i = 0; i < 2; ++i)
+    w.block("Ground" + std::to_string(i), "Untagged", "Ground", {0, float(i), 0}, 0, {1, 1});
+  w.block("Pad", "Untagged", "Jump", {0, 2, 0}, 0, {1, 1});
+  PlayerController& r = w.spawnRunner({0, 0.2f, 0});
+  r.IsUp = false;
+  r._rb->setVelocity({0, 0});
+  // The cast's start on the edge at y 1.5, to the last bit.
+  float y = 1.5f - (r.startTransform->position().y - r.object().position().y);
+  for (int i = 0; i < 8 && r.startTransform->position().y != 1.5f; ++i) {
+    y = std::nextafter(y, r.startTransform->position().y < 1.5f ? 2.0f : 1.0f);
+    r.object().setPosition({0, y, 0});
+  }
+  r.object().setPosition({0, y, 0});
+  ASSERT_EQ(r.startTransform->position().y, 1.5f) << "could not put the cast's start on the edge";
+  w.tap();
+  ASSERT_TRUE(r.MoveMent && r.MoveMent->object());
+  EXPECT_EQ(r.MoveMent->object()->name(), "Pad");
+  EXPECT_NE(r.ClickAddScore, 0) << "a tap here is no stop";
+}
+
 TEST(RunnerTap, IsNoMoveWhileTheGameStandsStill) {
   // Paused (or under the help panel): the block ahead stays an arrow not
   // taken, and the tap is not kept for later either.
