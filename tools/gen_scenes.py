@@ -498,17 +498,18 @@ OPTIONS = "/MapCanvas/OpitionsMenu"
 # The switches' captions ("Colour-blind colours: off") fit on one line while
 # the screen pops in, when it is 0.86 of its size.
 OPTION_W = 540
+OPTION_ROW_H = 110
 
 
 def full_screen_row(y):
-    return button("FullScreenButton", rt(pos=(0, y), size=(OPTION_W, 110)),
+    return button("FullScreenButton", rt(pos=(0, y), size=(OPTION_W, OPTION_ROW_H)),
                   [call(OPTIONS, "FullScreen", "ChangeFullScreen")], color=ACCENT3, icon="IconFullScreen",
                   caption="Full screen", font=38)
 
 
 def reduce_motion_row(y):
     # The caption tells the state; OptionsScreen writes it.
-    return button("ReduceMotion", rt(pos=(0, y), size=(OPTION_W, 110)),
+    return button("ReduceMotion", rt(pos=(0, y), size=(OPTION_W, OPTION_ROW_H)),
                   [call(OPTIONS, "OptionsScreen", "ToggleReduceMotion")], color=ACCENT3,
                   caption="Reduce motion: off", font=34)
 
@@ -538,23 +539,41 @@ def effects_volume_row(y):
     ])
 
 
+def vibration_row(y):
+    # Hidden until OptionsScreen finds a device that can buzz (a phone's
+    # browser); the caption tells the state, on until turned off.
+    return button("Vibration", rt(pos=(0, y), size=(OPTION_W, OPTION_ROW_H)),
+                  [call(OPTIONS, "OptionsScreen", "ToggleVibration")], color=ACCENT3,
+                  caption="Vibration: on", font=34, active=False)
+
+
 # The options screen's rows, top to bottom, each a function of its centre y.
-# A new option is one more function here; the screen has room for four.
+# A new option is one more function here; the screen has room for five. The
+# last, the vibration switch, is shown only where the device can buzz, so
+# the others stay where they are without it.
 OPTION_ROWS = [full_screen_row, reduce_motion_row, effects_volume_row,
-               lambda y: colour_option_row(rt(pos=(0, y), size=(OPTION_W, 110)))]
+               lambda y: colour_option_row(rt(pos=(0, y), size=(OPTION_W, OPTION_ROW_H))), vibration_row]
 OPTION_ROW_TOP, OPTION_ROW_STEP = 330, 150
+# The Back button's centre above the bottom edge, and its height.
+OPTION_BACK_Y, OPTION_BACK_H = 160, 110
+# The hint sits halfway between the last row's bottom and the Back button's
+# top (centre y, from the screen's centre), whether that row is shown or not.
+OPTION_HINT_Y = ((OPTION_ROW_TOP - (len(OPTION_ROWS) - 1) * OPTION_ROW_STEP - OPTION_ROW_H / 2)
+                 + (OPTION_BACK_Y + OPTION_BACK_H / 2 - SCREEN_H / 2)) / 2
 
 
 def options_menu():
     rows = [row(OPTION_ROW_TOP - i * OPTION_ROW_STEP) for i, row in enumerate(OPTION_ROWS)]
     return node("OpitionsMenu", [fill(), image(color="#1f3347f2"), {"type": "FullScreen"},
                                  {"type": "OptionsScreen", "reduceMotionText": OPTIONS + "/ReduceMotion/Caption",
-                                  "effectsVolume": OPTIONS + "/EffectsVolume/Slider"}], [
+                                  "effectsVolume": OPTIONS + "/EffectsVolume/Slider",
+                                  "vibrationRow": OPTIONS + "/Vibration",
+                                  "vibrationText": OPTIONS + "/Vibration/Caption"}], [
         header("Options"),
     ] + rows + [
-        node("Hint", [rt(pos=(0, -290), size=(560, 90)),
+        node("Hint", [rt(pos=(0, OPTION_HINT_Y), size=(560, 90)),
                       text("The sound switch is at the top left while you play.", 28, "#ffffffb0")]),
-        button("BackButton", rt(anchor=(0.5, 0), pos=(0, 160), size=(360, 110)),
+        button("BackButton", rt(anchor=(0.5, 0), pos=(0, OPTION_BACK_Y), size=(360, OPTION_BACK_H)),
                [call("/MapCanvas", "MenuScripts", "BackToMenuFromOptionos")], icon="IconBack", caption="Back"),
     ])
 

@@ -27,6 +27,7 @@
 
 #ifdef __EMSCRIPTEN__
 #include "app/web/BrowserPage.h"
+#include "platform/web/BrowserHaptics.h"
 #endif
 
 namespace tapway {
@@ -216,6 +217,7 @@ int startInPage(const AppOptions& o, const fs::path& assets, bool scripted, std:
     run->window = std::make_unique<Window>();
     run->engine = std::make_unique<eng::Engine>(
         eng::EngineOptions{.assets = assets, .dataDir = data, .seed = o.seed, .audioDevice = true});
+    run->engine->setHaptics(std::make_unique<platform::web::BrowserHaptics>());
     eng::Store& store = run->engine->store();
     if (store.persistent())
       store.setOnSaved(web::copyProgressOut);

@@ -39,6 +39,7 @@
 #include "engine/Time.h"
 #include "engine/TypeRegistry.h"
 #include "platform/Ads.h"
+#include "platform/Haptics.h"
 #include "platform/Links.h"
 #include "platform/Share.h"
 
@@ -96,6 +97,10 @@ class Engine {
   // the desktop's.
   platform::Share& share() { return *share_; }
   void setShare(std::unique_ptr<platform::Share> share) { share_ = std::move(share); }
+  // The device's buzz: none (recorded only) until the app hands over the
+  // phone browser's.
+  platform::Haptics& haptics() { return *haptics_; }
+  void setHaptics(std::unique_ptr<platform::Haptics> haptics) { haptics_ = std::move(haptics); }
   // Ad services: scripted until the app hands over the desktop's house ads.
   platform::AdServices& ads() { return ads_; }
   void setAds(platform::AdServices ads) { ads_ = std::move(ads); }
@@ -157,6 +162,7 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<platform::Links> links_ = std::make_unique<platform::RecordedLinks>();
   std::unique_ptr<platform::Share> share_ = std::make_unique<platform::RecordedShare>();
+  std::unique_ptr<platform::Haptics> haptics_ = std::make_unique<platform::FixedHaptics>(false);
   bool quitRequested_ = false;
   double carried_ = 0;  // fixed-step leftover
   bool inFrame_ = false;

@@ -4,6 +4,7 @@
 
 #include "core/Prefs.h"
 #include "engine/Engine.h"
+#include "engine/Object.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"
@@ -22,11 +23,19 @@ void OptionsScreen::show() {
   if (eng::Text* t = reduceMotionText.get())
     t->setText(readReduceMotion(store) ? "Reduce motion: on" : "Reduce motion: off");
   if (eng::Slider* s = effectsVolume.get()) s->setValue(readEffectsVolume(store), /*notify=*/false);
+  if (eng::Object* row = vibrationRow.get()) row->setActive(engine().haptics().canBuzz());
+  if (eng::Text* t = vibrationText.get()) t->setText(readVibration(store) ? "Vibration: on" : "Vibration: off");
 }
 
 void OptionsScreen::ToggleReduceMotion() {
   eng::Store& store = engine().store();
   store.setInt(keys::OptReduceMotion, readReduceMotion(store) ? 0 : 1);
+  show();
+}
+
+void OptionsScreen::ToggleVibration() {
+  eng::Store& store = engine().store();
+  store.setInt(keys::OptVibration, readVibration(store) ? 0 : 1);
   show();
 }
 
@@ -40,7 +49,10 @@ void OptionsScreen::SetEffectsVolume(float volume) {
 void OptionsScreen::describe(eng::TypeBuilder<OptionsScreen>& b) {
   b.field("reduceMotionText", &OptionsScreen::reduceMotionText);
   b.field("effectsVolume", &OptionsScreen::effectsVolume);
+  b.field("vibrationRow", &OptionsScreen::vibrationRow);
+  b.field("vibrationText", &OptionsScreen::vibrationText);
   b.op("ToggleReduceMotion", &OptionsScreen::ToggleReduceMotion);
+  b.op("ToggleVibration", &OptionsScreen::ToggleVibration);
   b.op("SetEffectsVolume", &OptionsScreen::SetEffectsVolume);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The player's options on the options screen, beside the full-screen
-// switch: reduced motion (view turns and zooms shown as cuts) and the
-// effects volume. Each is kept in the store under a key of its own
-// (core/Prefs.h), read where it is used, and shown here as stored whenever
-// the screen opens.
+// switch: reduced motion (view turns and zooms shown as cuts), the effects
+// volume and, where the device can buzz, the buzz on a tap that turns or
+// jumps. Each is kept in the store under a key of its own (core/Prefs.h),
+// read where it is used, and shown here as stored whenever the screen opens.
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/TypeRegistry.h"
@@ -19,12 +19,15 @@ class OptionsScreen : public eng::Component {
  public:
   eng::Ref<eng::Text> reduceMotionText;  // the switch's caption: "Reduce motion: on" or "... off"
   eng::Ref<eng::Slider> effectsVolume;
+  eng::ObjectRef vibrationRow;         // shown only where the device can buzz
+  eng::Ref<eng::Text> vibrationText;   // "Vibration: on" or "... off"
 
   void start() override;
   void onActiveChanged(bool active) override;
 
-  // Bound to the switch and the slider.
+  // Bound to the switches and the slider.
   void ToggleReduceMotion();
+  void ToggleVibration();
   void SetEffectsVolume(float volume);
 
   static void describe(eng::TypeBuilder<OptionsScreen>& b);

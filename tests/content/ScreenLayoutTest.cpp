@@ -1,13 +1,16 @@
 // The Game scene's screens as a player sees them on the 720 x 1280 screen:
 // every level map entry (its button, the marker of the highest level and
 // the badge) on screen, apart from the others and from the map's buttons,
-// and big enough to tap; the captions that change with the game fit their
+// and big enough to tap; the options screen as clean with its vibration
+// switch as without; the captions that change with the game fit their
 // buttons on one line; the help reads in whole phrases. Lines are counted by
 // the call the renderer draws with (SDL_ttf's wrap, which counts a line
 // break's width against the line before it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "engine/ui/UISystem.h"
 #include "flow/ScrollSnapRect.h"
 #include "levels/LevelManager.h"
+#include "platform/Haptics.h"
 #include "support/GameFlow.h"
 #include "support/TextMeasure.h"
 
@@ -96,6 +100,64 @@ TEST(ScreenLayout, EveryMapEntryItsMarkerAndBadgeAreOnScreenApartAndBigEnoughToT
   }
 }
 
+const std::string kOptions = "/MapCanvas/OpitionsMenu/";
+
+// From the level menu, as a player goes: home, then Options; `popIn` lets
+// the screens' pop-in finish.
+void openOptions(eng::Engine& e, bool popIn) {
+  test::seconds(e, 0.5);
+  ASSERT_TRUE(test::press(e, kMenu + "/MenuButton"));
+  test::seconds(e, 0.5);
+  ASSERT_TRUE(test::press(e, "/MapCanvas/MenuMain/OptionsButton"));
+  if (popIn) test::seconds(e, 0.5);
+}
+
+TEST(ScreenLayout, TheOptionsScreenIsLaidOutCleanlyWithItsVibrationSwitchAndWithout) {
+  // Top to bottom; the vibration switch only on a device that can buzz.
+  const std::vector<std::string> shared = {"Header/Title", "FullScreenButton", "ReduceMotion", "EffectsVolume",
+                                           "ColourBlindButton"};
+  const std::vector<std::string> below = {"Hint", "BackButton"};
+  const std::vector<std::string> buttons = {"FullScreenButton", "ReduceMotion", "ColourBlindButton", "Vibration",
+                                            "BackButton", "EffectsVolume/Slider"};
+  const Rect screen{0, 0, eng::kLogicalWidth, eng::kLogicalHeight};
+  std::map<std::string, Rect> withoutSwitch;
+  for (const bool buzzes : {false, true}) {
+    SCOPED_TRACE(buzzes ? "five rows (a device that buzzes)" : "four rows (no buzz)");
+    auto e = test::gameScene();
+    e->setHaptics(std::make_unique<platform::FixedHaptics>(buzzes));
+    openOptions(*e, true);
+    std::vector<std::string> parts = shared;
+    if (buzzes) parts.push_back("Vibration");
+    parts.insert(parts.end(), below.begin(), below.end());
+    std::vector<std::pair<std::string, Rect>> seen;
+    for (const std::string& name : parts) {
+      SCOPED_TRACE(name);
+      const auto r = e->ui().screenRect(test::object(*e, kOptions + name));
+      ASSERT_TRUE(r) << "not shown";
+      EXPECT_TRUE(inside(*r, screen)) << str(*r);
+      for (const auto& [other, o] : seen) EXPECT_FALSE(overlaps(*r, o)) << str(*r) << " on " << other << " " << str(o);
+      if (!seen.empty()) {
+        EXPECT_GE(r->y, seen.back().second.y) << "out of order, above " << seen.back().first;
+      }
+      seen.emplace_back(name, *r);
+      if (!buzzes) {
+        withoutSwitch[name] = *r;
+      } else if (withoutSwitch.count(name) && name != "Hint") {
+        EXPECT_EQ(str(*r), str(withoutSwitch[name])) << "moved by the vibration switch";
+      }
+    }
+    for (const std::string& name : buttons) {
+      if (name == "Vibration" && !buzzes) continue;
+      const auto r = e->ui().screenRect(test::object(*e, kOptions + name));
+      ASSERT_TRUE(r) << name;
+      EXPECT_GE(std::min(r->w, r->h), kMinTouch) << name << " " << str(*r);
+    }
+    if (!buzzes) {
+      EXPECT_FALSE(e->ui().screenRect(test::object(*e, kOptions + "Vibration"))) << "a switch that does nothing";
+    }
+  }
+}
+
 // How many lines a label is drawn on with `text` in it.
 int linesOf(eng::Engine& e, const std::string& path, const std::string& text, test::TextMeasure& m) {
   eng::Object& o = test::object(e, path);
@@ -120,18 +182,18 @@ TEST(ScreenLayout, CaptionsThatChangeFitTheirButtonsOnOneLineEvenAsTheScreenPops
   for (int n = ScrollSnapRect::kLastPage * ScrollSnapRect::kLevelsPerPage + 1; n <= kLevels; ++n) {
     EXPECT_EQ(linesOf(*e, entryPath(n) + "/ButtonLevel/Caption", std::to_string(n), *m), 1) << "entry " << n;
   }
-  // Both states of each switch on the options screen.
-  test::seconds(*e, 0.5);
-  ASSERT_TRUE(test::press(*e, kMenu + "/MenuButton"));
-  test::seconds(*e, 0.5);
-  ASSERT_TRUE(test::press(*e, "/MapCanvas/MenuMain/OptionsButton"));
-  const std::string options = "/MapCanvas/OpitionsMenu";
-  for (const char* caption : {"Reduce motion: on", "Reduce motion: off"}) {
-    EXPECT_EQ(linesOf(*e, options + "/ReduceMotion/Caption", caption, *m), 1) << caption;
-  }
-  for (const char* caption : {"Colour-blind colours: on", "Colour-blind colours: off"}) {
-    EXPECT_EQ(linesOf(*e, options + "/ColourBlindButton/Caption", caption, *m), 1) << caption;
-  }
+  // Both states of each switch on the options screen, the vibration switch
+  // shown (a device that buzzes).
+  e->setHaptics(std::make_unique<platform::FixedHaptics>(true));
+  openOptions(*e, false);
+  const std::map<std::string, std::vector<std::string>> switches = {
+      {"ReduceMotion", {"Reduce motion: on", "Reduce motion: off"}},
+      {"ColourBlindButton", {"Colour-blind colours: on", "Colour-blind colours: off"}},
+      {"Vibration", {"Vibration: on", "Vibration: off"}}};
+  for (const auto& [button, captions] : switches)
+    for (const std::string& caption : captions) {
+      EXPECT_EQ(linesOf(*e, kOptions + button + "/Caption", caption, *m), 1) << caption;
+    }
 }
 
 TEST(ScreenLayout, TheHelpIsWrappedInWholePhrasesNeverALoneWord) {

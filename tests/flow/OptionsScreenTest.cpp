@@ -1,7 +1,8 @@
 // The player's options as a player sets them, on a real data folder: the
-// options screen shows the stored settings, its switch and slider change
+// options screen shows the stored settings, its switches and slider change
 // them under keys of their own (the rules' keys stay as they were), and a
-// second launch finds them where they were left.
+// second launch finds them where they were left. The vibration switch is
+// there only on a device that can buzz.
 #include "flow/OptionsScreen.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/UISystem.h"
+#include "platform/Haptics.h"
 #include "support/GameFlow.h"
 #include "support/StoreDump.h"
 #include "support/TestEngine.h"
@@ -37,26 +39,39 @@ void openOptions(eng::Engine& e) {
   test::frames(e, 40);
 }
 
-std::string caption(eng::Engine& e) {
-  return test::object(e, kOptions + "ReduceMotion/Caption").getComponent<eng::Text>()->text();
+std::string caption(eng::Engine& e, const std::string& row = "ReduceMotion") {
+  return test::object(e, kOptions + row + "/Caption").getComponent<eng::Text>()->text();
 }
+// The device the game runs on, as far as the buzz goes.
+void canBuzz(eng::Engine& e, bool can) { e.setHaptics(std::make_unique<platform::FixedHaptics>(can)); }
 eng::Slider& volume(eng::Engine& e) {
   return *test::object(e, kOptions + "EffectsVolume/Slider").getComponent<eng::Slider>();
 }
 
 // The store without the options' own keys.
 std::string rulesKeys(const eng::Store& s) {
-  return test::dumpStore(s, {keys::OptReduceMotion, keys::OptEffectsVolume});
+  return test::dumpStore(s, {keys::OptReduceMotion, keys::OptEffectsVolume, keys::OptVibration});
 }
 
 TEST(OptionsScreen, EachSettingIsShownChangedUnderItsOwnKeyAndKeptAcrossALaunch) {
   test::TempDir data("tapway-options");
   {
     auto e = test::gameSceneOn(data.path());
+    canBuzz(*e, true);
     openOptions(*e);
     EXPECT_EQ(caption(*e), "Reduce motion: off") << "a first launch";
+    EXPECT_EQ(caption(*e, "Vibration"), "Vibration: on") << "a first launch";
     EXPECT_FLOAT_EQ(volume(*e).value(), 1.0f);
     const std::string before = rulesKeys(e->store());
+
+    ASSERT_TRUE(test::press(*e, kOptions + "Vibration"));
+    EXPECT_EQ(caption(*e, "Vibration"), "Vibration: off");
+    EXPECT_EQ(e->store().getInt(keys::OptVibration, -1), 0);
+    EXPECT_FALSE(readVibration(e->store())) << "what the phone's buzz reads";
+    ASSERT_TRUE(test::press(*e, kOptions + "Vibration"));
+    EXPECT_EQ(caption(*e, "Vibration"), "Vibration: on");
+    EXPECT_EQ(e->store().getInt(keys::OptVibration, -1), 1);
+    ASSERT_TRUE(test::press(*e, kOptions + "Vibration"));
 
     ASSERT_TRUE(test::press(*e, kOptions + "ReduceMotion"));
     EXPECT_EQ(caption(*e), "Reduce motion: on");
@@ -78,19 +93,47 @@ TEST(OptionsScreen, EachSettingIsShownChangedUnderItsOwnKeyAndKeptAcrossALaunch)
     EXPECT_EQ(rulesKeys(e->store()), before) << "the options write no key of the rules";
   }
   auto e = test::gameSceneOn(data.path());
+  canBuzz(*e, true);
   EXPECT_EQ(e->store().getInt(keys::OptReduceMotion), 1);
+  EXPECT_EQ(e->store().getInt(keys::OptVibration, -1), 0);
   EXPECT_NEAR(e->audio().masterVolume(), 0.25f, 1e-4) << "the next launch starts at it";
   openOptions(*e);
   EXPECT_EQ(caption(*e), "Reduce motion: on");
+  EXPECT_EQ(caption(*e, "Vibration"), "Vibration: off");
   EXPECT_NEAR(volume(*e).value(), 0.25f, 1e-4);
+
+  // Changed elsewhere while the screen was closed: the next opening shows
+  // the store, not what the screen showed last.
+  ASSERT_TRUE(test::press(*e, kOptions + "BackButton"));
+  test::frames(*e, 40);
+  e->store().setInt(keys::OptVibration, 1);
+  e->store().setInt(keys::OptReduceMotion, 0);
+  ASSERT_TRUE(test::press(*e, "/MapCanvas/MenuMain/OptionsButton"));
+  test::frames(*e, 40);
+  EXPECT_EQ(caption(*e, "Vibration"), "Vibration: on");
+  EXPECT_EQ(caption(*e), "Reduce motion: off");
+}
+
+TEST(OptionsScreen, TheVibrationSwitchIsOfferedOnlyWhereTheDeviceCanBuzz) {
+  for (const bool can : {false, true}) {
+    SCOPED_TRACE(can ? "a device that buzzes" : "a device without a buzz");
+    auto e = test::gameScene();
+    canBuzz(*e, can);
+    openOptions(*e);
+    EXPECT_EQ(e->ui().screenRect(test::object(*e, kOptions + "Vibration")).has_value(), can);
+    EXPECT_EQ(test::press(*e, kOptions + "Vibration"), can);
+    EXPECT_EQ(e->store().getInt(keys::OptVibration, -1), can ? 0 : -1) << "only a shown switch is pressed";
+    EXPECT_TRUE(e->ui().screenRect(test::object(*e, kOptions + "ColourBlindButton"))) << "the others stay";
+  }
 }
 
 TEST(OptionsScreen, TheSwitchesSayOnAndOffInOneStyle) {
   // Each switch's caption in both of its states: the switch's name, a colon,
   // then "on" or "off" in small letters.
   auto e = test::gameScene();
+  canBuzz(*e, true);
   openOptions(*e);
-  for (const char* button : {"ReduceMotion", "ColourBlindButton"}) {
+  for (const char* button : {"ReduceMotion", "ColourBlindButton", "Vibration"}) {
     SCOPED_TRACE(button);
     std::vector<std::string> states;
     for (int press = 0; press < 2; ++press) {

@@ -460,6 +460,35 @@ async function sharp(page) {
   await page.frames(3, 'the game drawn at a pixel ratio of 1');
 }
 
+// From the level map to the options screen and back: a browser that can buzz
+// shows the Vibration switch, which turns the buzz off and on again
+// ("OptVibration"; play later counts the buzzes it gives).
+async function options(page) {
+  const OPTIONS = '/MapCanvas/OpitionsMenu';
+  const vibration = (value) => `Module.ccall('tapway_store_text', 'string', ['string'], ['OptVibration']) === '${value}'`;
+  await page.touchObject('/MapCanvas/MenuLevel/MenuButton');
+  await page.waitFor(onScreen('/MapCanvas/MenuMain/OptionsButton'), 60, 'the main menu', stalled());
+  await page.frames(30, 'the main menu settling');
+  await page.touchObject('/MapCanvas/MenuMain/OptionsButton');
+  await page.waitFor(onScreen(`${OPTIONS}/BackButton`), 60, 'the options screen', stalled());
+  await page.frames(30, 'the options screen settling');
+  await page.screenshot('options.png');
+  check(await page.eval(onScreen(`${OPTIONS}/Vibration`)), 'options: a browser that can buzz shows the Vibration switch (options.png)');
+  await page.touchObject(`${OPTIONS}/Vibration`);
+  await page.waitFor(vibration(0), 30, 'the Vibration switch to turn the buzz off ("OptVibration" 0)', stalled());
+  await page.frames(3, 'the switch drawn');
+  await page.screenshot('options-vibration-off.png');
+  await page.touchObject(`${OPTIONS}/Vibration`);
+  await page.waitFor(vibration(1), 30, 'the Vibration switch to turn the buzz on ("OptVibration" 1)', stalled());
+  check(true, 'options: the Vibration switch turns the buzz off and on ("OptVibration" 0, then 1)');
+  await page.touchObject(`${OPTIONS}/BackButton`);
+  await page.waitFor(onScreen('/MapCanvas/MenuMain/LevelsButton'), 60, 'the main menu again', stalled());
+  await page.frames(30, 'the main menu settling');
+  await page.touchObject('/MapCanvas/MenuMain/LevelsButton');
+  await page.waitFor(onScreen(ENTRY1), 60, 'the level map again', stalled());
+  await page.frames(30, 'the level map settling');
+}
+
 async function game(page, base) {
   const t0 = Date.now();
   await page.go(`${base}/`);
@@ -502,6 +531,7 @@ async function game(page, base) {
   const map = await page.screenshot('level-map.png');
   await controlsClear(page, 'level-map');
   check(await page.eval('Module.tapwayAwake') === false, 'the screen may sleep on the level map');
+  await options(page);
   await page.touchObject(ENTRY1);
   await page.waitFor(`!(${onScreen(ENTRY1)})`, 60, 'the level to start (the map to close)', stalled());
   await page.frames(60, 'level 1 drawn');

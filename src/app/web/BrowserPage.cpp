@@ -109,15 +109,16 @@ bool runStep(eng::Engine& engine, bool draw) {
   return goOn;
 }
 
-// What a phone does besides drawing: a short buzz when a tap turned the
-// runner or made it jump (where the browser can and the player did not turn
-// it off, "OptVibration"), and the screen kept awake while a level is played.
+// What a phone does besides drawing: a short buzz (15 ms) when a tap turned
+// the runner or made it jump (where the browser can and the player did not
+// turn it off, "OptVibration"), and the screen kept awake while a level is
+// played.
 void phoneFeedback(eng::Engine& engine) {
   using Direct = PlayerController::Direct;
   PlayerController* now = PlayerController::_instance.get();
   if (now && now == page->runner.get() && now->_direct != page->heading && page->heading != Direct::JumpUp &&
       readVibration(engine.store()))
-    EM_ASM(if (navigator.vibrate) navigator.vibrate(15););
+    engine.haptics().buzz(15);
   page->runner = PlayerController::_instance;
   if (now) page->heading = now->_direct;
   const bool playing = now && engine.time().timeScale > 0;
