@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/Engine.h"
+#include "engine/JsonText.h"
 #include "base/Log.h"
 
 namespace eng {
@@ -48,7 +49,7 @@ bool defHasPath(const ObjectDef& root, std::string_view path) {
 
 Json parseJson(const std::string& text, const std::string& file) {
   try {
-    return Json::parse(text);
+    return parseJsonText(text);
   } catch (const Json::parse_error& e) {
     throw DataError(file + ": not valid JSON: " + e.what());
   } catch (const Json::exception& e) {
