@@ -200,7 +200,7 @@ std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& 
       cdef.type = type;
       for (auto it = cj.begin(); it != cj.end(); ++it) {
         if (it.key() == "type") continue;
-        ctx.field = type->name + "." + it.key();
+        ctx.field.assign(type->name).append(".").append(it.key());  // reuses the buffer
         const FieldInfo* f = type->findField(it.key());
         if (!f) ctx.fail("unknown field");
         cdef.fields.push_back(f->compile(*it, ctx));

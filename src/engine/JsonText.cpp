@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace eng {
 namespace {
@@ -33,6 +34,7 @@ class QuickReader {
  private:
   const char* p_;
   const char* end_;
+  std::vector<Json> pending_;  // items of the lists being read, innermost last
 
   void skipSpace() {
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
@@ -112,25 +114,35 @@ class QuickReader {
     if (depth > kMaxQuickDepth) return false;
     ++p_;  // '['
     out = Json::array();
-    auto& items = out.get_ref<Json::array_t&>();
     skipSpace();
     if (p_ != end_ && *p_ == ']') {
       ++p_;
       return true;
     }
+    // The items gather on one stack shared by every level and move into a
+    // list of exactly their number: most lists are points of two or three
+    // numbers, which growing one by one would allocate twice.
+    const std::size_t first = pending_.size();
     while (true) {
-      items.emplace_back();
-      if (!value(items.back(), depth)) return false;
+      // Read aside first: a list inside it grows the stack, which may move.
+      Json item;
+      if (!value(item, depth)) return false;
+      pending_.push_back(std::move(item));
       skipSpace();
       if (p_ == end_) return false;
       if (*p_ == ']') {
         ++p_;
-        return true;
+        break;
       }
       if (*p_ != ',') return false;
       ++p_;
       skipSpace();
     }
+    auto& items = out.get_ref<Json::array_t&>();
+    const auto from = pending_.begin() + static_cast<std::ptrdiff_t>(first);
+    items.assign(std::make_move_iterator(from), std::make_move_iterator(pending_.end()));
+    pending_.erase(from, pending_.end());
+    return true;
   }
 
   // ASCII text with the one-letter escapes; \u escapes, other bytes and
