@@ -145,16 +145,21 @@ class QuickReader {
     return true;
   }
 
-  // ASCII text with the one-letter escapes; \u escapes, other bytes and
-  // control characters are left to the general reader.
+  // Text with the one-letter escapes, in well-formed UTF-8 (the byte
+  // ranges the general reader allows); \u escapes, control characters and
+  // anything else are left to the general reader.
   bool string(std::string& out) {
     ++p_;  // '"'
     while (true) {
       const char* run = p_;
       while (p_ != end_) {
         const auto c = static_cast<unsigned char>(*p_);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++p_;
+        if (c == '"' || c == '\\' || c < 0x20) break;
+        if (c < 0x80) {
+          ++p_;
+        } else if (!utf8()) {
+          return false;
+        }
       }
       out.append(run, p_);
       if (p_ == end_) return false;
@@ -176,6 +181,34 @@ class QuickReader {
       }
       ++p_;
     }
+  }
+
+  // One character of two to four bytes at p_, stepped over when it is
+  // well formed (no overlong forms, no surrogates, nothing past U+10FFFF).
+  bool utf8() {
+    const auto lead = static_cast<unsigned char>(*p_);
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    int rest;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      rest = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      rest = 2;
+      if (lead == 0xE0) lo = 0xA0;
+      if (lead == 0xED) hi = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      rest = 3;
+      if (lead == 0xF0) lo = 0x90;
+      if (lead == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (end_ - p_ <= rest) return false;
+    for (int i = 1; i <= rest; ++i) {
+      const auto c = static_cast<unsigned char>(p_[i]);
+      if (c < (i == 1 ? lo : 0x80) || c > (i == 1 ? hi : 0xBF)) return false;
+    }
+    p_ += rest + 1;
+    return true;
   }
 
   static bool digit(char c) { return c >= '0' && c <= '9'; }

@@ -4,7 +4,7 @@
 // The game scene is over half a megabyte and names dozens of sprites, each a
 // file of numbers; the general reader spends most of a scene load copying
 // every character into a token buffer. parseJsonText reads the plain JSON the
-// asset tools write (ASCII, no \u escapes, numbers that fit) in one pass
+// asset tools write (UTF-8, no \u escapes, numbers that fit) in one pass
 // straight into the value, and hands anything else - other text, unusual
 // numbers, duplicate keys, bad JSON - to the general reader, so the result
 // and every error (a Json::exception) are exactly the general reader's.

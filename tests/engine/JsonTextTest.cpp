@@ -36,7 +36,9 @@ TEST(JsonText, GivesWhatTheGeneralReaderGives) {
       "[1.7976931348623157e308]", "01", "1.", ".5", "-", "+1", "1e", "1e+", "0x10", "-01",
       // text: escapes, unicode, control characters
       "\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\"", "\"\\u00e9\"", "\"\\ud83d\\ude00\"", "\"\\ud83d\"", "\"\xc3\xa9\"",
-      "\"\xff\"", "\"tab\there\"", "\"\\x\"", "\"open",
+      "\"\xff\"", "\"\xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf\"", "\"\xc0\xaf\"", "\"\xc1\xbf\"", "\"\xe0\x9f\xbf\"",
+      "\"\xed\xa0\x80\"", "\"\xed\x9f\xbf\"", "\"\xf0\x8f\xbf\xbf\"", "\"\xf4\x90\x80\x80\"", "\"\xf5\x80\x80\x80\"",
+      "\"\xe2\x82\"", "\"\xe2\x82", "\"\x80\"", "\"\xc3\xa9\xc3\"", "\"tab\there\"", "\"\\x\"", "\"open",
       // structure
       "{\"a\": 1, \"a\": 2}", "{\"b\": 1, \"a\": 2}", "{\"a\" 1}", "{\"a\": 1,}", "[1, 2,]", "[1 2]", "{,}", "[",
       "{\"a\":", "{1: 2}", "", "   ", "nul", "truex", "true false", "[] []", "\xef\xbb\xbf{\"a\": 1}",
@@ -47,6 +49,8 @@ TEST(JsonText, GivesWhatTheGeneralReaderGives) {
     EXPECT_EQ(outcome([&] { return eng::parseJsonText(text); }), outcome([&] { return eng::Json::parse(text); }))
         << "for " << text;
   }
+  // Text in any language is data the tools may write: it takes the quick way.
+  EXPECT_TRUE(eng::parsePlainJson("{\"t\": \"\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\"}"));
   // Nesting past what the quick reader recurses into.
   const std::string deep = std::string(5000, '[') + std::string(5000, ']');
   EXPECT_FALSE(eng::parsePlainJson(deep));
