@@ -1,8 +1,10 @@
 // Template and scene files from arbitrary bytes. The loader's contract: a
 // file is either refused with a DataError or gives a definition whose clone
 // cannot fail on its data. Anything else escaping (another exception, a
-// crash, a sanitizer report, a stack overflow) is a fault.
+// crash, a sanitizer report, a stack overflow) is a fault. So is the quick
+// JSON reader giving a value that differs from the general reader's.
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "engine/DataLoader.h"
 #include "engine/Engine.h"
 #include "engine/Handle.h"
+#include "engine/JsonText.h"
 #include "base/Log.h"
 #include "engine/Scene.h"
 
@@ -36,6 +39,10 @@ eng::Engine& engine() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   eng::Engine& e = engine();
   const std::string text(reinterpret_cast<const char*>(data), size);
+  if (auto quick = eng::parsePlainJson(text)) {
+    // The quick reader only takes what the general one reads the same.
+    if (quick->dump() != eng::Json::parse(text).dump()) std::abort();
+  }
   eng::DataLoader loader(e);
   try {
     auto def = loader.parseTemplate(text, "Prefabs/Fuzz");

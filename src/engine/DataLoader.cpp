@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/Engine.h"
+#include "engine/JsonText.h"
 #include "base/Log.h"
 
 namespace eng {
@@ -48,7 +49,7 @@ bool defHasPath(const ObjectDef& root, std::string_view path) {
 
 Json parseJson(const std::string& text, const std::string& file) {
   try {
-    return Json::parse(text);
+    return parseJsonText(text);
   } catch (const Json::parse_error& e) {
     throw DataError(file + ": not valid JSON: " + e.what());
   } catch (const Json::exception& e) {
@@ -186,6 +187,7 @@ std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& 
   }
   if (const Json* comps = field("components")) {
     if (!comps->is_array()) ctx.fail("expected a list of components");
+    def->components.reserve(comps->size());
     for (std::size_t i = 0; i < comps->size(); ++i) {
       const Json& cj = (*comps)[i];
       ctx.objectPath = path;
@@ -199,7 +201,7 @@ std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& 
       cdef.type = type;
       for (auto it = cj.begin(); it != cj.end(); ++it) {
         if (it.key() == "type") continue;
-        ctx.field = type->name + "." + it.key();
+        ctx.field.assign(type->name).append(".").append(it.key());  // reuses the buffer
         const FieldInfo* f = type->findField(it.key());
         if (!f) ctx.fail("unknown field");
         cdef.fields.push_back(f->compile(*it, ctx));
@@ -211,6 +213,7 @@ std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& 
     if (!kids->is_array()) ctx.fail("expected a list of objects");
     if (!kids->empty() && depth >= kMaxObjectDepth)
       ctx.fail("objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+    def->children.reserve(kids->size());
     for (std::size_t i = 0; i < kids->size(); ++i) {
       auto child = parseObject((*kids)[i], ctx, path, "Object" + std::to_string(i), depth + 1);
       def->height = std::max(def->height, child->height + 1);
@@ -266,6 +269,7 @@ std::shared_ptr<const SceneDef> DataLoader::parseScene(const std::string& text, 
   auto objs = j.find("objects");
   if (objs == j.end() || !objs->is_array()) throw DataError(file + ": field objects: expected a list of objects");
   std::vector<std::vector<std::pair<std::string, std::string>>> refs(objs->size());
+  scene->roots.reserve(objs->size());
   for (std::size_t i = 0; i < objs->size(); ++i) {
     ParseContext ctx{&engine_.resources(), &engine_.layers(), file, "", "", &refs[i], &engine_.types()};
     scene->roots.push_back(parseObject((*objs)[i], ctx, "", "Object" + std::to_string(i), 1));

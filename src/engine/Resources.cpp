@@ -52,8 +52,19 @@ std::optional<std::string> Resources::text(std::string_view path) const {
     auto f = file(path, ext);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(f, ec)) continue;
-    std::ifstream in(f, std::ios::binary);
+    std::ifstream in(f, std::ios::binary | std::ios::ate);
     if (!in) continue;
+    // Read at its size in one go (the game scene is over half a megabyte);
+    // a size the stream cannot tell falls back to copying it through.
+    const std::streamoff size = in.tellg();
+    if (size >= 0) {
+      std::string s(static_cast<std::size_t>(size), '\0');
+      in.seekg(0);
+      in.read(s.data(), size);
+      if (in.gcount() == size && in.peek() == std::char_traits<char>::eof()) return s;
+      in.clear();
+    }
+    in.seekg(0);
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();

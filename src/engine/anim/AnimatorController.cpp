@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include "engine/JsonText.h"
 #include "engine/Resources.h"
 
 namespace eng {
@@ -329,7 +330,7 @@ int AnimatorController::findParameter(std::string_view name) const {
 AnimatorController parseAnimatorController(std::string_view text, const std::string& file) {
   Json root;
   try {
-    root = Json::parse(text);
+    root = parseJsonText(text);
   } catch (const Json::parse_error& e) {
     throw DataError(file + ": not valid JSON: " + e.what());
   }

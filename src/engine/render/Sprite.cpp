@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "engine/JsonText.h"
 #include "engine/Resources.h"
 #include "engine/render/ImageLibrary.h"
 
@@ -141,7 +142,7 @@ std::shared_ptr<const Sprite> parseSprite(const std::string& text, const std::st
   ctx.file = file;
   Json j;
   try {
-    j = Json::parse(text);
+    j = parseJsonText(text);
   } catch (const Json::parse_error& e) {
     throw DataError(file + ": not valid JSON: " + e.what());
   }
