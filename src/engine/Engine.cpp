@@ -4,6 +4,7 @@
 
 #include "engine/DataLoader.h"
 #include "engine/HeadlessDisplay.h"
+#include "engine/JsonText.h"
 #include "base/Log.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSystem.h"
@@ -22,7 +23,7 @@ void loadProjectSettings(Resources& res, LayerTable& layers) {
   if (!text) return;
   Json j;
   try {
-    j = Json::parse(*text);
+    j = parseJsonText(*text);
   } catch (const Json::parse_error& e) {
     throw DataError(std::string("Project.json: not valid JSON: ") + e.what());
   }

@@ -7,6 +7,7 @@
 #include "replay/ReplayFile.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
+#include "engine/JsonText.h"
 #include "engine/TypeRegistry.h"
 #include "levels/GameEnum.h"
 #include "levels/LevelData.h"
@@ -18,7 +19,7 @@ eng::Json readJson(eng::Engine& engine, const std::string& path) {
   auto text = engine.resources().text(path);
   if (!text) throw eng::DataError(path + ": not found");
   try {
-    return eng::Json::parse(*text);
+    return eng::parseJsonText(*text);
   } catch (const eng::Json::parse_error& e) {
     throw eng::DataError(path + ": not valid JSON: " + e.what());
   }
