@@ -134,10 +134,8 @@ void CharacterManager::LockCharacter() {
   if (!unlock) return;
   eng::Store& store = engine().store();
   vavlueLevel = store.getInt(keys::ValueMaxLevel, 0);
-  for (int i = 0; i < kCount; ++i) setLocked(i, true);
-  for (int i = 0; i < kCount; ++i)
-    if (isOpen(store, i)) setLocked(i, false);
-  if (store.getInt(keys::FBCharacter, 0) == 1) store.setInt(keys::Unlocked(kFacebookCharacter - 1), 1);
+  for (int i = 0; i < kCount; ++i) setLocked(i, !isOpen(store, i));
+  if (isOpen(store, kFacebookCharacter)) store.setInt(keys::Unlocked(kFacebookCharacter - 1), 1);
   unlock = false;
 }
 

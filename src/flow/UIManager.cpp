@@ -116,16 +116,16 @@ void UIManager::RandomOrNoRandom() {
   eng::Store& store = engine().store();
   // A stored index out of range reads as the nearest level's: below 0 it is
   // the first level, whose runner is character 0, never no runner at all.
-  const auto playLevel = [&] { return LevelRange::clampIndex(engine(), store.getInt(keys::ValuePlayLevel)); };
-  if (store.getInt(keys::Check) >= 2 && playLevel() >= 1) {
+  const int playLevel = LevelRange::clampIndex(engine(), store.getInt(keys::ValuePlayLevel));
+  if (store.getInt(keys::Check) >= 2 && playLevel >= 1) {
     CheckRandomSpawn = true;
     SpawnPlayerResetButton(pos);
   }
-  if (store.getInt(keys::Check) == 1 && playLevel() >= 1) {
+  if (store.getInt(keys::Check) == 1 && playLevel >= 1) {
     Checked = true;
     SpawnPlayer(pos);
   }
-  if (playLevel() == 0) {
+  if (playLevel == 0) {
     Checked = false;
     CheckRandomSpawn = false;
     if (CharacterManager* roster = CharacterManager::_instance.get()) {
@@ -138,7 +138,7 @@ void UIManager::RandomOrNoRandom() {
   // No character has ever been picked ("Check" missing or 0: a store from
   // before the character choice existed). Without this no runner would
   // appear on any level but the first; the scene's own template is played.
-  if (store.getInt(keys::Check) <= 0 && playLevel() >= 1) SpawnPlayer(pos);
+  if (store.getInt(keys::Check) <= 0 && playLevel >= 1) SpawnPlayer(pos);
 }
 
 void UIManager::SpawnPlayer(eng::Vec3 col) {

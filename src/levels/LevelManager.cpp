@@ -213,8 +213,8 @@ void LevelManager::LoadMapLevel() {
   GetLevel();
   if (eng::Text* t = diamondText.get()) t->setText(std::to_string(store.getInt(keys::DiamondTotal)));
   ChangeColorCamera& colour = *ChangeColorCamera::_instance;
+  // The level-start zoom is armed again by the rig's reset below.
   colour.SwitchColor(9);
-  colour.zoomIn = true;
   eng::setShown(ui.GameOverShownPanel, false);
   GameManager& game = *GameManager::_instance;
   game.DesTroyer = true;

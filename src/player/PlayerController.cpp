@@ -483,10 +483,12 @@ void PlayerController::levelUp(eng::Collider2D& startBlock) {
   if (countedLevel_) {
     const int level = *countedLevel_;
     ValuePlayLevel = level - 1;
-    if (store.getInt(keys::ValuePlayLevel) != ValuePlayLevel) store.setInt(keys::ValuePlayLevel, ValuePlayLevel);
+    // Setting a value the store holds changes nothing, and a save with
+    // nothing changed writes nothing.
+    store.setInt(keys::ValuePlayLevel, ValuePlayLevel);
     // The level now being played counts as reached.
     if (store.getInt(keys::ValueMaxLevel) < level) store.setInt(keys::ValueMaxLevel, level);
-    if (store.pendingChanges() > 0) store.save();
+    store.save();
   }
   GameManager::_instance->UpdateText();
   // ValuePlayLevel is an index, so this is the best of the level before

@@ -115,6 +115,16 @@ std::filesystem::path soundFile(Resources& resources, const std::string& path, s
   throw DataError(file + ": no such sound file");
 }
 
+// The whole of an open file of `size` bytes, in one read.
+std::string readWhole(std::ifstream& in, std::uint64_t size, const std::string& file) {
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.clear();
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (static_cast<std::uint64_t>(in.gcount()) != size) throw DataError(file + ": could not be read whole");
+  return bytes;
+}
+
 }  // namespace
 
 std::shared_ptr<const AudioClip> loadAudioClip(Resources& resources, const std::string& path, AudioSystem& audio) {
@@ -131,10 +141,7 @@ std::shared_ptr<const AudioClip> loadAudioClip(Resources& resources, const std::
     if (!wav) {
       // An Ogg stream's length is in its last page: the file (a small one,
       // the bundle's) is read whole.
-      std::string bytes(static_cast<std::size_t>(size), '\0');
-      in.seekg(0);
-      in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      return std::make_shared<AudioClip>(path, readOggVorbisHeader(bytes, file).seconds());
+      return std::make_shared<AudioClip>(path, readOggVorbisHeader(readWhole(in, size, file), file).seconds());
     }
     const WavHeader h = readWavHeader(
         [&in](std::uint64_t at, std::size_t n) {
@@ -149,10 +156,7 @@ std::shared_ptr<const AudioClip> loadAudioClip(Resources& resources, const std::
     return std::make_shared<AudioClip>(path, h.seconds());
   }
   // With a device: the whole file in one read, decoded once by the mixer.
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (static_cast<std::uint64_t>(in.gcount()) != size) throw DataError(file + ": could not be read whole");
+  const std::string bytes = readWhole(in, size, file);
   const double seconds = wav ? readWavHeader(bytes, file).seconds() : readOggVorbisHeader(bytes, file).seconds();
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   Mix_Chunk* chunk = rw ? MixerLibrary::loaded()->loadWavRw(rw, 1) : nullptr;

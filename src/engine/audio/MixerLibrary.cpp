@@ -27,7 +27,6 @@ struct Loaded {
     so.find("Mix_Resume", m.resume);
     so.find("Mix_LoadWAV_RW", m.loadWavRw);
     so.find("Mix_FreeChunk", m.freeChunk);
-    so.find("Mix_QuerySpec", m.querySpec);
     ok = so.keep(why);
   }
 };

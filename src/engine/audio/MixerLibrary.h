@@ -22,7 +22,6 @@ struct MixerLibrary {
   decltype(&::Mix_Resume) resume = nullptr;
   decltype(&::Mix_LoadWAV_RW) loadWavRw = nullptr;
   decltype(&::Mix_FreeChunk) freeChunk = nullptr;
-  decltype(&::Mix_QuerySpec) querySpec = nullptr;
 
   // Loads the library the first time; nullptr, with the reason in `why`,
   // when it cannot be loaded (then every later call says the same).

@@ -29,7 +29,6 @@ const Entry kLinked[] = {
     TAPWAY_LINKED(Mix_OpenAudio),
     TAPWAY_LINKED(Mix_Pause),
     TAPWAY_LINKED(Mix_PlayChannel),
-    TAPWAY_LINKED(Mix_QuerySpec),
     TAPWAY_LINKED(Mix_Resume),
     TAPWAY_LINKED(Mix_Volume),
     TAPWAY_LINKED(TTF_CloseFont),
