@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 tools/setup.sh >/dev/null
 cmake --preset default >/dev/null
-cmake --build --preset default -j 4 --target tapway bare_window tapway_startup_bench >/dev/null
+cmake --build --preset default -j "${TAPWAY_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target tapway bare_window tapway_startup_bench >/dev/null
 
 bench=build/default/tapway_startup_bench
 out=$(mktemp)

@@ -84,10 +84,9 @@ void TapWindowSearch::probe(LevelRun& run, int block, eng::Object* target, int o
     ++children_;
     return;
   }
-  Record r{block, run.frames() + offset, 0, 0, 0, {}};
+  Record r{block, run.frames() + offset, 0, {}};
   for (int i = 0; i < offset && run.state() == LevelRun::State::Running; ++i) run.frame(false);
   if (run.state() == LevelRun::State::Running) {
-    r.inView = run.aheadBlock() == target || run.blockInReach() == target;
     run.bot().remember(target);
     run.frame(true);
     int inView = -1;
@@ -106,7 +105,6 @@ void TapWindowSearch::probe(LevelRun& run, int block, eng::Object* target, int o
       run.frame(run.bot().shouldTap(run.engine()));
     }
   }
-  r.collected = run.collected();
   r.held = run.collectedSet();
   ::write(write_, &r, sizeof r);
   ::_exit(0);
@@ -146,7 +144,7 @@ std::vector<TapWindowSearch::Block> TapWindowSearch::finish() {
     const int at = r.frame - b.firstFrame;
     if (at < 0) continue;
     if (static_cast<std::size_t>(at) >= b.outcomes.size()) b.outcomes.resize(static_cast<std::size_t>(at) + 1);
-    b.outcomes[static_cast<std::size_t>(at)] = {true, r.survived != 0, r.collected, r.inView != 0, r.held};
+    b.outcomes[static_cast<std::size_t>(at)] = {true, r.survived != 0, r.held};
   }
   records_.clear();
   std::vector<Block> out = std::move(blocks_);

@@ -32,9 +32,7 @@ class TapWindowSearch {
   struct Outcome {
     bool tried = false;
     bool survived = false;
-    int collected = 0;  // diamonds of the level held when the next block came into view
-    bool inView = false;  // the block was in (reach of) the cast when the tap came
-    DiamondSet held;      // which of them
+    DiamondSet held;  // the level's diamonds held when the next block came into view
   };
   // One block's frames, in order from `firstFrame`.
   struct Block {
@@ -55,7 +53,7 @@ class TapWindowSearch {
 
  private:
   struct Record {
-    std::int32_t block, frame, survived, collected, inView;
+    std::int32_t block, frame, survived;
     DiamondSet held;
   };
   eng::Object* upcoming(LevelRun& run) const;

@@ -50,7 +50,9 @@ const HEIGHT = 844;
 const ENTRY1 = '/MapCanvas/MenuLevel/levelPanel/Content/Page0/Entries/Entry1/ButtonLevel';
 
 let failures = 0;
+let checks = 0;
 function check(ok, what) {
+  checks++;
   console.log((ok ? 'ok   ' : 'FAIL ') + what);
   if (!ok) failures++;
   return ok;
@@ -799,6 +801,8 @@ async function offline(page, base, port) {
     page = await Page.open(port);
     const only = process.env.TAPWAY_WEB_ONLY;  // a comma-separated list of parts, while working on one
     const parts = { scenarios, game, titleBack, withoutStorage, overTheLink, offline };
+    // A part named that does not exist is a mistake, not a part passed.
+    for (const name of only ? only.split(',') : []) check(name in parts, `TAPWAY_WEB_ONLY names a part: ${name}`);
     for (const [name, part] of Object.entries(parts)) {
       if (only && !only.split(',').includes(name)) continue;
       try {
@@ -822,6 +826,8 @@ async function offline(page, base, port) {
     }
   }
   console.log(`screenshots in ${shots}`);
-  console.log(failures ? `browser-test: ${failures} check(s) failed` : 'browser-test: every check passed');
+  // A run that checked nothing passed nothing.
+  if (checks === 0) check(false, 'no check ran');
+  console.log(failures ? `browser-test: ${failures} check(s) failed` : `browser-test: every check passed (${checks})`);
   process.exit(failures ? 1 : 0);
 })();
