@@ -1,14 +1,13 @@
 #include "replay/ReplayFile.h"
 
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "base/FileRead.h"
+#include "base/FileWrite.h"
 #include "engine/Resources.h"
 #include "engine/store/DataDir.h"
-#include "base/FileWrite.h"
 
 namespace tapway {
 namespace {
