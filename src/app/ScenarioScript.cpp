@@ -1,14 +1,13 @@
 #include "app/ScenarioScript.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "base/FileRead.h"
 
 namespace tapway {
 namespace {
@@ -167,38 +166,27 @@ Scenario parseScenario(std::string_view text, const std::string& file, std::span
 
 Scenario loadScenario(const std::filesystem::path& file, std::span<const CommandSyntax> commands) {
   const std::string name = file.string();
-  // O_NONBLOCK: a FIFO given as the script must not hang the start waiting
-  // for a writer; it is refused below like any other file that is not a
-  // regular one (a folder, /dev/zero, a terminal).
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw ScenarioError(name + ": cannot open the scenario file: " + std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw ScenarioError(name + ": cannot read the scenario file: " + std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) throw ScenarioError(name + ": is a folder, not a scenario file");
-  if (!S_ISREG(st.st_mode)) throw ScenarioError(name + ": is not a regular file, so it cannot be a scenario file");
-  const std::string tooLong =
-      name + ": the scenario file is longer than " + std::to_string(kMaxScenarioBytes) + " bytes; split it or trim it";
-  if (st.st_size > static_cast<off_t>(kMaxScenarioBytes)) throw ScenarioError(tooLong);
-
-  // Read at most one byte past the limit: the file may grow while we read.
-  std::string text(kMaxScenarioBytes + 1, '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw ScenarioError(name + ": cannot read the scenario file: " + std::strerror(errno));
-    }
-    got += static_cast<std::size_t>(n);
+  // A FIFO given as the script must not hang the start waiting for a
+  // writer; it is refused like any other file that is not a regular one (a
+  // folder, /dev/zero, a terminal).
+  base::FileRead read = base::readRegularFile(file, kMaxScenarioBytes);
+  switch (read.failure) {
+    case base::ReadFailure::None: break;
+    case base::ReadFailure::Missing:
+    case base::ReadFailure::DanglingLink:
+    case base::ReadFailure::CannotOpen:
+      throw ScenarioError(name + ": cannot open the scenario file: " + std::strerror(read.error));
+    case base::ReadFailure::CannotStat:
+    case base::ReadFailure::CannotRead:
+      throw ScenarioError(name + ": cannot read the scenario file: " + std::strerror(read.error));
+    case base::ReadFailure::NotRegular:
+      if (S_ISDIR(read.mode)) throw ScenarioError(name + ": is a folder, not a scenario file");
+      throw ScenarioError(name + ": is not a regular file, so it cannot be a scenario file");
+    case base::ReadFailure::TooLong:
+      throw ScenarioError(name + ": the scenario file is longer than " + std::to_string(kMaxScenarioBytes) +
+                          " bytes; split it or trim it");
   }
-  if (got > kMaxScenarioBytes) throw ScenarioError(tooLong);
-  text.resize(got);
-  return parseScenario(text, name, commands);
+  return parseScenario(read.bytes, name, commands);
 }
 
 }  // namespace tapway

@@ -95,6 +95,7 @@ std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& 
                                                    const std::string& defaultName, int depth) {
   auto def = std::make_shared<ObjectDef>();
   def->file = ctx.file;
+  if (written_) def->written = std::shared_ptr<const Json>(written_, &j);
   ctx.field.clear();
   if (!j.is_object()) {
     ctx.objectPath = parentPath + "/?";
@@ -199,6 +200,7 @@ std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& 
       if (!type) ctx.fail("unknown component type \"" + t->get<std::string>() + "\"");
       ComponentDef cdef;
       cdef.type = type;
+      if (written_) cdef.written = std::shared_ptr<const Json>(written_, &cj);
       for (auto it = cj.begin(); it != cj.end(); ++it) {
         if (it.key() == "type") continue;
         ctx.field.assign(type->name).append(".").append(it.key());  // reuses the buffer
@@ -226,7 +228,10 @@ std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& 
 }
 
 std::shared_ptr<const ObjectDef> DataLoader::parseTemplate(const std::string& text, const std::string& file) {
-  Json j = parseJson(text, file);
+  return parseTemplateJson(parseJson(text, file), file);
+}
+
+std::shared_ptr<const ObjectDef> DataLoader::parseTemplateJson(const Json& j, const std::string& file) {
   std::vector<std::pair<std::string, std::string>> refs;
   ParseContext ctx{&engine_.resources(), &engine_.layers(), file, "", "", &refs, &engine_.types()};
   auto def = parseObject(j, ctx, "", baseName(file), 1);
@@ -235,6 +240,14 @@ std::shared_ptr<const ObjectDef> DataLoader::parseTemplate(const std::string& te
 }
 
 std::shared_ptr<const ObjectDef> DataLoader::loadTemplate(const std::string& resourcePath) {
+  return readTemplate(resourcePath, false);
+}
+
+std::shared_ptr<const ObjectDef> DataLoader::readTemplateWritten(const std::string& resourcePath) {
+  return readTemplate(resourcePath, true);
+}
+
+std::shared_ptr<const ObjectDef> DataLoader::readTemplate(const std::string& resourcePath, bool keepWritten) {
   auto& res = engine_.resources();
   if (!res.exists(resourcePath, ".json")) throw DataError("no template at \"" + resourcePath + "\"");
   if (g_reading.count(resourcePath)) throw DataError(resourcePath + ": the template contains itself");
@@ -245,10 +258,18 @@ std::shared_ptr<const ObjectDef> DataLoader::loadTemplate(const std::string& res
   if (!text) throw DataError("no template at \"" + resourcePath + "\"");
   g_reading.insert(resourcePath);
   try {
-    auto def = parseTemplate(*text, resourcePath);
+    std::shared_ptr<const ObjectDef> def;
+    if (keepWritten) {
+      written_ = std::make_shared<const Json>(parseJson(*text, resourcePath));
+      def = parseTemplateJson(*written_, resourcePath);
+      written_.reset();
+    } else {
+      def = parseTemplate(*text, resourcePath);
+    }
     g_reading.erase(resourcePath);
     return def;
   } catch (...) {
+    written_.reset();
     g_reading.erase(resourcePath);
     throw;
   }

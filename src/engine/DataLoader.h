@@ -57,6 +57,11 @@ class DataLoader {
   explicit DataLoader(Engine& engine) : engine_(engine) {}
 
   std::shared_ptr<const ObjectDef> loadTemplate(const std::string& resourcePath);
+  // Reads a template exactly as loadTemplate does and keeps, beside what it
+  // builds, every object's and component's values as written
+  // (ObjectDef::written, ComponentDef::written). Not cached: the templates
+  // it names come from the cache and carry no values.
+  std::shared_ptr<const ObjectDef> readTemplateWritten(const std::string& resourcePath);
   std::shared_ptr<const SceneDef> loadScene(const std::string& sceneName);
 
   // From text already in memory; `file` names it in errors.
@@ -64,10 +69,14 @@ class DataLoader {
   std::shared_ptr<const SceneDef> parseScene(const std::string& text, const std::string& file);
 
  private:
+  std::shared_ptr<const ObjectDef> readTemplate(const std::string& resourcePath, bool keepWritten);
+  std::shared_ptr<const ObjectDef> parseTemplateJson(const Json& j, const std::string& file);
   // `depth` is 1 for a file's root object.
   std::shared_ptr<ObjectDef> parseObject(const Json& j, ParseContext& ctx, const std::string& parentPath,
                                          const std::string& defaultName, int depth);
   Engine& engine_;
+  // The document being read, while its values are kept.
+  std::shared_ptr<const Json> written_;
 };
 
 }  // namespace eng

@@ -15,6 +15,9 @@ namespace eng {
 struct ComponentDef {
   const TypeInfo* type = nullptr;
   std::vector<Applier> fields;
+  // The component as written ({"type": ..., field: value, ...}), kept only
+  // when the file was read with its values (see ObjectDef::written).
+  std::shared_ptr<const Json> written;
 };
 
 struct ObjectDef {
@@ -38,6 +41,14 @@ struct ObjectDef {
   struct Overrides {
     bool name = false, tag = false, layer = false, active = false, position = false, rotation = false, scale = false;
   } overrides;
+
+  // The object as written in its file, its children and components
+  // included, for what must know a file's data rather than build from it
+  // (the data a replay was recorded on). Kept only by
+  // DataLoader::readTemplateWritten, null otherwise; it shares the file's
+  // parsed document, so keeping it costs no copy. Template references are
+  // `base->file`.
+  std::shared_ptr<const Json> written;
 
   // Levels of objects in the tree this definition clones (1 for an object
   // without children), counting the levels its base brings in.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "core/Saturating.h"
@@ -20,11 +22,21 @@ bool LevelRange::exists(eng::Engine& engine, int n) {
 }
 
 int LevelRange::last(eng::Engine& engine) {
-  // Only an out-of-range value asks, so a walk up from level 1 is cheap
-  // enough (one file lookup per level).
-  int n = 0;
-  while (exists(engine, n + 1)) ++n;
-  return n;
+  // A walk up from level 1 looks up one file per level (146 lookups for the
+  // game's levels), so it is made once for the assets folder in use and
+  // again only when the game runs on another one. Engines on other threads
+  // (the level validator's) share it.
+  static std::mutex mutex;
+  static std::filesystem::path root;
+  static int known = -1;
+  std::lock_guard lock(mutex);
+  if (known < 0 || root != engine.resources().root()) {
+    int n = 0;
+    while (exists(engine, n + 1)) ++n;
+    root = engine.resources().root();
+    known = n;
+  }
+  return known;
 }
 
 int LevelRange::clampNumber(eng::Engine& engine, int n) {

@@ -21,7 +21,9 @@ namespace tapway {
 class LevelRange {
  public:
   static bool exists(eng::Engine& engine, int n);
-  // The number of the last level; 0 when the game holds none.
+  // The number of the last level; 0 when the game holds none. Found once
+  // for each assets folder: levels added to a folder while the game runs on
+  // it are not seen.
   static int last(eng::Engine& engine);
   // Level number n brought into 1 ... last() (1 when there is none).
   static int clampNumber(eng::Engine& engine, int n);

@@ -1,23 +1,19 @@
 #include "replay/ReplayFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
+#include "base/FileRead.h"
+#include "base/FileWrite.h"
 #include "engine/Resources.h"
 #include "engine/store/DataDir.h"
-#include "engine/store/FileWrite.h"
 
 namespace tapway {
 namespace {
 
 constexpr std::string_view kMagic = "TPRY";
-constexpr std::uintmax_t kMaxFileBytes = 4u << 20;
+constexpr std::size_t kMaxFileBytes = 4u << 20;
 
 class Writer {
  public:
@@ -191,44 +187,21 @@ Replay decodeReplay(std::span<const std::uint8_t> bytes) {
 
 Replay readReplayFile(const std::filesystem::path& file) {
   const std::string name = file.string();
-  // Opened before it is looked at, without waiting: a FIFO (or a link to
-  // one) at the path must not hold the game in open(), and what the
-  // descriptor is, not what the name was a moment ago, decides.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    const int err = errno;
-    struct stat st {};
-    if (err == ENOENT && ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-      throw ReplayError(name + ": a symbolic link to nothing, not a replay file");
-    if (err == ENOENT) throw ReplayError(name + ": no such replay file");
-    throw ReplayError(name + ": cannot be opened: " + std::strerror(err));
+  base::FileRead read = base::readRegularFile(file, kMaxFileBytes);
+  switch (read.failure) {
+    case base::ReadFailure::None: break;
+    case base::ReadFailure::DanglingLink: throw ReplayError(name + ": a symbolic link to nothing, not a replay file");
+    case base::ReadFailure::Missing: throw ReplayError(name + ": no such replay file");
+    case base::ReadFailure::CannotOpen: throw ReplayError(name + ": cannot be opened: " + std::strerror(read.error));
+    case base::ReadFailure::CannotStat: throw ReplayError(name + ": " + std::strerror(read.error));
+    case base::ReadFailure::NotRegular:
+      throw ReplayError(name + ": " + (read.viaLink ? "a symbolic link to " : "") + base::fileKindText(read.mode) +
+                        ", not a replay file");
+    case base::ReadFailure::TooLong: throw ReplayError(name + ": over 4 MiB, too long for a replay");
+    case base::ReadFailure::CannotRead: throw ReplayError(name + ": cannot be read: " + std::strerror(read.error));
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw ReplayError(name + ": " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) {
-    struct stat own {};
-    const bool link = ::lstat(file.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
-    throw ReplayError(name + ": " + (link ? "a symbolic link to " : "") + eng::fileKindText(st.st_mode) +
-                      ", not a replay file");
-  }
-  if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes)
-    throw ReplayError(name + ": over 4 MiB, too long for a replay");
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw ReplayError(name + ": cannot be read: " + std::strerror(errno));
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  bytes.resize(done);
   try {
-    return decodeReplay(bytes);
+    return decodeReplay(std::span(reinterpret_cast<const std::uint8_t*>(read.bytes.data()), read.bytes.size()));
   } catch (const ReplayError& e) {
     throw ReplayError(name + ": " + e.what());
   }
@@ -240,8 +213,8 @@ void writeReplayFile(const std::filesystem::path& file, const Replay& replay) {
   if (!eng::ensureDataDir(file.parent_path(), &why)) throw ReplayError(name + ": " + why);
   const std::vector<std::uint8_t> bytes = encodeReplay(replay);
   const std::filesystem::path temp = file.string() + ".tmp";
-  if (!eng::replaceFile(
-          file, temp, [&](const std::filesystem::path& t, std::string* e) { return eng::writeNewFile(t, bytes, e); },
+  if (!base::replaceFile(
+          file, temp, [&](const std::filesystem::path& t, std::string* e) { return base::writeNewFile(t, bytes, e); },
           &why))
     throw ReplayError(why);
 }

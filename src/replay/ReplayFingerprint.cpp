@@ -1,20 +1,28 @@
 #include "replay/ReplayFingerprint.h"
 
+#include <array>
 #include <deque>
 #include <set>
+#include <stdexcept>
 #include <string_view>
 
-#include "replay/ReplayFile.h"
 #include "core/SceneContract.h"
+#include "engine/DataLoader.h"
 #include "engine/Engine.h"
 #include "engine/JsonText.h"
-#include "engine/TypeRegistry.h"
+#include "engine/ObjectDef.h"
+#include "engine/anim/Animator.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "levels/GameEnum.h"
 #include "levels/LevelData.h"
+#include "player/PlayerController.h"
+#include "replay/ReplayFile.h"
 
 namespace tapway {
 namespace {
 
+// A text resource that is not a template (a level data text, an animation
+// controller), as parsed JSON.
 eng::Json readJson(eng::Engine& engine, const std::string& path) {
   auto text = engine.resources().text(path);
   if (!text) throw eng::DataError(path + ": not found");
@@ -25,68 +33,108 @@ eng::Json readJson(eng::Engine& engine, const std::string& path) {
   }
 }
 
-// Every "template" a definition names, at any depth.
-void templatesIn(const eng::Json& j, std::deque<std::string>& out) {
-  if (j.is_object()) {
-    if (auto it = j.find("template"); it != j.end() && it->is_string()) out.push_back(it->get<std::string>());
-    for (const auto& v : j) templatesIn(v, out);
-  } else if (j.is_array()) {
-    for (const auto& v : j) templatesIn(v, out);
-  }
+// The runner's fields that decide where it goes: its speed, what its casts
+// see, and the objects its casts run between.
+constexpr std::array<std::string_view, 5> kRunnerFields = {"SpeedUp", "LayerMask", "startTransform",
+                                                           "startTransform1", "endCast"};
+constexpr std::string_view kControllerField = "controller";
+
+const eng::TypeInfo& typeOf(eng::Engine& engine, const std::type_info& type) {
+  const eng::TypeInfo* info = engine.types().find(type);
+  if (!info) throw std::logic_error("the replay fingerprint needs a type that is not registered");
+  return *info;
 }
 
-// The parts of a runner template that decide where the runner goes.
-eng::Json runnerPhysics(eng::Engine& engine, const std::string& path, int depth) {
-  const eng::Json t = readJson(engine, path);
-  eng::Json out = eng::Json::object();
-  if (auto base = t.find("template"); base != t.end() && base->is_string() && depth < 8)
-    out["base"] = runnerPhysics(engine, base->get<std::string>(), depth + 1);
-  std::set<std::string> casts;
-  if (auto comps = t.find("components"); comps != t.end() && comps->is_array()) {
-    for (const auto& c : *comps) {
-      const std::string type = c.value("type", "");
-      if (type == "Rigidbody2D" || type.ends_with("Collider2D")) out["bodies"].push_back(c);
-      if (type == "Animator" && c.contains("controller") && c["controller"].is_string())
-        out["controller"] = readJson(engine, c["controller"].get<std::string>());
-      if (type == "PlayerController") {
-        for (const char* field : {"SpeedUp", "LayerMask", "startTransform", "startTransform1", "endCast"}) {
-          if (!c.contains(field)) continue;
-          out["runner"][field] = c[field];
-          if (c[field].is_string()) casts.insert(c[field].get<std::string>());
-        }
-      }
-    }
-  }
-  if (auto children = t.find("children"); children != t.end() && children->is_array())
-    for (const auto& child : *children)
-      if (child.is_object() && casts.count(child.value("name", "")))
-        out["casts"][child.value("name", "")] = child.value("position", eng::Json::array());
-  return out;
+const eng::TypeInfo& withFields(const eng::TypeInfo& type, std::initializer_list<std::string_view> names) {
+  for (std::string_view n : names)
+    if (!type.findField(n)) throw std::logic_error(type.name + " has no field " + std::string(n));
+  return type;
 }
 
-}  // namespace
+// Reads templates through the data loader, keeping their values as written.
+class Fingerprint {
+ public:
+  explicit Fingerprint(eng::Engine& engine)
+      : engine_(engine),
+        loader_(engine),
+        body_(typeOf(engine, typeid(eng::Rigidbody2D))),
+        animator_(withFields(typeOf(engine, typeid(eng::Animator)), {kControllerField})),
+        runner_(typeOf(engine, typeid(PlayerController))) {
+    for (std::string_view f : kRunnerFields) withFields(runner_, {f});
+  }
 
-std::uint64_t replayFingerprint(eng::Engine& engine, int firstLevel, int levels, const std::string& runnerTemplate) {
-  std::uint64_t h = kFnvOffset;
-  std::set<std::string> seen;
-  for (int n = firstLevel; n < firstLevel + levels; ++n) {
+  // A level's data text, the templates it places and every template those
+  // name, each once.
+  void level(int n) {
     const std::string path = names::levelDataPath(names::levelString(n));
-    h = fnv1a64(h, readJson(engine, path).dump());
+    h_ = fnv1a64(h_, readJson(engine_, path).dump());
     // The pieces as the loader reads them, kinds given by number included.
     std::deque<std::string> queue;
-    for (const SpawnType& piece : LevelData::fromJson(*engine.resources().text(path)).ObjectsToSpawn)
+    for (const SpawnType& piece : LevelData::fromJson(*engine_.resources().text(path)).ObjectsToSpawn)
       queue.push_back(std::string(names::kPrefabsFolder) + prefabKindText(piece.PrefabType));
     while (!queue.empty()) {
       const std::string piecePath = std::move(queue.front());
       queue.pop_front();
-      if (!seen.insert(piecePath).second) continue;
-      const eng::Json t = readJson(engine, piecePath);
-      h = fnv1a64(fnv1a64(h, piecePath), t.dump());
-      templatesIn(t, queue);
+      if (!seen_.insert(piecePath).second) continue;
+      const auto def = loader_.readTemplateWritten(piecePath);
+      h_ = fnv1a64(fnv1a64(h_, piecePath), def->written->dump());
+      templatesOf(*def, queue);
     }
   }
-  h = fnv1a64(h, runnerPhysics(engine, runnerTemplate, 0).dump());
-  return fnv1a64(h, std::to_string(engine.time().fixedDeltaTime));
+
+  void runner(const std::string& path) { h_ = fnv1a64(h_, runnerPhysics(path, 0).dump()); }
+
+  std::uint64_t physicsStep() { return fnv1a64(h_, std::to_string(engine_.time().fixedDeltaTime)); }
+
+ private:
+  // The templates an object and its children are clones of, in file order.
+  static void templatesOf(const eng::ObjectDef& def, std::deque<std::string>& out) {
+    if (def.base) out.push_back(def.base->file);
+    for (const auto& child : def.children) templatesOf(*child, out);
+  }
+
+  // The parts of a runner template that decide where the runner goes.
+  eng::Json runnerPhysics(const std::string& path, int depth) {
+    const auto def = loader_.readTemplateWritten(path);
+    eng::Json out = eng::Json::object();
+    if (def->base && depth < 8) out["base"] = runnerPhysics(def->base->file, depth + 1);
+    std::set<std::string> casts;
+    for (const eng::ComponentDef& c : def->components) {
+      const eng::Json& written = *c.written;
+      if (c.type == &body_ || c.type->name.ends_with("Collider2D")) out["bodies"].push_back(written);
+      if (c.type == &animator_)
+        if (auto it = written.find(kControllerField); it != written.end() && it->is_string())
+          out["controller"] = readJson(engine_, it->get<std::string>());
+      if (c.type == &runner_) {
+        for (std::string_view field : kRunnerFields) {
+          auto it = written.find(field);
+          if (it == written.end()) continue;
+          out["runner"][std::string(field)] = *it;
+          if (it->is_string()) casts.insert(it->get<std::string>());
+        }
+      }
+    }
+    for (const auto& child : def->children)
+      if (casts.count(child->name)) out["casts"][child->name] = child->written->value("position", eng::Json::array());
+    return out;
+  }
+
+  eng::Engine& engine_;
+  eng::DataLoader loader_;
+  const eng::TypeInfo& body_;
+  const eng::TypeInfo& animator_;
+  const eng::TypeInfo& runner_;
+  std::set<std::string> seen_;
+  std::uint64_t h_ = kFnvOffset;
+};
+
+}  // namespace
+
+std::uint64_t replayFingerprint(eng::Engine& engine, int firstLevel, int levels, const std::string& runnerTemplate) {
+  Fingerprint f(engine);
+  for (int n = firstLevel; n < firstLevel + levels; ++n) f.level(n);
+  f.runner(runnerTemplate);
+  return f.physicsStep();
 }
 
 }  // namespace tapway

@@ -4,8 +4,11 @@
 // those place) and of the runner's physics values (its body and colliders,
 // its speed, what its casts see and where they reach, its animation
 // controller, whose jump states decide how long it flies) and of the
-// physics step. Texts are hashed as parsed JSON, so layout and key order do
-// not count, values do.
+// physics step. Templates are read by the data loader, with their values as
+// written kept (eng::DataLoader::readTemplateWritten), so the templates
+// counted are the ones a build clones and the runner's parts are found by
+// their component types; values are hashed as parsed JSON, so layout and
+// key order do not count.
 #include <cstdint>
 #include <string>
 
@@ -15,8 +18,8 @@ class Engine;
 
 namespace tapway {
 
-// Throws eng::DataError when a level data text or a template is missing or
-// is not JSON.
+// Throws eng::DataError when a level data text is missing or is not JSON,
+// or a template is one the loader refuses.
 std::uint64_t replayFingerprint(eng::Engine& engine, int firstLevel, int levels, const std::string& runnerTemplate);
 
 }  // namespace tapway

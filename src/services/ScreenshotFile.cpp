@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "engine/store/DataDir.h"
-#include "engine/store/FileWrite.h"
+#include "base/FileWrite.h"
 
 namespace tapway {
 namespace fs = std::filesystem;
@@ -69,7 +69,7 @@ ScreenshotFile::Result ScreenshotFile::write(const eng::FrameImage& frame, const
   const fs::path partial = folder / ("." + base + ".png.part");
   // A leftover of a share cut short by a kill is in the way of the new file,
   // which is made new (never through a link or onto a FIFO).
-  if (!eng::removeLeftover(partial, &why)) {
+  if (!base::removeLeftover(partial, &why)) {
     r.error = why;
     return r;
   }

@@ -234,7 +234,7 @@ TEST_F(LifecycleTest, ComponentsAddedDuringACloneAwakeWakeOnce) {
   kid->name = "kid";
   eng::ObjectDef def;
   def.name = "root";
-  def.components.push_back({engine->types().find("Spawner"), {}});
+  def.components.push_back({engine->types().find("Spawner"), {}, nullptr});
   def.children.push_back(kid);
   engine->scene().instantiate(def);
   // Two Recorders, one on the root and one on the child: each woke once.

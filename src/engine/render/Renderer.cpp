@@ -19,7 +19,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteAtlas.h"
 #include "engine/render/SpriteRenderer.h"
-#include "engine/store/FileWrite.h"
+#include "base/FileWrite.h"
 
 namespace eng {
 
@@ -392,7 +392,7 @@ bool Renderer::saveScreenshot(const std::filesystem::path& file) {
   // Written under a hidden name beside it first, so the name never shows
   // half a picture.
   const auto temp = file.parent_path() / ("." + file.filename().string() + ".part");
-  if (replaceFile(
+  if (base::replaceFile(
           file, temp, [&](const std::filesystem::path& t, std::string* w) { return writePng(img, t, w); }, &why))
     return true;
   base::log::error("screenshot " + file.string() + " not written: " + why);
@@ -412,7 +412,7 @@ bool writePng(const FrameImage& image, const std::filesystem::path& file, std::s
   } catch (const std::exception& e) {
     return fail(e.what());
   }
-  return writeNewFile(file, bytes, why);
+  return base::writeNewFile(file, bytes, why);
 #else
   const ImageLibrary* png = ImageLibrary::get(why);
   if (!png) return false;
@@ -429,7 +429,7 @@ bool writePng(const FrameImage& image, const std::filesystem::path& file, std::s
   }
   // The library opens the file by name: it is made here first, so what it
   // opens is this new file and never something planted.
-  if (!writeNewFile(file, {}, why)) {
+  if (!base::writeNewFile(file, {}, why)) {
     SDL_FreeSurface(rgb);
     return false;
   }

@@ -9,7 +9,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "engine/store/FileWrite.h"
+#include "base/FileWrite.h"
 
 namespace eng {
 
@@ -32,7 +32,7 @@ DataDirLock::DataDirLock(const std::filesystem::path& folder) : folder_(folder) 
   // A FIFO or device planted at the name is no lock file (O_NONBLOCK kept
   // the open from waiting on it).
   if (struct stat st {}; ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    message_ = file.string() + " is " + fileKindText(st.st_mode) + ", not a lock file";
+    message_ = file.string() + " is " + base::fileKindText(st.st_mode) + ", not a lock file";
     ::close(fd_);
     fd_ = -1;
     return;
@@ -75,7 +75,7 @@ int DataDirLock::removeLeftovers() const {
   auto sweep = [&](const std::filesystem::path& folder) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-      if (isTemporaryName(entry.path().filename().string()) && removeLeftover(entry.path(), nullptr)) ++removed;
+      if (base::isTemporaryName(entry.path().filename().string()) && base::removeLeftover(entry.path(), nullptr)) ++removed;
   };
   sweep(folder_);
   std::error_code ec;

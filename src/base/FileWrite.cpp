@@ -1,4 +1,4 @@
-#include "engine/store/FileWrite.h"
+#include "base/FileWrite.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace eng {
+namespace base {
 namespace fs = std::filesystem;
 
 std::string fileKindText(mode_t mode) {
@@ -105,4 +105,4 @@ bool replaceFile(const fs::path& file, const fs::path& temp,
   return true;
 }
 
-}  // namespace eng
+}  // namespace base

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace eng {
+namespace base {
 
 // What a file of this mode is, for messages: "a folder", "a FIFO", "a
 // device", "a socket", "a symbolic link" or "a file".
@@ -42,4 +42,4 @@ bool replaceFile(const std::filesystem::path& file, const std::filesystem::path&
                  const std::function<bool(const std::filesystem::path& temp, std::string* why)>& writeTemp,
                  std::string* why);
 
-}  // namespace eng
+}  // namespace base
