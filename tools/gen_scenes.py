@@ -398,10 +398,18 @@ def level_entry(n, slot, count):
     inset = badge // 2 + 2
     btn["children"].append(node("Key", [rt(anchor=(1, 0), pos=(-inset, inset), size=(badge, badge)),
                                         image("UiBadge", raycast=False)], active=False))
+    # The play mark of a level whose best run is kept (BestRunMarks shows
+    # it): a small play button on the tile's bottom-left corner, across
+    # from the badge, that watches the run.
+    mark = round(tile * 0.36)
+    watch = button("Watch", rt(anchor=(0, 0), pos=(mark // 2 + 4, mark // 2 + 4), size=(mark, mark)),
+                   [call(REPLAYS, "ReplayPlayer", "WatchBestRun", n)], bg="UiCircle", color=ACCENT3, icon="IconPlay",
+                   icon_size=mark * 0.5, active=False)
     # Not named "Level<n>": that is the name of the level's own root object,
     # which the runner's rules look up by name.
     return node("Entry%d" % n, [rt(pos=(x, y), size=(tile, tile))], [
         btn,
+        watch,
         node("Avata", [rt(anchor=(0.5, 1), pos=(0, 0), size=(MARKER, MARKER)), image("UiMarker", raycast=False)],
              active=False),
         node("KeyLevel", [fill(), image("UiLevelTile", LOCKED, aspect=False)], [
@@ -442,7 +450,7 @@ def header(title):
 
 
 def level_menu():
-    return node("MenuLevel", [fill()], [
+    return node("MenuLevel", [fill(), {"type": "BestRunMarks"}], [
         header("Levels"),
         button("MenuButton", rt(anchor=(0, 1), pos=(70, -75), size=(96, 96)),
                [call("/MapCanvas", "MenuScripts", "BackToMenu")], bg="UiCircle", color=ACCENT3, icon="IconHome"),
@@ -553,7 +561,15 @@ def vibration_row(y):
 # the others stay where they are without it.
 OPTION_ROWS = [full_screen_row, reduce_motion_row, effects_volume_row,
                lambda y: colour_option_row(rt(pos=(0, y), size=(OPTION_W, OPTION_ROW_H))), vibration_row]
+
+
+def ghost_row(y):
+    # Shares the vibration switch's slot: the whole of it where the device
+    # cannot buzz, its left half where it can (OptionsScreen places it).
+    return button("Ghost", rt(pos=(0, y), size=(OPTION_W, OPTION_ROW_H)),
+                  [call(OPTIONS, "OptionsScreen", "ToggleGhost")], color=ACCENT3, caption="Ghost: off", font=34)
 OPTION_ROW_TOP, OPTION_ROW_STEP = 330, 150
+GHOST_ROW_Y = OPTION_ROW_TOP - (len(OPTION_ROWS) - 1) * OPTION_ROW_STEP
 # The Back button's centre above the bottom edge, and its height.
 OPTION_BACK_Y, OPTION_BACK_H = 160, 110
 # The hint sits halfway between the last row's bottom and the Back button's
@@ -568,9 +584,10 @@ def options_menu():
                                  {"type": "OptionsScreen", "reduceMotionText": OPTIONS + "/ReduceMotion/Caption",
                                   "effectsVolume": OPTIONS + "/EffectsVolume/Slider",
                                   "vibrationRow": OPTIONS + "/Vibration",
-                                  "vibrationText": OPTIONS + "/Vibration/Caption"}], [
+                                  "vibrationText": OPTIONS + "/Vibration/Caption",
+                                  "ghostRow": OPTIONS + "/Ghost", "ghostText": OPTIONS + "/Ghost/Caption"}], [
         header("Options"),
-    ] + rows + [
+    ] + rows + [ghost_row(GHOST_ROW_Y)] + [
         node("Hint", [rt(pos=(0, OPTION_HINT_Y), size=(560, 90)),
                       text("The sound switch is at the top left while you play.", 28, "#ffffffb0")]),
         button("BackButton", rt(anchor=(0.5, 0), pos=(0, OPTION_BACK_Y), size=(360, OPTION_BACK_H)),
@@ -869,11 +886,16 @@ def replay_objects():
                              image("UiPanel", CARD, raycast=False, aspect=False)], [
         node("Text", [rect_transform([0, 0], [1, 1], [0.5, 0.5], [0, 0], [-40, -20]), text("", 30, INK, bold=False)])],
         active=False)
+    # How far ahead or behind the ghost the player is, under the level label.
+    gap = node("Gap", [rt(anchor=(0.5, 1), pos=(0, -190), size=(300, 56)), image("UiPanel", DIM, raycast=False,
+                                                                                aspect=False)], [
+        node("Text", [fill(), text("Ghost 0.0 s", 30)])], active=False)
     player = {"name": "Replays", "components": [
         {"type": "ReplayRecorder"},
+        {"type": "GhostRunner", "gapLabel": "/ReplayCanvas/Gap", "gapText": "/ReplayCanvas/Gap/Text"},
         {"type": "ReplayPlayer", "overlay": "/ReplayCanvas/Bar", "notice": "/ReplayCanvas/Notice",
          "noticeText": "/ReplayCanvas/Notice/Text"}]}
-    return [player, node("ReplayCanvas", [{"type": "Canvas", "sortingOrder": 40}], [bar, notice])]
+    return [player, node("ReplayCanvas", [{"type": "Canvas", "sortingOrder": 40}], [gap, bar, notice])]
 
 
 # ---------------------------------------------------------------------------
