@@ -51,8 +51,9 @@ void GhostRunner::onDestroy() {
 
 void GhostRunner::update() {
   PlayerController* live = PlayerController::_instance.get();
-  if (live != attempt_.get()) {
-    stop();
+  // A runner gone reads as no runner on both sides: the race ends with it.
+  if (!live || live != attempt_.get()) {
+    if (racing_ || ghost_) stop();
     attempt_ = live;
     tried_ = false;
   }

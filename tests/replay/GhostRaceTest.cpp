@@ -166,6 +166,20 @@ TEST_F(GhostRace, TheGapCounterSaysHowFarAheadOrBehindThePlayerIs) {
   }
 }
 
+TEST_F(GhostRace, TheGhostGoesWithTheLiveRunner) {
+  copyBestRun(data.path(), keptRun().best);
+  auto e = world(data.path(), true);
+  ASSERT_TRUE(test::enterLevel(*e, 1));
+  ASSERT_TRUE(GhostRunner::_instance->ghost());
+  // Untapped, the live runner dies at the first corner; the ghost turns
+  // there and would run on.
+  ASSERT_TRUE(test::runUntilDead(*e));
+  test::frames(*e, 1);
+  EXPECT_FALSE(GhostRunner::_instance->ghost());
+  EXPECT_FALSE(GhostRunner::_instance->racing());
+  EXPECT_FALSE(test::object(*e, "/ReplayCanvas/Gap").activeSelf());
+}
+
 TEST_F(GhostRace, NoGhostWithoutTheOptionOrWithoutABestRunThatCanBeRaced) {
   const KeptRun& kept = keptRun();
   Replay otherData = kept.best;
