@@ -96,6 +96,9 @@ void GhostRunner::race(Replay best) {
   stop();
   if (best.path.empty()) return;
   best_ = std::move(best);
+  // Against the live runner of now: the race ends when it goes.
+  attempt_ = PlayerController::_instance.get();
+  tried_ = true;
   makeGhost(best_.character);
   racing_ = true;
   match_ = 0;

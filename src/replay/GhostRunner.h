@@ -55,8 +55,8 @@ class GhostRunner : public eng::Component {
   // The gap of the last frame, in physics steps: positive when the player
   // is ahead.
   std::int64_t gapSteps() const { return gapSteps_; }
-  // Starts racing `best` (its path must not be empty); what the option and
-  // the best run's checks lead to.
+  // Starts racing `best` against the live runner (its path must not be
+  // empty); what the option and the best run's checks lead to.
   void race(Replay best);
   // One frame of a race: the ghost placed at `step`, the live runner's
   // body at `live` matched on the path.
