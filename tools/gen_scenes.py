@@ -6,6 +6,7 @@
   assets/Scenes/LevelGame.json  opens the game (key A loads it by this name)
   assets/Prefabs/Flag.json      the progress flag
   assets/Prefabs/XDead.json     the death marker
+  assets/Prefabs/WatchMark.json the level map's play mark of a kept best run
   assets/Animations/Menu.json, GameOver.json, Help.json   the screens' animations
 
 The play content (levels, runner, animations) comes from tools/gen_levels.py
@@ -398,18 +399,10 @@ def level_entry(n, slot, count):
     inset = badge // 2 + 2
     btn["children"].append(node("Key", [rt(anchor=(1, 0), pos=(-inset, inset), size=(badge, badge)),
                                         image("UiBadge", raycast=False)], active=False))
-    # The play mark of a level whose best run is kept (BestRunMarks shows
-    # it): a small play button on the tile's bottom-left corner, across
-    # from the badge, that watches the run.
-    mark = round(tile * 0.36)
-    watch = button("Watch", rt(anchor=(0, 0), pos=(mark // 2 + 4, mark // 2 + 4), size=(mark, mark)),
-                   [call(REPLAYS, "ReplayPlayer", "WatchBestRun", n)], bg="UiCircle", color=ACCENT3, icon="IconPlay",
-                   icon_size=mark * 0.5, active=False)
     # Not named "Level<n>": that is the name of the level's own root object,
     # which the runner's rules look up by name.
     return node("Entry%d" % n, [rt(pos=(x, y), size=(tile, tile))], [
         btn,
-        watch,
         node("Avata", [rt(anchor=(0.5, 1), pos=(0, 0), size=(MARKER, MARKER)), image("UiMarker", raycast=False)],
              active=False),
         node("KeyLevel", [fill(), image("UiLevelTile", LOCKED, aspect=False)], [
@@ -449,8 +442,22 @@ def header(title):
     ])
 
 
+def watch_mark_template():
+    """The play mark of a level whose best run is kept: a small play button
+    that BestRunMarks puts on the entry's tile at its bottom-left corner,
+    across from the badge (sized to the tile there; the icon follows), and
+    binds to the entry's level. Cloned only where a run is kept, so the map
+    carries no mark for the levels without one."""
+    return {"name": "Watch", "components": [
+        rt(anchor=(0, 0), size=(60, 60)), image("UiCircle", ACCENT3, aspect=False),
+        {"type": "Button", "onClick": [CLICK, call(REPLAYS, "ReplayPlayer", "WatchBestRun", 1)]},
+    ], "children": [
+        node("Icon", [rect_transform([0.25, 0.25], [0.75, 0.75], [0.5, 0.5], [2, 0], [0, 0]),
+                      image("IconPlay", raycast=False)])]}
+
+
 def level_menu():
-    return node("MenuLevel", [fill(), {"type": "BestRunMarks"}], [
+    return node("MenuLevel", [fill(), {"type": "BestRunMarks", "mark": "Prefabs/WatchMark"}], [
         header("Levels"),
         button("MenuButton", rt(anchor=(0, 1), pos=(70, -75), size=(96, 96)),
                [call("/MapCanvas", "MenuScripts", "BackToMenu")], bg="UiCircle", color=ACCENT3, icon="IconHome"),
@@ -1186,6 +1193,7 @@ def build(out):
         "Scenes/Menu.json": title_scene(),
         "Prefabs/Flag.json": flag_template(),
         "Prefabs/XDead.json": xdead_template(),
+        "Prefabs/WatchMark.json": watch_mark_template(),
         "Animations/Menu.json": menu_controller(),
         "Animations/GameOver.json": game_over_controller(),
         "Animations/Help.json": help_controller(),

@@ -1,6 +1,7 @@
 #include "replay/BestRunMarks.h"
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -8,7 +9,12 @@
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
 #include "engine/Object.h"
+#include "base/Log.h"
+#include "engine/ObjectDef.h"
+#include "engine/Resources.h"
 #include "engine/store/Store.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "levels/LevelManager.h"
 #include "levels/LevelRange.h"
 #include "replay/ReplayRecorder.h"
@@ -51,13 +57,42 @@ void BestRunMarks::refresh() {
   const int reached = levels->clampToEntries(engine().store().getInt(keys::ValueMaxLevel));
   for (int n = 1; n <= static_cast<int>(levels->Level.size()); ++n) {
     eng::Object* entry = levels->entry(n);
-    eng::Object* mark = entry ? entry->findChild(kChildWatch) : nullptr;
-    if (!mark) continue;
+    if (!entry) continue;
+    eng::Object* shownMark = entry->findChild(kChildWatch);
     const bool shown = n <= reached && kept.contains(n) && LevelRange::exists(engine(), n);
-    if (mark->activeSelf() != shown) mark->setActive(shown);
+    if (shown && !shownMark) shownMark = addMark(*entry, n);
+    if (shownMark && shownMark->activeSelf() != shown) shownMark->setActive(shown);
   }
 }
 
-void BestRunMarks::describe(eng::TypeBuilder<BestRunMarks>&) {}
+eng::Object* BestRunMarks::addMark(eng::Object& entry, int level) {
+  std::shared_ptr<const eng::ObjectDef> def;
+  try {
+    def = engine().resources().get<eng::ObjectDef>(mark);
+  } catch (const std::exception& e) {
+    base::log::error(std::string("no play mark on the level map: ") + e.what());
+    return nullptr;
+  }
+  eng::Object* added = object().scene().instantiate(*def, std::nullopt, std::nullopt, &entry, /*cloneSuffix=*/false);
+  added->setName(std::string(kChildWatch));
+  // Sized to the tile (the last page's are smaller), in its bottom-left
+  // corner.
+  const auto* tile = entry.getComponent<eng::RectTransform>();
+  if (auto* rect = added->getComponent<eng::RectTransform>(); rect && tile) {
+    const float side = std::round(tile->sizeDelta().x * markShare);
+    rect->setSizeDelta({side, side});
+    rect->setAnchoredPosition({side / 2 + markInset, side / 2 + markInset});
+  }
+  if (auto* button = added->getComponent<eng::Button>())
+    for (eng::ClickBinding& b : button->onClick())
+      if (b.operation == "WatchBestRun") b.argument = level;
+  return added;
+}
+
+void BestRunMarks::describe(eng::TypeBuilder<BestRunMarks>& b) {
+  b.field("mark", &BestRunMarks::mark);
+  b.field("markShare", &BestRunMarks::markShare);
+  b.field("markInset", &BestRunMarks::markInset);
+}
 
 }  // namespace tapway

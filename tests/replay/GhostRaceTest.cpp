@@ -80,6 +80,11 @@ int activeDiamonds(eng::Engine& e) {
   return n;
 }
 
+bool markShown(eng::Engine& e, int level) {
+  const eng::Object* mark = e.scene().findPathAny(kEntries + "Entry" + std::to_string(level) + "/Watch");
+  return mark && mark->activeInHierarchy();
+}
+
 class GhostRace : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -219,9 +224,9 @@ TEST_F(GhostRace, ABestRunWatchedFromTheMapPlaysAndWritesNoKey) {
   // A run kept for a level not yet open shows no mark.
   writeReplayFile(data.path() / "replays" / "Level2.tap", kept.best);
   auto e = world(data.path(), true);
-  EXPECT_TRUE(test::object(*e, kEntries + "Entry1/Watch").activeInHierarchy());
-  EXPECT_FALSE(test::object(*e, kEntries + "Entry2/Watch").activeSelf());
-  EXPECT_FALSE(test::object(*e, kEntries + "Entry3/Watch").activeSelf());
+  EXPECT_TRUE(markShown(*e, 1));
+  EXPECT_FALSE(markShown(*e, 2));
+  EXPECT_FALSE(markShown(*e, 3));
   const std::string before = test::dumpStore(e->store());
   const std::size_t pendingBefore = e->store().pendingChanges();
 
@@ -244,7 +249,7 @@ TEST_F(GhostRace, ABestRunWatchedFromTheMapPlaysAndWritesNoKey) {
   EXPECT_FALSE(test::object(*e, "/ReplayCanvas/Bar").activeInHierarchy());
   EXPECT_FALSE(PlayerController::_instance);
   EXPECT_EQ(e->scene().find(names::levelString(1)), nullptr) << "no level left under the map";
-  EXPECT_TRUE(test::object(*e, kEntries + "Entry1/Watch").activeInHierarchy());
+  EXPECT_TRUE(markShown(*e, 1));
   EXPECT_EQ(test::dumpStore(e->store()), before);
   EXPECT_EQ(e->store().pendingChanges(), pendingBefore);
 }
