@@ -6,6 +6,7 @@
   assets/Scenes/LevelGame.json  opens the game (key A loads it by this name)
   assets/Prefabs/Flag.json      the progress flag
   assets/Prefabs/XDead.json     the death marker
+  assets/Prefabs/WatchMark.json the level map's play mark of a kept best run
   assets/Animations/Menu.json, GameOver.json, Help.json   the screens' animations
 
 The play content (levels, runner, animations) comes from tools/gen_levels.py
@@ -441,8 +442,22 @@ def header(title):
     ])
 
 
+def watch_mark_template():
+    """The play mark of a level whose best run is kept: a small play button
+    that BestRunMarks puts on the entry's tile at its bottom-left corner,
+    across from the badge (sized to the tile there; the icon follows), and
+    binds to the entry's level. Cloned only where a run is kept, so the map
+    carries no mark for the levels without one."""
+    return {"name": "Watch", "components": [
+        rt(anchor=(0, 0), size=(60, 60)), image("UiCircle", ACCENT3, aspect=False),
+        {"type": "Button", "onClick": [CLICK, call(REPLAYS, "ReplayPlayer", "WatchBestRun", 1)]},
+    ], "children": [
+        node("Icon", [rect_transform([0.25, 0.25], [0.75, 0.75], [0.5, 0.5], [2, 0], [0, 0]),
+                      image("IconPlay", raycast=False)])]}
+
+
 def level_menu():
-    return node("MenuLevel", [fill()], [
+    return node("MenuLevel", [fill(), {"type": "BestRunMarks", "mark": "Prefabs/WatchMark"}], [
         header("Levels"),
         button("MenuButton", rt(anchor=(0, 1), pos=(70, -75), size=(96, 96)),
                [call("/MapCanvas", "MenuScripts", "BackToMenu")], bg="UiCircle", color=ACCENT3, icon="IconHome"),
@@ -553,7 +568,15 @@ def vibration_row(y):
 # the others stay where they are without it.
 OPTION_ROWS = [full_screen_row, reduce_motion_row, effects_volume_row,
                lambda y: colour_option_row(rt(pos=(0, y), size=(OPTION_W, OPTION_ROW_H))), vibration_row]
+
+
+def ghost_row(y):
+    # Shares the vibration switch's slot: the whole of it where the device
+    # cannot buzz, its left half where it can (OptionsScreen places it).
+    return button("Ghost", rt(pos=(0, y), size=(OPTION_W, OPTION_ROW_H)),
+                  [call(OPTIONS, "OptionsScreen", "ToggleGhost")], color=ACCENT3, caption="Ghost: off", font=34)
 OPTION_ROW_TOP, OPTION_ROW_STEP = 330, 150
+GHOST_ROW_Y = OPTION_ROW_TOP - (len(OPTION_ROWS) - 1) * OPTION_ROW_STEP
 # The Back button's centre above the bottom edge, and its height.
 OPTION_BACK_Y, OPTION_BACK_H = 160, 110
 # The hint sits halfway between the last row's bottom and the Back button's
@@ -568,9 +591,10 @@ def options_menu():
                                  {"type": "OptionsScreen", "reduceMotionText": OPTIONS + "/ReduceMotion/Caption",
                                   "effectsVolume": OPTIONS + "/EffectsVolume/Slider",
                                   "vibrationRow": OPTIONS + "/Vibration",
-                                  "vibrationText": OPTIONS + "/Vibration/Caption"}], [
+                                  "vibrationText": OPTIONS + "/Vibration/Caption",
+                                  "ghostRow": OPTIONS + "/Ghost", "ghostText": OPTIONS + "/Ghost/Caption"}], [
         header("Options"),
-    ] + rows + [
+    ] + rows + [ghost_row(GHOST_ROW_Y)] + [
         node("Hint", [rt(pos=(0, OPTION_HINT_Y), size=(560, 90)),
                       text("The sound switch is at the top left while you play.", 28, "#ffffffb0")]),
         button("BackButton", rt(anchor=(0.5, 0), pos=(0, OPTION_BACK_Y), size=(360, OPTION_BACK_H)),
@@ -869,11 +893,16 @@ def replay_objects():
                              image("UiPanel", CARD, raycast=False, aspect=False)], [
         node("Text", [rect_transform([0, 0], [1, 1], [0.5, 0.5], [0, 0], [-40, -20]), text("", 30, INK, bold=False)])],
         active=False)
+    # How far ahead or behind the ghost the player is, under the level label.
+    gap = node("Gap", [rt(anchor=(0.5, 1), pos=(0, -190), size=(300, 56)), image("UiPanel", DIM, raycast=False,
+                                                                                aspect=False)], [
+        node("Text", [fill(), text("Ghost 0.0 s", 30)])], active=False)
     player = {"name": "Replays", "components": [
         {"type": "ReplayRecorder"},
+        {"type": "GhostRunner", "gapLabel": "/ReplayCanvas/Gap", "gapText": "/ReplayCanvas/Gap/Text"},
         {"type": "ReplayPlayer", "overlay": "/ReplayCanvas/Bar", "notice": "/ReplayCanvas/Notice",
          "noticeText": "/ReplayCanvas/Notice/Text"}]}
-    return [player, node("ReplayCanvas", [{"type": "Canvas", "sortingOrder": 40}], [bar, notice])]
+    return [player, node("ReplayCanvas", [{"type": "Canvas", "sortingOrder": 40}], [gap, bar, notice])]
 
 
 # ---------------------------------------------------------------------------
@@ -1164,6 +1193,7 @@ def build(out):
         "Scenes/Menu.json": title_scene(),
         "Prefabs/Flag.json": flag_template(),
         "Prefabs/XDead.json": xdead_template(),
+        "Prefabs/WatchMark.json": watch_mark_template(),
         "Animations/Menu.json": menu_controller(),
         "Animations/GameOver.json": game_over_controller(),
         "Animations/Help.json": help_controller(),

@@ -12,6 +12,8 @@
 #include "flow/MenuScripts.h"
 #include "flow/OptionsScreen.h"
 #include "flow/PauseMenu.h"
+#include "replay/BestRunMarks.h"
+#include "replay/GhostRunner.h"
 #include "replay/ReplayPlayer.h"
 #include "replay/ReplayRecorder.h"
 #include "flow/SceneRedirect.h"
@@ -72,6 +74,8 @@ void registerFlowTypes(eng::TypeRegistry& registry) {
   registry.add<OptionsScreen>("OptionsScreen");
   registry.add<ReplayRecorder>("ReplayRecorder");
   registry.add<ReplayPlayer>("ReplayPlayer");
+  registry.add<GhostRunner>("GhostRunner");
+  registry.add<BestRunMarks>("BestRunMarks");
 }
 
 void registerCharactersTypes(eng::TypeRegistry& registry) {

@@ -25,6 +25,8 @@ bool readReduceMotion(const eng::Store& store) { return store.getInt(keys::OptRe
 
 bool readVibration(const eng::Store& store) { return store.getInt(keys::OptVibration, 1) != 0; }
 
+bool readGhost(const eng::Store& store) { return store.getInt(keys::OptGhost, 0) == 1; }
+
 float readEffectsVolume(const eng::Store& store) {
   const float v = store.getFloat(keys::OptEffectsVolume, kEffectsVolumeDefault);
   // NaN reads as the default rather than as silence.

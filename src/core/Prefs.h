@@ -29,6 +29,7 @@ inline constexpr std::string_view Volum = "Volum";                    // float: 
 inline constexpr std::string_view OptReduceMotion = "OptReduceMotion";    // int: 1 = view turns and zooms are cuts
 inline constexpr std::string_view OptEffectsVolume = "OptEffectsVolume";  // float: effects volume, 0 to 1
 inline constexpr std::string_view OptVibration = "OptVibration";  // int: 0 = no buzz on a turn or jump (phones)
+inline constexpr std::string_view OptGhost = "OptGhost";  // int: 1 = race the level's best run as a ghost
 
 inline constexpr std::string_view ItemsLevelPrefix = "ItemsLevel";
 inline constexpr std::string_view ItemsCountLevelPrefix = "ItemsCountLevel";
@@ -67,5 +68,7 @@ float readEffectsVolume(const eng::Store& store);
 
 // On until the player turns it off.
 bool readVibration(const eng::Store& store);
+// Off until the player turns it on.
+bool readGhost(const eng::Store& store);
 
 }  // namespace tapway

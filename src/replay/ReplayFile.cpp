@@ -1,5 +1,6 @@
 #include "replay/ReplayFile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr std::string_view kMagic = "TPRY";
 constexpr std::size_t kMaxFileBytes = 4u << 20;
+constexpr std::size_t kPoseBytes = 5 * 4;
 
 class Writer {
  public:
@@ -116,7 +118,7 @@ std::uint64_t fnv1a64(std::uint64_t hash, std::string_view bytes) {
 std::vector<std::uint8_t> encodeReplay(const Replay& r) {
   Writer w;
   w.bytes(kMagic);
-  w.u8(Replay::kVersion);
+  w.u8(r.path.empty() ? Replay::kVersionNoPath : Replay::kVersion);
   w.fixed(r.fingerprint, 8);
   w.fixed(r.seed, 8);
   w.f32(r.spawn.x);
@@ -137,6 +139,11 @@ std::vector<std::uint8_t> encodeReplay(const Replay& r) {
     w.varint(t - last);
     last = t;
   }
+  if (!r.path.empty()) {
+    w.varint(r.path.size());
+    for (const GhostPose& p : r.path)
+      for (float f : {p.x, p.y, p.angle, p.sx, p.sy}) w.f32(f);
+  }
   w.fixed(check(w.data()), 4);
   return std::move(w.data());
 }
@@ -144,9 +151,10 @@ std::vector<std::uint8_t> encodeReplay(const Replay& r) {
 Replay decodeReplay(std::span<const std::uint8_t> bytes) {
   Reader in(bytes);
   if (in.text(kMagic.size(), "the magic") != kMagic) throw ReplayError("not a replay file (no \"TPRY\" at its start)");
-  if (const std::uint8_t v = in.u8("the version"); v != Replay::kVersion)
-    throw ReplayError("replay format version " + std::to_string(v) + ", this game reads version " +
-                      std::to_string(Replay::kVersion));
+  const std::uint8_t version = in.u8("the version");
+  if (version != Replay::kVersion && version != Replay::kVersionNoPath)
+    throw ReplayError("replay format version " + std::to_string(version) + ", this game reads versions " +
+                      std::to_string(Replay::kVersionNoPath) + " to " + std::to_string(Replay::kVersion));
   Replay r;
   r.fingerprint = in.fixed(8, "the fingerprint");
   r.seed = in.fixed(8, "the seed");
@@ -177,6 +185,15 @@ Replay decodeReplay(std::span<const std::uint8_t> bytes) {
     at += in.bounded(Replay::kMaxSteps, "a tap");
     if (at > r.steps) in.fail("tap " + std::to_string(i + 1) + " lies past the attempt's last step");
     r.taps.push_back(static_cast<std::uint32_t>(at));
+  }
+  if (version == Replay::kVersion) {
+    // One pose a step from step 0, at most one past the last.
+    const auto poses = static_cast<std::size_t>(in.bounded(std::min<std::uint64_t>(std::uint64_t{r.steps} + 1, Replay::kMaxPoses), "the pose count"));
+    if (poses == 0) in.fail("a version 2 replay without a path");
+    if (poses > (bytes.size() - in.offset()) / kPoseBytes) throw ReplayError("truncated: the file ends in the path");
+    r.path.resize(poses);
+    for (GhostPose& p : r.path)
+      for (float* f : {&p.x, &p.y, &p.angle, &p.sx, &p.sy}) *f = in.f32("the path");
   }
   const std::size_t body = in.offset();
   const auto stored = static_cast<std::uint32_t>(in.fixed(4, "the check"));

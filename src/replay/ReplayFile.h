@@ -2,10 +2,10 @@
 // A recorded attempt: the taps of one runner from its spawn, by physics
 // step, and what is needed to play them again in the same world.
 //
-// File form (version 1), little-endian, varints are unsigned LEB128 (7 bits
-// a byte, low bits first; signed values zigzag-coded):
+// File form (versions 1 and 2), little-endian, varints are unsigned LEB128
+// (7 bits a byte, low bits first; signed values zigzag-coded):
 //   "TPRY"               magic
-//   u8 version           1
+//   u8 version           1, or 2 when the runner's path follows the taps
 //   u64 fingerprint      of the level data and the runner it was recorded on
 //   u64 seed             the random source's seed from the spawn on
 //   f32 x, f32 y, f32 z  the spawn point
@@ -18,9 +18,12 @@
 //   varint steps         physics steps from the spawn to the end
 //   varint n, n bytes    the runner's template (a resource path)
 //   varint taps          tap count, then each tap as the steps since the tap before
+//   (version 2 only)
+//   varint poses         pose count, then each pose as five f32: x, y, angle, sx, sy
 //   u32 check            FNV-1a of every byte before it
-// A run through level 1 to its finish takes 90 bytes; each tap adds a byte
-// or two.
+// A run through level 1 to its finish takes 90 bytes without its path; each
+// tap adds a byte or two, and the path 20 bytes a physics step (a kept best
+// run carries it, for the ghost; a run without one is written as version 1).
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -38,8 +41,16 @@ class ReplayError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Where the runner's body was drawn once it had run a number of physics
+// steps: world position (units), rotation about z (degrees) and scale.
+struct GhostPose {
+  float x = 0, y = 0, angle = 0, sx = 1, sy = 1;
+  bool operator==(const GhostPose&) const = default;
+};
+
 struct Replay {
-  static constexpr std::uint8_t kVersion = 1;
+  static constexpr std::uint8_t kVersion = 2;
+  static constexpr std::uint8_t kVersionNoPath = 1;
   static constexpr std::uint32_t kFlagPurpleRush = 1;
   static constexpr std::uint32_t kFlagSlowDown = 2;
   // Bounds a file is held to: two weeks of play at 50 steps a second, and
@@ -48,6 +59,9 @@ struct Replay {
   static constexpr std::uint32_t kMaxTaps = 1u << 20;
   static constexpr int kMaxLevel = 100000;
   static constexpr std::size_t kMaxTemplatePath = 256;
+  // A path is kept for an hour of play at most (3.4 MiB): a longer run is
+  // kept without one.
+  static constexpr std::uint32_t kMaxPoses = 180000;
 
   std::uint64_t fingerprint = 0;
   std::uint64_t seed = 0;
@@ -67,6 +81,9 @@ struct Replay {
   // Step index (steps since the spawn when the game saw it) of each tap, in
   // order; two taps may share a step while time stands still.
   std::vector<std::uint32_t> taps;
+  // The runner's pose after 0, 1, 2, ... physics steps, through the spawn
+  // level (empty when not recorded, as in version 1 files).
+  std::vector<GhostPose> path;
 
   bool operator==(const Replay&) const = default;
 };

@@ -57,6 +57,9 @@ constexpr float kSpawnDelay = 0.1f;
 // 6 frames; 12 frames find it even past a slow frame.
 constexpr int kAlignFrames = 12;
 constexpr double kPhaseTolerance = 1e-4;
+// The scheme entry the way back to the map switches to (the map's colours,
+// with the level-start zoom armed again).
+constexpr int kMapScheme = 9;
 
 }  // namespace
 
@@ -78,13 +81,36 @@ void ReplayPlayer::ReplayLastAttempt() {
   play(*recorder->lastAttempt(), "the last attempt");
 }
 
+void ReplayPlayer::WatchBestRun(int level) {
+  const std::filesystem::path file = ReplayRecorder::bestRunFile(engine(), level);
+  std::error_code ec;
+  if (file.empty() || !std::filesystem::exists(file, ec)) {
+    refuse("no best run of level " + std::to_string(level) + " kept", kNoBestRun);
+    return;
+  }
+  // Named as the player's data folder holds it.
+  const std::string shown = file.parent_path().filename().string() + "/" + file.filename().string();
+  Replay best;
+  try {
+    best = readReplayFile(file);
+  } catch (const ReplayError& e) {
+    refuse(e.what(), "The best run in " + shown + " is damaged and cannot be played.");
+    return;
+  }
+  play(best, file.string());
+}
+
 void ReplayPlayer::StopReplay() {
   if (playing_) finish();
 }
 
 void ReplayPlayer::refuse(const std::string& why, std::string_view shown) {
+  refuse(why, std::string(shown));
+}
+
+void ReplayPlayer::refuse(const std::string& why, const std::string& shown) {
   base::log::warning("replay not played: " + why);
-  if (eng::Text* t = noticeText.get()) t->setText(std::string(shown));
+  if (eng::Text* t = noticeText.get()) t->setText(shown);
   eng::setShown(notice, true);
   const int id = ++noticeId_;
   startTask([](ReplayPlayer* self, int shownId, float seconds) -> eng::Task {
@@ -120,9 +146,10 @@ bool ReplayPlayer::play(const Replay& replay, const std::string& source) {
   replay_ = replay;
   nextTap_ = 0;
   ChangeColorCamera& colour = *ChangeColorCamera::_instance;
+  eng::Camera* cam = RotationCamera::_instance->mainCamera.get();
   saved_ = {ui->pos,        ui->posSaveDiamond,     ui->isCheckGetPositionFlag, ui->isInstancePosFlag,
             ui->CountFlag,  ui->CountBigBannerShow, game->levelToLoadAgain,     colour.mauTimSpeed,
-            colour.GiamToc, engine().random()};
+            colour.GiamToc, engine().random(),      cam ? cam->object().position() : eng::Vec3{}};
 
   auto standIn = copyOf(engine().store());
   standIn->setInt(keys::ValuePlayLevel, replay.playLevel);
@@ -130,10 +157,13 @@ bool ReplayPlayer::play(const Replay& replay, const std::string& source) {
   lastStandIn_.reset();
 
   fromPanel_ = nullptr;
-  for (eng::ObjectRef panel :
-       {ui->GameOverShownPanel, LevelManager::_instance ? LevelManager::_instance->LevelComplete : eng::ObjectRef()}) {
+  fromMap_ = false;
+  LevelManager* levels = LevelManager::_instance.get();
+  for (eng::ObjectRef panel : {ui->GameOverShownPanel, levels ? levels->LevelComplete : eng::ObjectRef(),
+                               levels ? levels->Canvas2 : eng::ObjectRef()}) {
     if (eng::Object* p = panel.get(); p && p->activeSelf()) {
       fromPanel_ = p;
+      fromMap_ = levels && p == levels->Canvas2.get();
       p->setActive(false);
     }
   }
@@ -228,12 +258,20 @@ void ReplayPlayer::finish() {
   colour.GiamToc = saved_.giamToc;
   FollowCamera::_instance->isFollow = false;
 
-  // The panel's world: the level to play again, as it was built for it.
+  // The panel's world: the level to play again, as it was built for it;
+  // the map's: no level, and the view as the map left it.
   GameManager& game = *GameManager::_instance;
   game.levelToLoadAgain = saved_.levelToLoadAgain;
   game.DesTroyer = true;
   game.DestroyerLevel();
-  if (!saved_.levelToLoadAgain.empty()) LevelLoader::_instance->InitiateLevel(saved_.levelToLoadAgain);
+  if (fromMap_) {
+    colour.SwitchColor(kMapScheme);
+    RotationCamera& rig = *RotationCamera::_instance;
+    rig.resetRig(/*disarmTurns=*/true);
+    if (eng::Camera* cam = rig.mainCamera.get()) cam->object().setPosition(saved_.camera);
+  } else if (!saved_.levelToLoadAgain.empty()) {
+    LevelLoader::_instance->InitiateLevel(saved_.levelToLoadAgain);
+  }
 
   eng::setShown(overlay, false);
   // One panel at a time: the one the replay came from, whatever panel its
@@ -259,6 +297,7 @@ void ReplayPlayer::describe(eng::TypeBuilder<ReplayPlayer>& b) {
   b.field("noticeText", &ReplayPlayer::noticeText);
   b.field("noticeSeconds", &ReplayPlayer::noticeSeconds);
   b.op("ReplayLastAttempt", &ReplayPlayer::ReplayLastAttempt);
+  b.op("WatchBestRun", &ReplayPlayer::WatchBestRun);
   b.op("StopReplay", &ReplayPlayer::StopReplay);
 }
 

@@ -14,6 +14,9 @@
 // level to play again and the random source are put back too, and the
 // level is built again for the panel.
 //
+// From the level map, a level's kept best run plays the same way; the map
+// hides meanwhile and comes back with no level built under it.
+//
 // A replay recorded on other level data (its fingerprint differs from that
 // of the data this game holds) is refused before anything changes: the
 // notice says so to the player and the log names the replay.
@@ -51,6 +54,7 @@ class ReplayPlayer : public eng::Component {
   static constexpr std::string_view kOtherLevelData =
       "This replay was recorded on other level data and cannot be played.";
   static constexpr std::string_view kNothingToReplay = "No attempt to replay yet.";
+  static constexpr std::string_view kNoBestRun = "No best run of this level is kept yet.";
   // A replay runs on this long (physics steps, one second) past its last
   // recorded step, then ends.
   static constexpr std::uint32_t kOverrunSteps = 50;
@@ -65,6 +69,10 @@ class ReplayPlayer : public eng::Component {
 
   // Bound to the Replay buttons of the game-over and level-complete panels.
   void ReplayLastAttempt();
+  // Bound to the play mark of a level map entry: plays the level's kept
+  // best run (number n), then hands back to the map. A damaged file is
+  // refused with a notice that names it.
+  void WatchBestRun(int level);
   // Bound to the Replay bar's way out.
   void StopReplay();
 
@@ -89,9 +97,11 @@ class ReplayPlayer : public eng::Component {
     std::string levelToLoadAgain;
     bool mauTimSpeed = false, giamToc = false;
     eng::Random random;
+    eng::Vec3 camera;
   };
 
   void refuse(const std::string& why, std::string_view shown);
+  void refuse(const std::string& why, const std::string& shown);
   eng::Task spawn();
   eng::Task endAfterRunner();
   void finish();
@@ -104,6 +114,7 @@ class ReplayPlayer : public eng::Component {
   std::size_t nextTap_ = 0;
   Saved saved_;
   eng::ObjectRef fromPanel_;
+  bool fromMap_ = false;  // the panel is the level map: no level under it
   eng::ObjectRef runner_;
   std::unique_ptr<eng::Store> real_;
   std::unique_ptr<eng::Store> lastStandIn_;

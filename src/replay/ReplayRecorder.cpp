@@ -25,6 +25,9 @@ namespace {
 // down the same way; this only absorbs float rounding.
 constexpr float kSamePoint = 1e-3f;
 
+// The child of a runner's template that draws it.
+constexpr std::string_view kChildBody = "Body";
+
 bool samePoint(eng::Vec2 a, eng::Vec2 b) {
   return std::abs(a.x - b.x) < kSamePoint && std::abs(a.y - b.y) < kSamePoint;
 }
@@ -69,7 +72,28 @@ void ReplayRecorder::awake() {
 
 void ReplayRecorder::fixedUpdate() {
   follow();
+  // The pose after steps_ steps is the one the step about to run starts from.
+  if (recording_ && finishes_ == 0) keepPose();
   if (runner_ && steps_ < Replay::kMaxSteps) ++steps_;
+}
+
+void ReplayRecorder::keepPose() {
+  std::vector<GhostPose>& path = current_.path;
+  if (!runner_ || path.size() != steps_) return;  // cut short before: stays without one
+  if (path.size() >= Replay::kMaxPoses) {
+    path.clear();
+    path.shrink_to_fit();
+    return;
+  }
+  path.push_back(poseOf(runner_->object()));
+}
+
+GhostPose ReplayRecorder::poseOf(const eng::Object& runner) {
+  const eng::Object* body = runner.findChild(kChildBody);
+  if (!body) body = &runner;
+  const eng::Vec3 at = body->position();
+  const eng::Vec3 scale = body->lossyScale();
+  return {at.x, at.y, body->eulerAngles().z, scale.x, scale.y};
 }
 
 void ReplayRecorder::update() {
@@ -154,6 +178,7 @@ std::optional<std::uint64_t> ReplayRecorder::fingerprint(int level, int levels) 
 void ReplayRecorder::finishedSpawnLevel() {
   eng::Object* root = levelRoot_.get();
   if (!root) return;
+  keepPose();  // the pose at the finish, when no step has started from it yet
   Replay best = current_;
   best.steps = steps_;
   best.levels = 1;
@@ -173,6 +198,7 @@ void ReplayRecorder::end() {
   // Never found the level it spawned on: nothing to play it on.
   if (current_.level < 1) return;
   current_.steps = steps_;
+  current_.path.clear();  // only a kept best run is raced
   // The levels it played: the one it spawned on and one more per finish,
   // but none after the last level (its finish leads on to the stop marker).
   current_.levels = 1 + finishes_;
@@ -197,7 +223,10 @@ bool ReplayRecorder::keepBestRun(const std::filesystem::path& file, const Replay
   if (std::filesystem::exists(file, ec)) {
     try {
       const Replay kept = readReplayFile(file);
-      if (kept.fingerprint == run.fingerprint && !betterRun(run, kept)) return false;
+      // A kept run without a path (written before the ghost) gives way to
+      // one as good with a path, so it can be raced.
+      const bool gainsPath = kept.path.empty() && !run.path.empty() && !betterRun(kept, run);
+      if (kept.fingerprint == run.fingerprint && !betterRun(run, kept) && !gainsPath) return false;
     } catch (const ReplayError& e) {
       base::log::warning(std::string(e.what()) + "; the new run takes its place");
     }

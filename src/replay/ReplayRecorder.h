@@ -13,6 +13,9 @@
 // from its start block). Runners that appear elsewhere (a character swapped
 // in mid-run) and replays are not recorded.
 //
+// The run to the spawn level's finish also keeps the runner's path: where
+// its body was drawn after each physics step, for the ghost that races it.
+//
 // The random source is reseeded at each recorded spawn with a seed drawn
 // from it, and the seed kept: the jumps drawn in a replay are the jumps of
 // its attempt.
@@ -31,6 +34,7 @@
 
 namespace eng {
 class Engine;
+class Object;
 }
 
 namespace tapway {
@@ -52,6 +56,11 @@ class ReplayRecorder : public GameTap::Source {
 
   // Physics steps the live runner has run since its spawn.
   std::uint32_t steps() const { return steps_; }
+  // The level whose start block the live runner spawned on, once found;
+  // 0 while none is (a runner placed elsewhere, a replay, no runner).
+  int spawnLevel() const { return recording_ ? current_.level : 0; }
+  // Where a runner's body is drawn: what the path keeps.
+  static GhostPose poseOf(const eng::Object& runner);
   // The last attempt that ended and can be played again.
   const std::optional<Replay>& lastAttempt() const { return last_; }
 
@@ -60,7 +69,8 @@ class ReplayRecorder : public GameTap::Source {
   static std::filesystem::path bestRunFile(const eng::Engine& engine, int level);
   // Writes `run` to `file` when it beats the run the file holds, or when
   // the file holds none that counts (missing, unreadable, or recorded on
-  // other level data: its fingerprint differs). True when written; a file
+  // other level data: its fingerprint differs), or when it holds one as
+  // good but without a path and `run` has one. True when written; a file
   // that cannot be written is logged.
   static bool keepBestRun(const std::filesystem::path& file, const Replay& run);
 
@@ -72,6 +82,7 @@ class ReplayRecorder : public GameTap::Source {
   void end();
   void findLevel();
   void finishedSpawnLevel();
+  void keepPose();
   std::optional<std::uint64_t> fingerprint(int level, int levels);
 
  public:

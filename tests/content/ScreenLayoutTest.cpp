@@ -189,7 +189,8 @@ TEST(ScreenLayout, CaptionsThatChangeFitTheirButtonsOnOneLineEvenAsTheScreenPops
   const std::map<std::string, std::vector<std::string>> switches = {
       {"ReduceMotion", {"Reduce motion: on", "Reduce motion: off"}},
       {"ColourBlindButton", {"Colour-blind colours: on", "Colour-blind colours: off"}},
-      {"Vibration", {"Vibration: on", "Vibration: off"}}};
+      {"Vibration", {"Vibration: on", "Vibration: off"}},
+      {"Ghost", {"Ghost: on", "Ghost: off"}}};
   for (const auto& [button, captions] : switches)
     for (const std::string& caption : captions) {
       EXPECT_EQ(linesOf(*e, kOptions + button + "/Caption", caption, *m), 1) << caption;

@@ -50,7 +50,7 @@ eng::Slider& volume(eng::Engine& e) {
 
 // The store without the options' own keys.
 std::string rulesKeys(const eng::Store& s) {
-  return test::dumpStore(s, {keys::OptReduceMotion, keys::OptEffectsVolume, keys::OptVibration});
+  return test::dumpStore(s, {keys::OptReduceMotion, keys::OptEffectsVolume, keys::OptVibration, keys::OptGhost});
 }
 
 TEST(OptionsScreen, EachSettingIsShownChangedUnderItsOwnKeyAndKeptAcrossALaunch) {
@@ -61,6 +61,7 @@ TEST(OptionsScreen, EachSettingIsShownChangedUnderItsOwnKeyAndKeptAcrossALaunch)
     openOptions(*e);
     EXPECT_EQ(caption(*e), "Reduce motion: off") << "a first launch";
     EXPECT_EQ(caption(*e, "Vibration"), "Vibration: on") << "a first launch";
+    EXPECT_EQ(caption(*e, "Ghost"), "Ghost: off") << "a first launch";
     EXPECT_FLOAT_EQ(volume(*e).value(), 1.0f);
     const std::string before = rulesKeys(e->store());
 
@@ -72,6 +73,11 @@ TEST(OptionsScreen, EachSettingIsShownChangedUnderItsOwnKeyAndKeptAcrossALaunch)
     EXPECT_EQ(caption(*e, "Vibration"), "Vibration: on");
     EXPECT_EQ(e->store().getInt(keys::OptVibration, -1), 1);
     ASSERT_TRUE(test::press(*e, kOptions + "Vibration"));
+
+    ASSERT_TRUE(test::press(*e, kOptions + "Ghost"));
+    EXPECT_EQ(caption(*e, "Ghost"), "Ghost: on");
+    EXPECT_EQ(e->store().getInt(keys::OptGhost, -1), 1);
+    EXPECT_TRUE(readGhost(e->store())) << "what a level start reads";
 
     ASSERT_TRUE(test::press(*e, kOptions + "ReduceMotion"));
     EXPECT_EQ(caption(*e), "Reduce motion: on");
@@ -100,6 +106,7 @@ TEST(OptionsScreen, EachSettingIsShownChangedUnderItsOwnKeyAndKeptAcrossALaunch)
   openOptions(*e);
   EXPECT_EQ(caption(*e), "Reduce motion: on");
   EXPECT_EQ(caption(*e, "Vibration"), "Vibration: off");
+  EXPECT_EQ(caption(*e, "Ghost"), "Ghost: on");
   EXPECT_NEAR(volume(*e).value(), 0.25f, 1e-4);
 
   // Changed elsewhere while the screen was closed: the next opening shows
@@ -123,7 +130,22 @@ TEST(OptionsScreen, TheVibrationSwitchIsOfferedOnlyWhereTheDeviceCanBuzz) {
     EXPECT_EQ(e->ui().screenRect(test::object(*e, kOptions + "Vibration")).has_value(), can);
     EXPECT_EQ(test::press(*e, kOptions + "Vibration"), can);
     EXPECT_EQ(e->store().getInt(keys::OptVibration, -1), can ? 0 : -1) << "only a shown switch is pressed";
-    EXPECT_TRUE(e->ui().screenRect(test::object(*e, kOptions + "ColourBlindButton"))) << "the others stay";
+    const auto colour = e->ui().screenRect(test::object(*e, kOptions + "ColourBlindButton"));
+    ASSERT_TRUE(colour) << "the others stay";
+    // The ghost switch is there either way, in the vibration switch's slot:
+    // the whole row without a buzz, beside it (not over it) with one.
+    const auto ghost = e->ui().screenRect(test::object(*e, kOptions + "Ghost"));
+    ASSERT_TRUE(ghost);
+    EXPECT_GE(ghost->y, colour->y + colour->h) << "below the rows above (screen y runs down)";
+    if (can) {
+      const auto buzz = e->ui().screenRect(test::object(*e, kOptions + "Vibration"));
+      EXPECT_LE(ghost->x + ghost->w, buzz->x);
+      EXPECT_NEAR(ghost->y, buzz->y, 0.5f);
+    } else {
+      EXPECT_NEAR(ghost->w, colour->w, 0.5f);
+    }
+    EXPECT_TRUE(test::press(*e, kOptions + "Ghost"));
+    EXPECT_EQ(e->store().getInt(keys::OptGhost, -1), 1);
   }
 }
 
@@ -133,7 +155,7 @@ TEST(OptionsScreen, TheSwitchesSayOnAndOffInOneStyle) {
   auto e = test::gameScene();
   canBuzz(*e, true);
   openOptions(*e);
-  for (const char* button : {"ReduceMotion", "ColourBlindButton", "Vibration"}) {
+  for (const char* button : {"ReduceMotion", "ColourBlindButton", "Vibration", "Ghost"}) {
     SCOPED_TRACE(button);
     std::vector<std::string> states;
     for (int press = 0; press < 2; ++press) {

@@ -24,6 +24,12 @@ Replay run(int diamonds, std::uint32_t steps, std::uint64_t fingerprint = 42) {
   return r;
 }
 
+// The run with the runner's pose at each of its steps, as a best run is kept.
+Replay withPath(Replay r) {
+  r.path.assign(r.steps + 1, GhostPose{1, 2, 0, 1, 1});
+  return r;
+}
+
 TEST(ReplayBestRun, IsReplacedOnlyByABetterRun) {
   struct Case {
     const char* what;
@@ -38,6 +44,8 @@ TEST(ReplayBestRun, IsReplacedOnlyByABetterRun) {
       {"the same run again", run(5, 1000), false},
       {"as many diamonds, longer", run(5, 1001), false},
       {"a worse run, but the kept one is of other level data", run(1, 9000, 7), true},
+      {"the same run again, with its path", withPath(run(5, 1000)), true},
+      {"a worse run, with its path", withPath(run(5, 1001)), false},
   };
   for (const Case& c : cases) {
     test::TempDir dir("best");
@@ -46,6 +54,11 @@ TEST(ReplayBestRun, IsReplacedOnlyByABetterRun) {
     EXPECT_EQ(ReplayRecorder::keepBestRun(file, c.offered), c.replaces) << c.what;
     EXPECT_EQ(readReplayFile(file), c.replaces ? c.offered : run(5, 1000)) << c.what;
   }
+  // A kept run with a path is not replaced by the same run again.
+  test::TempDir dir("best");
+  const auto file = dir.path() / "replays" / "Level4.tap";
+  writeReplayFile(file, withPath(run(5, 1000)));
+  EXPECT_FALSE(ReplayRecorder::keepBestRun(file, withPath(run(5, 1000))));
 }
 
 TEST(ReplayBestRun, AMissingOrDamagedFileTakesTheNewRun) {

@@ -36,6 +36,16 @@ Replay sample() {
   return r;
 }
 
+// A kept best run: the runner's pose at every step, through to its last.
+Replay withPath() {
+  Replay r = sample();
+  r.steps = 40;
+  r.taps = {3, 40};
+  for (std::uint32_t s = 0; s <= r.steps; ++s)
+    r.path.push_back({-5.0f + 0.044f * static_cast<float>(s), 12.5f, s > 20 ? 90.0f : 0.0f, 1.5f, 1.25f});
+  return r;
+}
+
 TEST(ReplayFile, ReadsBackWhatItWrote) {
   Replay edges = sample();
   edges.playLevel = -1;  // the level index of a store from elsewhere
@@ -45,7 +55,11 @@ TEST(ReplayFile, ReadsBackWhatItWrote) {
   Replay empty = sample();
   empty.taps.clear();
   empty.steps = 0;
-  for (const Replay& r : {sample(), edges, empty}) EXPECT_EQ(decodeReplay(encodeReplay(r)), r);
+  for (const Replay& r : {sample(), edges, empty, withPath()}) EXPECT_EQ(decodeReplay(encodeReplay(r)), r);
+  // Without a path it is written as version 1, as games without the ghost
+  // wrote it; with one, as version 2.
+  EXPECT_EQ(encodeReplay(sample())[4], 1);
+  EXPECT_EQ(encodeReplay(withPath())[4], 2);
 
   test::TempDir dir("replay");
   const auto file = dir.path() / "replays" / "Level12.tap";
@@ -65,14 +79,22 @@ TEST(ReplayFile, IsSmall) {
   r.taps.clear();
   for (std::uint32_t s = 40; s < 6000; s += 60) r.taps.push_back(s);
   EXPECT_LE(encodeReplay(r).size(), 80 + r.taps.size());
+  // Its path adds 20 bytes a step and a few for the count.
+  const Replay p = withPath();
+  Replay bare = p;
+  bare.path.clear();
+  EXPECT_LE(encodeReplay(p).size(), encodeReplay(bare).size() + 20 * p.path.size() + 3);
 }
 
 TEST(ReplayFile, EveryCutShortCopyIsRefused) {
-  const std::vector<std::uint8_t> whole = encodeReplay(sample());
-  for (std::size_t n = 0; n < whole.size(); ++n) {
-    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
-    EXPECT_THROW(decodeReplay(cut), ReplayError) << "cut to " << n << " bytes";
+  for (const Replay& r : {sample(), withPath()}) {
+    const std::vector<std::uint8_t> whole = encodeReplay(r);
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+      std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+      EXPECT_THROW(decodeReplay(cut), ReplayError) << "cut to " << n << " bytes";
+    }
   }
+  const std::vector<std::uint8_t> whole = encodeReplay(sample());
   test::TempDir dir("replay");
   const auto file = dir.path() / "Level3.tap";
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), 30);
@@ -108,8 +130,22 @@ TEST(ReplayFile, DamagedOrForeignBytesAreRefusedWithAReason) {
   }
   {
     auto b = good;
+    b[4] = 3;
+    cases.push_back({"a later version", b, "version 3"});
+  }
+  {
+    // Marked as carrying a path, but the bytes end after the taps.
+    auto b = good;
     b[4] = 2;
-    cases.push_back({"a later version", b, "version 2"});
+    cases.push_back({"a path promised, none there", withCheck(b), "truncated"});
+  }
+  {
+    // A pose count past the attempt's steps (41 steps: 42 poses at most).
+    auto b = encodeReplay(withPath());
+    const std::size_t count = b.size() - 4 - 20 * 41 - 1;
+    ASSERT_EQ(b[count], 41);
+    b[count] = 43;
+    cases.push_back({"more poses than steps", withCheck(b), "the pose count"});
   }
   {
     auto b = good;
