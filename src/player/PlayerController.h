@@ -164,6 +164,8 @@ class PlayerController : public SoundBase {
   // The level this runner finished last, and how many it finished.
   std::optional<int> bankedLevel_;
   int finishes_ = 0;
+  // Physics steps since this runner crossed the start block it counted.
+  int runSteps_ = 0;
   // True when `tag` is a colour marker (and its rule ran).
   bool colourMarker(const std::string& tag);
   void resetCameraRig();
