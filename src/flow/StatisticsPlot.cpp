@@ -56,12 +56,18 @@ void StatisticsPlot::draw(eng::ScreenPainter& painter, const eng::Rect& rect, en
     label(painter, mostText, {rect.x + inset, top, rect.w - 2 * inset, kLabelRoom}, eng::TextAlign::Left, tint);
     const float base = top + kLabelRoom + chartH;
     painter.fillRect({rect.x + inset, base, rect.w - 2 * inset, 2}, times(kInk, tint));
+    int labelled = first_ - 2;
     for (std::size_t i = 0; i < levels_.size(); ++i) {
       const float x = rect.x + inset + colW * static_cast<float>(i);
       bars(levels_[i], x, base, most);
+      // The first, every fifth and the last level, two columns apart at
+      // least so that neighbours' numbers never run together.
       const int n = first_ + static_cast<int>(i);
-      if (n == first_ || n % 5 == 0)
+      const bool wanted = n == first_ || n % 5 == 0 || i + 1 == levels_.size();
+      if (wanted && n - labelled >= 2) {
         label(painter, std::to_string(n), {x - colW, base + 4, colW * 3, kLabelRoom}, eng::TextAlign::Center, tint);
+        labelled = n;
+      }
     }
   };
   auto height = [&](std::int64_t v, int most) {
