@@ -98,6 +98,13 @@ void Statistics::finish(eng::Store& s, int level, int diamonds, int steps) {
   store(s, level, stats);
 }
 
+void Statistics::played(eng::Store& s, int level, int steps) {
+  if (level < 1 || steps <= 0) return;
+  LevelStats stats = read(s, level);
+  stats.steps += steps;
+  store(s, level, stats);
+}
+
 std::vector<HeatCell> Statistics::heatCells(const LevelStats& stats) {
   // Tiles are one world unit, centred on whole coordinates.
   std::map<std::pair<long, long>, int> byTile;

@@ -71,6 +71,8 @@ class Statistics {
   static void attempt(eng::Store& store, int level);
   static void death(eng::Store& store, int level, eng::Vec3 at, int steps);
   static void finish(eng::Store& store, int level, int diamonds, int steps);
+  // A run left unfinished (the level map, the title, a quit): its time.
+  static void played(eng::Store& store, int level, int steps);
 
   // The recent deaths grouped by tile, most deaths first (then by position).
   static std::vector<HeatCell> heatCells(const LevelStats& stats);

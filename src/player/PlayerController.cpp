@@ -386,6 +386,11 @@ void PlayerController::onTriggerEnter(eng::Collider2D& other) {
     recordProgress(other);
 }
 
+void PlayerController::onDestroy() {
+  // A run left unfinished still took its time.
+  if (countedLevel_ && runStore_ == &engine().store()) Statistics::played(engine().store(), *countedLevel_, runSteps_);
+}
+
 void PlayerController::recordProgress(eng::Collider2D& other) {
   UIManager& ui = *UIManager::_instance;
   if (ui.isCheckGetPositionFlag) ui.posSaveDiamond = other.bounds().center;
@@ -455,6 +460,8 @@ void PlayerController::die() {
   eng::Store& store = engine().store();
   // Kept with the next save, as the progress of this moment is.
   if (countedLevel_) Statistics::death(store, *countedLevel_, posSaveLevel, runSteps_);
+  // The run is over and told; its removal adds nothing.
+  countedLevel_.reset();
   if (!store.hasKey(keys::First)) store.setInt(keys::First, 0);
   if (store.getInt(keys::First) == 0) writeVector3(store, keys::PosFlag, ui.posSaveDiamond);
   object().scene().destroy(&object());
@@ -486,6 +493,7 @@ void PlayerController::levelUp(eng::Collider2D& startBlock) {
   // A new run of a level: its finish banks again.
   bankedLevel_.reset();
   runSteps_ = 0;
+  runStore_ = &store;
   if (countedLevel_) {
     const int level = *countedLevel_;
     ValuePlayLevel = level - 1;

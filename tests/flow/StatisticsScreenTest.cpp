@@ -16,6 +16,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/store/Store.h"
 #include "flow/DeathHeatMap.h"
+#include "flow/PauseMenu.h"
 #include "flow/StatisticsPlot.h"
 #include "flow/StatisticsScreen.h"
 #include "flow/UIManager.h"
@@ -101,6 +102,35 @@ TEST(PlayerStatistics, AScriptedRunOfAttemptsIsCountedAsPlayed) {
   EXPECT_LT(done.bestSteps, 60 * Statistics::kStepsPerSecond);
   // Past the finish the runner counts nothing until level 2's start block.
   EXPECT_EQ(Statistics::read(e->store(), 2), LevelStats{});
+}
+
+// A run left for the level map (from the pause screen) still counts its
+// time; a replay's runner stopped half-way counts none, though the real
+// store is back by the time it is removed.
+TEST(PlayerStatistics, ARunLeftUnfinishedCountsItsTimeAndAStoppedReplayNone) {
+  auto e = test::gameScene([](eng::Store& s) { s.setInt(keys::HelpPanel, 1); });
+  ASSERT_TRUE(test::enterLevel(*e, 1));
+  test::seconds(*e, 2);
+  PauseMenu::_instance->Pause();
+  PauseMenu::_instance->Map();
+  test::frames(*e, 2);
+  ASSERT_EQ(PlayerController::_instance.get(), nullptr);
+  const LevelStats left = Statistics::read(e->store(), 1);
+  EXPECT_EQ(left.attempts, 1);
+  EXPECT_EQ(left.deaths, 0);
+  EXPECT_NEAR(static_cast<double>(left.steps), 2.0 * Statistics::kStepsPerSecond, 3.0);
+
+  ASSERT_TRUE(test::enterLevel(*e, 1));
+  ASSERT_TRUE(test::runUntilDead(*e));
+  const LevelStats dead = Statistics::read(e->store(), 1);
+  test::seconds(*e, 1.05);
+  ReplayPlayer::_instance->ReplayLastAttempt();
+  for (int f = 0; f < 120 && !PlayerController::_instance; ++f) test::frames(*e, 1);
+  ASSERT_NE(PlayerController::_instance.get(), nullptr) << "no runner in the replay";
+  test::seconds(*e, 1);
+  ReplayPlayer::_instance->StopReplay();
+  test::frames(*e, 3);
+  EXPECT_EQ(Statistics::read(e->store(), 1), dead);
 }
 
 // Over the whole map after a death the level's deaths are marked where

@@ -738,7 +738,7 @@ bool Store::upsertRow(sqlite3_stmt* stmt, const std::string& key, const StoreVal
 
 bool Store::save() {
   // Records a file cannot take (a table of another shape) wait for nothing.
-  if (!recordsUsable_ && mode_ != Mode::Memory) dirtyRecords_.clear();
+  if (!recordsUsable_ && mode_ == Mode::Writable) dirtyRecords_.clear();
   if (dirty_.empty() && dirtyRecords_.empty()) return true;
   if (mode_ == Mode::Memory) {
     dirty_.clear();
