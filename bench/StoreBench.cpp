@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/Prefs.h"
+#include "core/Statistics.h"
 #include "core/VectorCodec.h"
 #include "engine/store/Store.h"
 
@@ -38,6 +39,47 @@ void BM_SaveOneChangedKey(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveOneChangedKey)->Unit(benchmark::kMicrosecond);
+
+// The save of a finish: the level index, the level's record and the bank,
+// on a store holding a long player's progress; with range(0) = 1 the
+// statistics of the finish too (a level whose record is full of death
+// positions), updated and written in the same save. The difference between
+// the two is what the statistics add to a save.
+void BM_SaveFinish(benchmark::State& state) {
+  const bool withStatistics = state.range(0) == 1;
+  TempStoreFolder tmp;
+  eng::Store store(tmp.path / "tapway");
+  for (int i = 1; i <= 145; ++i) {
+    store.setInt(tapway::keys::ItemsCountLevel(i), i);
+    store.setString(tapway::keys::ItemsLevel(i), "True");
+    for (std::size_t d = 0; d < tapway::Statistics::kMaxSpots; ++d)
+      tapway::Statistics::death(store, i, {-1000.0f + static_cast<float>(d), 2000.0f, 0}, 500);
+    tapway::Statistics::attempt(store, i);
+  }
+  store.save();
+  std::int32_t v = 0;
+  for (auto _ : state) {
+    ++v;
+    store.setInt(tapway::keys::ValuePlayLevel, v);
+    store.setString(tapway::keys::ItemsLevel(70), v % 2 ? "True" : "False");
+    store.setInt(tapway::keys::ItemsCountLevel(70), v);
+    store.setInt(tapway::keys::DiamondTotal, v);
+    if (withStatistics) tapway::Statistics::finish(store, 70, v, 3000 - v % 1000);
+    benchmark::DoNotOptimize(store.save());
+  }
+}
+BENCHMARK(BM_SaveFinish)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The in-memory part alone: a death read, updated and set again on a full
+// record (what a death costs the frame it happens in).
+void BM_StatisticsDeath(benchmark::State& state) {
+  eng::Store store;
+  for (std::size_t d = 0; d < tapway::Statistics::kMaxSpots; ++d)
+    tapway::Statistics::death(store, 70, {-1000.0f + static_cast<float>(d), 2000.0f, 0}, 500);
+  float x = 0;
+  for (auto _ : state) tapway::Statistics::death(store, 70, {x += 1, 2000.0f, 0}, 500);
+}
+BENCHMARK(BM_StatisticsDeath)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadLevelMap(benchmark::State& state) {
   eng::Store store;

@@ -490,24 +490,27 @@ def main_menu():
         ]),
         button("LevelsButton", rt(pos=(0, -20), size=(460, 120)), [call("/MapCanvas", "MenuScripts", "BackToLevelPanel")],
                icon="IconMap", caption="Levels", font=42),
-        button("OptionsButton", rt(pos=(0, -170), size=(460, 110)), [call("/MapCanvas", "MenuScripts", "NextToOptions")],
+        button("OptionsButton", rt(pos=(0, -160), size=(460, 110)), [call("/MapCanvas", "MenuScripts", "NextToOptions")],
                color=ACCENT3, icon="IconOptions", caption="Options"),
+        button("StatisticsButton", rt(pos=(0, -290), size=(460, 110)),
+               [call(STATISTICS, "StatisticsScreen", "Open")], color=ACCENT3, caption="Statistics"),
         # This platform's store buttons; the other platform's sit hidden in
         # the same places.
-        button("RateButton", rt(pos=(-120, -320), size=(200, 100)), [call("/GameManager", "GameManager", "RateUs")],
+        button("RateButton", rt(pos=(-120, -430), size=(200, 100)), [call("/GameManager", "GameManager", "RateUs")],
                color=ACCENT2, icon="IconStar", caption="Rate", font=30),
-        button("MoreButton", rt(pos=(120, -320), size=(200, 100)), [call("/GameManager", "GameManager", "MoreGames")],
+        button("MoreButton", rt(pos=(120, -430), size=(200, 100)), [call("/GameManager", "GameManager", "MoreGames")],
                color=ACCENT2, icon="IconMore", caption="More", font=30),
-        button("RateButtonOther", rt(pos=(-120, -320), size=(200, 100)),
+        button("RateButtonOther", rt(pos=(-120, -430), size=(200, 100)),
                [call("/GameManager", "GameManager", "Reatappstore")], color=ACCENT2, icon="IconStar", caption="Rate",
                font=30, active=False),
-        button("MoreButtonOther", rt(pos=(120, -320), size=(200, 100)),
+        button("MoreButtonOther", rt(pos=(120, -430), size=(200, 100)),
                [call("/GameManager", "GameManager", "Reatagpstore")], color=ACCENT2, icon="IconMore", caption="More",
                font=30, active=False),
     ], active=True)
 
 
 OPTIONS = "/MapCanvas/OpitionsMenu"
+STATISTICS = "/MapCanvas/StatisticsMenu"
 
 
 # The switches' captions ("Colour-blind colours: off") fit on one line while
@@ -602,6 +605,48 @@ def options_menu():
     ])
 
 
+# The plot's colours are StatisticsPlot's own; the legend's swatches repeat
+# them (the palette test holds both to the same values).
+PLOT_ATTEMPTS, PLOT_DEATHS, PLOT_BEST = "#2f77a8", "#f0e442", "#56b4e9"
+
+
+def statistics_menu():
+    """The player's statistics: totals, one page of levels in two charts
+    (attempts with deaths inside, best time), the page arrows, the CSV
+    export and the way back to the main menu. StatisticsScreen fills it."""
+    def swatch(name, x, colour, caption, width):
+        return node(name, [rt(anchor=(0.5, 1), pivot=(0, 1), pos=(x, -360), size=(width, 40))], [
+            node("Colour", [rt(anchor=(0, 0.5), pivot=(0, 0.5), pos=(0, 0), size=(30, 30)),
+                            image("UiPanel", colour, raycast=False, aspect=False)]),
+            node("Caption", [rect_transform([0, 0], [1, 1], [0.5, 0.5], [20, 0], [-40, 0]),
+                             text(caption, 26, align="MiddleLeft")]),
+        ])
+    return node("StatisticsMenu", [fill(), image(color="#1f3347f2"),
+                                   {"type": "StatisticsScreen", "mainMenu": "/MapCanvas/MenuMain",
+                                    "totalsText": STATISTICS + "/Totals", "pageText": STATISTICS + "/Page/Label",
+                                    "exportText": STATISTICS + "/ExportStatus", "plot": STATISTICS + "/Plot"}], [
+        header("Statistics"),
+        node("Totals", [rt(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -140), size=(680, 90)), text("", 28)]),
+        node("Page", [rt(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -240), size=(680, 100))], [
+            button("Prev", rt(anchor=(0, 0.5), pos=(60, 0), size=(96, 96)),
+                   [call(STATISTICS, "StatisticsScreen", "PrevPage")], bg="UiCircle", color=ACCENT3, icon="IconPrev"),
+            node("Label", [rt(size=(440, 60)), text("Levels 1 to 20", 34)]),
+            button("Next", rt(anchor=(1, 0.5), pos=(-60, 0), size=(96, 96)),
+                   [call(STATISTICS, "StatisticsScreen", "NextPage")], bg="UiCircle", color=ACCENT3, icon="IconNext"),
+        ]),
+        swatch("LegendAttempts", -330, PLOT_ATTEMPTS, "Attempts", 200),
+        swatch("LegendDeaths", -120, PLOT_DEATHS, "Deaths", 170),
+        swatch("LegendBest", 70, PLOT_BEST, "Best time", 260),
+        node("Plot", [rt(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -410), size=(680, 500)),
+                      {"type": "StatisticsPlot", "raycastTarget": False}]),
+        button("ExportButton", rt(anchor=(0.5, 0), pos=(0, 310), size=(400, 100)),
+               [call(STATISTICS, "StatisticsScreen", "Export")], color=ACCENT2, caption="Export CSV", font=34),
+        node("ExportStatus", [rt(anchor=(0.5, 0), pos=(0, 238), size=(680, 40)), text("", 26, "#ffffffcc")]),
+        button("BackButton", rt(anchor=(0.5, 0), pos=(0, 160), size=(360, 110)),
+               [call(STATISTICS, "StatisticsScreen", "Back")], icon="IconBack", caption="Back"),
+    ], active=False)
+
+
 def colour_blind_fields():
     """What the scheme's component needs for the colour-blind-safe colours:
     its ten entries, the blocks it swaps and the option's caption."""
@@ -626,7 +671,7 @@ def map_canvas():
         {"type": "MenuScripts", "_animMenu": ".", "levelPanel": "/MapCanvas/MenuLevel/levelPanel",
          "OpitionsMenu": "/MapCanvas/OpitionsMenu", "MenuLevel": "/MapCanvas/MenuLevel",
          "MenuMain": "/MapCanvas/MenuMain", "levelTextToPlay": "/MapCanvas/MenuLevel/PlayButton/Caption"},
-    ], [level_menu(), main_menu(), options_menu()])
+    ], [level_menu(), main_menu(), options_menu(), statistics_menu()])
 
 
 # ---------------------------------------------------------------------------
@@ -704,7 +749,7 @@ def game_over_canvas():
         button("ZoomButton", rt(size=(110, 110)), [call("/UIManager", "UIManager", "ZoomMapGameOver")],
                bg="UiCircle", color=ACCENT, icon="IconZoom")])
     panel = node("GameOverPanel", [fill(), {"type": "Animator", "controller": "Animations/GameOver", "speed": 1}],
-                 [dim(), card, zoom])
+                 [dim(), node("DeathHeatMap", [fill(), {"type": "DeathHeatMap", "raycastTarget": False}]), card, zoom])
     loading = node("Loading", [fill(), image(color=DIM)], [
         node("Text", [rt(size=(400, 80)), text("Get ready...", 44)])])
     return node("GameOverCanvas", [{"type": "Canvas", "sortingOrder": 20}], [panel, loading, snail["shop"]])

@@ -10,7 +10,10 @@
 #include "flow/DestroyFlag.h"
 #include "flow/FullScreen.h"
 #include "flow/MenuScripts.h"
+#include "flow/DeathHeatMap.h"
 #include "flow/OptionsScreen.h"
+#include "flow/StatisticsPlot.h"
+#include "flow/StatisticsScreen.h"
 #include "flow/PauseMenu.h"
 #include "replay/BestRunMarks.h"
 #include "replay/GhostRunner.h"
@@ -72,6 +75,9 @@ void registerFlowTypes(eng::TypeRegistry& registry) {
   registry.add<TitleScreen>("TitleScreen");
   registry.add<PauseMenu>("PauseMenu");
   registry.add<OptionsScreen>("OptionsScreen");
+  registry.add<StatisticsScreen>("StatisticsScreen");
+  registry.add<StatisticsPlot>("StatisticsPlot");
+  registry.add<DeathHeatMap>("DeathHeatMap");
   registry.add<ReplayRecorder>("ReplayRecorder");
   registry.add<ReplayPlayer>("ReplayPlayer");
   registry.add<GhostRunner>("GhostRunner");

@@ -16,6 +16,7 @@
 #include "core/Prefs.h"
 #include "core/Saturating.h"
 #include "core/SceneContract.h"
+#include "core/Statistics.h"
 #include "core/VectorCodec.h"
 #include "engine/Engine.h"
 #include "base/Log.h"
@@ -151,6 +152,8 @@ void PlayerController::update() {
 }
 
 void PlayerController::fixedUpdate() {
+  // The run's time, in physics steps, while it runs on a level it counted.
+  if (countedLevel_) ++runSteps_;
   MoveUp();
   Jump();
 }
@@ -383,6 +386,11 @@ void PlayerController::onTriggerEnter(eng::Collider2D& other) {
     recordProgress(other);
 }
 
+void PlayerController::onDestroy() {
+  // A run left unfinished still took its time.
+  if (countedLevel_ && runStore_ == &engine().store()) Statistics::played(engine().store(), *countedLevel_, runSteps_);
+}
+
 void PlayerController::recordProgress(eng::Collider2D& other) {
   UIManager& ui = *UIManager::_instance;
   if (ui.isCheckGetPositionFlag) ui.posSaveDiamond = other.bounds().center;
@@ -450,6 +458,10 @@ void PlayerController::die() {
   ui.isCheckGetPositionFlag = false;
   ui.isInstancePosFlag = true;
   eng::Store& store = engine().store();
+  // Kept with the next save, as the progress of this moment is.
+  if (countedLevel_) Statistics::death(store, *countedLevel_, posSaveLevel, runSteps_);
+  // The run is over and told; its removal adds nothing.
+  countedLevel_.reset();
   if (!store.hasKey(keys::First)) store.setInt(keys::First, 0);
   if (store.getInt(keys::First) == 0) writeVector3(store, keys::PosFlag, ui.posSaveDiamond);
   object().scene().destroy(&object());
@@ -480,6 +492,8 @@ void PlayerController::levelUp(eng::Collider2D& startBlock) {
   countedLevel_ = levelOfPiece(engine(), startBlock.object());
   // A new run of a level: its finish banks again.
   bankedLevel_.reset();
+  runSteps_ = 0;
+  runStore_ = &store;
   if (countedLevel_) {
     const int level = *countedLevel_;
     ValuePlayLevel = level - 1;
@@ -488,6 +502,8 @@ void PlayerController::levelUp(eng::Collider2D& startBlock) {
     store.setInt(keys::ValuePlayLevel, ValuePlayLevel);
     // The level now being played counts as reached.
     if (store.getInt(keys::ValueMaxLevel) < level) store.setInt(keys::ValueMaxLevel, level);
+    // The attempt is saved with the level it opens, never ahead of it.
+    Statistics::attempt(store, level);
     store.save();
   }
   GameManager::_instance->UpdateText();
@@ -551,6 +567,10 @@ void PlayerController::finish(eng::Collider2D& finishLine) {
   // Banked once: the same finish met again by this runner is no second
   // finish.
   if (finished && finished != bankedLevel_) {
+    // Only the runner that ran the level from its start block has a run to
+    // tell (not the one taking over from a snail on the finish); bank()
+    // saves it with the level's record.
+    if (countedLevel_ == finished) Statistics::finish(store, *finished, CountItemsEated, runSteps_);
     bank(*finished, maxLevel);
     bankedLevel_ = finished;
   }

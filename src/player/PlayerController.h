@@ -35,6 +35,7 @@
 namespace eng {
 class Animator;
 class AudioSource;
+class Store;
 struct AudioClip;
 }  // namespace eng
 
@@ -110,6 +111,7 @@ class PlayerController : public SoundBase {
   void fixedUpdate() override;
   void onTriggerEnter(eng::Collider2D& other) override;
   void onTriggerExit(eng::Collider2D& other) override;
+  void onDestroy() override;
 
   // Look-ahead, jump cast and tap rules of one frame.
   void CheckRayCastAndMovement();
@@ -164,6 +166,11 @@ class PlayerController : public SoundBase {
   // The level this runner finished last, and how many it finished.
   std::optional<int> bankedLevel_;
   int finishes_ = 0;
+  // Physics steps since this runner crossed the start block it counted,
+  // and the store the run counts in (a replay's is a stand-in, gone back
+  // by the time its runner is removed: that runner counts nothing then).
+  int runSteps_ = 0;
+  const eng::Store* runStore_ = nullptr;
   // True when `tag` is a colour marker (and its rule ran).
   bool colourMarker(const std::string& tag);
   void resetCameraRig();

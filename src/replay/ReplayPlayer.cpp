@@ -47,6 +47,9 @@ std::unique_ptr<eng::Store> copyOf(const eng::Store& store) {
         },
         value);
   }
+  // The player's statistics too, so the screens read them as ever; what
+  // the replay adds stays on the copy.
+  for (const auto& [name, text] : store.records()) copy->setRecord(name, text);
   return copy;
 }
 

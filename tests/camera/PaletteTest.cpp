@@ -28,7 +28,9 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"
+#include "flow/DeathHeatMap.h"
 #include "flow/MenuScripts.h"
+#include "flow/StatisticsPlot.h"
 #include "player/PlayerController.h"
 #include "support/GameFlow.h"
 #include "support/TestEngine.h"
@@ -160,6 +162,50 @@ TEST(Palette, ColourBlindColoursKeepTheirContrastUnderEveryDeficiency) {
 
   for (const Deficiency& d : kDeficiencies)
     for (const Pair& p : pairs) EXPECT_GE(contrast(p.a, p.b, d.m), kMinContrast) << p.what << ", " << d.name;
+}
+
+// The statistics screen's charts and the death heat map, in one palette
+// for every player: each bar on the plot's ground, the deaths inside the
+// attempts, and each step of the heat ramp on its plate and its count on
+// it. The plate is see-through, so it is taken over the lightest thing it
+// can lie on, the path.
+TEST(Palette, TheStatisticsChartsAndTheDeathHeatMapReadForEveryEye) {
+  auto e = test::gameScene();
+  auto over = [](const eng::Color& top, const eng::Color& under) {
+    const float a = top.a;
+    return eng::Color{top.r * a + under.r * (1 - a), top.g * a + under.g * (1 - a), top.b * a + under.b * (1 - a), 1};
+  };
+  const eng::Color plate = over(DeathHeatMap::kPlate, shapeColour("Sprites/Ground", 1));
+  struct Pair {
+    std::string what;
+    eng::Color a, b;
+  };
+  std::vector<Pair> pairs{
+      {"the attempts on the plot", StatisticsPlot::kAttempts, StatisticsPlot::kGround},
+      {"the deaths on the plot", StatisticsPlot::kDeaths, StatisticsPlot::kGround},
+      {"the deaths inside the attempts", StatisticsPlot::kDeaths, StatisticsPlot::kAttempts},
+      {"the best times on the plot", StatisticsPlot::kBestTime, StatisticsPlot::kGround},
+      {"the plot's labels", over(StatisticsPlot::kInk, StatisticsPlot::kGround), StatisticsPlot::kGround},
+  };
+  constexpr int kMost = 6;
+  for (int deaths = 1; deaths <= kMost; ++deaths) {
+    const eng::Color mark = DeathHeatMap::heat(deaths, kMost);
+    pairs.push_back({"a heat mark of " + std::to_string(deaths) + " on its plate", mark, plate});
+    pairs.push_back({"the count on a heat mark of " + std::to_string(deaths), over(DeathHeatMap::kPlate, mark), mark});
+  }
+  for (const Deficiency& d : kDeficiencies)
+    for (const Pair& p : pairs) EXPECT_GE(contrast(p.a, p.b, d.m), kMinContrast) << p.what << ", " << d.name;
+
+  // The legend shows the plot's own colours.
+  const std::string legend = "/MapCanvas/StatisticsMenu/Legend";
+  const std::pair<const char*, eng::Color> swatches[] = {
+      {"Attempts", StatisticsPlot::kAttempts}, {"Deaths", StatisticsPlot::kDeaths}, {"Best", StatisticsPlot::kBestTime}};
+  for (const auto& [name, colour] : swatches) {
+    const eng::Color shown = test::object(*e, legend + name + "/Colour").getComponent<eng::Image>()->color();
+    EXPECT_NEAR(shown.r, colour.r, 1e-3) << name;
+    EXPECT_NEAR(shown.g, colour.g, 1e-3) << name;
+    EXPECT_NEAR(shown.b, colour.b, 1e-3) << name;
+  }
 }
 
 // The HUD bar is drawn in the scheme's colour: with the colour-blind set in

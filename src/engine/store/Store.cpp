@@ -36,6 +36,32 @@ constexpr const char* kCreateTable = "CREATE TABLE prefs (key TEXT PRIMARY KEY N
 constexpr const char* kUpsert =
     "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
     "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+// The records: text under a name, apart from the keys. Made beside the
+// prefs table of a file from before there were records.
+constexpr const char* kCreateRecords =
+    "CREATE TABLE IF NOT EXISTS records (name TEXT PRIMARY KEY NOT NULL, text TEXT NOT NULL) WITHOUT ROWID";
+constexpr const char* kRecordsShape = "name:TEXT:1;text:TEXT:0;";
+constexpr const char* kUpsertRecord =
+    "INSERT INTO records (name, text) VALUES (?1, ?2) "
+    "ON CONFLICT (name) DO UPDATE SET text = excluded.text";
+
+// A table's columns as "name:type:pk;" in order; empty when there is no
+// such table.
+int tableShape(sqlite3* db, const char* table, std::string* shape) {
+  sqlite3_stmt* info = nullptr;
+  const std::string sql = std::string("SELECT name, type, pk FROM pragma_table_info('") + table + "') ORDER BY cid";
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &info, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  while ((rc = sqlite3_step(info)) == SQLITE_ROW) {
+    auto col = [&](int i) {
+      const unsigned char* t = sqlite3_column_text(info, i);
+      return std::string(t ? reinterpret_cast<const char*>(t) : "");
+    };
+    *shape += col(0) + ":" + col(1) + ":" + col(2) + ";";
+  }
+  sqlite3_finalize(info);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
 
 bool isCorruptCode(int rc) {
   int primary = rc & 0xff;
@@ -104,6 +130,7 @@ Store::Store(const fs::path& folder) {
     if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     closeDatabase();
     values_.clear();
+    records_.clear();
     if (!moveAside(problem, &movedTo)) {
       file_.clear();
       return;
@@ -115,6 +142,7 @@ Store::Store(const fs::path& folder) {
   if (result != OpenResult::Ok) {
     closeDatabase();
     values_.clear();
+    records_.clear();
     mode_ = Mode::Unsaved;
     base::log::warning("cannot use the progress file " + file_.string() + ": " + why +
                  "; playing with an in-memory store, progress will not be kept after this run");
@@ -127,7 +155,7 @@ Store::Store(const fs::path& folder) {
 }
 
 Store::~Store() {
-  if (!dirty_.empty() && mode_ == Mode::Writable) save();
+  if (pendingChanges() != 0 && mode_ == Mode::Writable) save();
   closeDatabase();
 }
 
@@ -294,6 +322,7 @@ struct Store::Opening {
   unsigned char header[100] = {};
   bool headerRead = false;  // false for an empty file
   std::string shape;        // the prefs table's columns; empty when there is none
+  std::string recordsShape; // the records table's columns; empty when there is none
   std::string readOnlyWhy;  // why a file that could be opened for writing is read only
 };
 
@@ -306,6 +335,7 @@ Store::OpenResult Store::openDatabase(std::string* why) {
   if (r == OpenResult::Ok) r = checkSchema(o, why);
   if (r == OpenResult::Ok && o.writable) r = setUpWriting(o, why);
   if (r == OpenResult::Ok) r = loadRows(why);
+  if (r == OpenResult::Ok && recordsUsable_ && !o.recordsShape.empty()) r = loadRecords(why);
   if (r != OpenResult::Ok) return r;
   if (o.writable) {
     tightenFileModes(o);
@@ -434,20 +464,16 @@ Store::OpenResult Store::openChecked(Opening& o, std::string* why) {
 }
 
 // The table must be exactly ours: (key TEXT primary key, value untyped).
+// A records table of another shape costs only the records: the progress in
+// the keys is worth more than them, so it is played and saved as ever.
 Store::OpenResult Store::checkSchema(Opening& o, std::string* why) {
-  sqlite3_stmt* info = nullptr;
-  int rc = sqlite3_prepare_v2(db_, "SELECT name, type, pk FROM pragma_table_info('prefs') ORDER BY cid", -1, &info,
-                              nullptr);
+  int rc = tableShape(db_, "prefs", &o.shape);
   if (rc != SQLITE_OK) return failed(rc, why);
-  while ((rc = sqlite3_step(info)) == SQLITE_ROW) {
-    auto col = [&](int i) {
-      const unsigned char* t = sqlite3_column_text(info, i);
-      return std::string(t ? reinterpret_cast<const char*>(t) : "");
-    };
-    o.shape += col(0) + ":" + col(1) + ":" + col(2) + ";";
-  }
-  sqlite3_finalize(info);
-  if (rc != SQLITE_DONE) return failed(rc, why);
+  if ((rc = tableShape(db_, "records", &o.recordsShape)) != SQLITE_OK) return failed(rc, why);
+  recordsUsable_ = o.recordsShape.empty() || o.recordsShape == kRecordsShape;
+  if (!recordsUsable_)
+    base::log::error(file_.string() + ": the records table has the wrong columns (" + o.recordsShape +
+                     "); its records are left as they are and none are kept in this run");
   if (o.shape.empty()) {
     // No table yet. In a file with nothing in it that is a first launch; a
     // database holding other things is not our progress file.
@@ -482,6 +508,13 @@ Store::OpenResult Store::setUpWriting(Opening& o, std::string* why) {
     return failed(rc, why);
   if ((rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr)) != SQLITE_OK)
     return failed(rc, why);
+  if (recordsUsable_) {
+    if (o.recordsShape.empty() && (rc = sqlite3_exec(db_, kCreateRecords, nullptr, nullptr, nullptr)) != SQLITE_OK)
+      return failed(rc, why);
+    if ((rc = sqlite3_prepare_v3(db_, kUpsertRecord, -1, SQLITE_PREPARE_PERSISTENT, &upsertRecord_, nullptr)) !=
+        SQLITE_OK)
+      return failed(rc, why);
+  }
   return OpenResult::Ok;
 }
 
@@ -548,9 +581,32 @@ Store::OpenResult Store::loadRows(std::string* why) {
   return OpenResult::Ok;
 }
 
+Store::OpenResult Store::loadRecords(std::string* why) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT name, text FROM records", -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) {
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      auto col = [&](int i) {
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        return std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+      };
+      std::string name = col(0);
+      if (!name.empty()) records_.insert_or_assign(std::move(name), col(1));
+    }
+  }
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE) {
+    *why = errorText(db_, rc);
+    return isCorruptCode(rc) ? OpenResult::Corrupt : OpenResult::Unusable;
+  }
+  return OpenResult::Ok;
+}
+
 void Store::closeDatabase() {
   if (upsert_) sqlite3_finalize(upsert_);
   upsert_ = nullptr;
+  if (upsertRecord_) sqlite3_finalize(upsertRecord_);
+  upsertRecord_ = nullptr;
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
 }
@@ -640,10 +696,53 @@ const StoreValue* Store::value(std::string_view key) const {
 
 std::vector<std::pair<std::string, StoreValue>> Store::entries() const { return {values_.begin(), values_.end()}; }
 
+const std::string* Store::record(std::string_view name) const {
+  auto it = records_.find(name);
+  return it == records_.end() ? nullptr : &it->second;
+}
+
+bool Store::setRecord(std::string_view name, std::string_view text) {
+  if (name.empty()) {
+    base::log::error("store: refused a record with an empty name");
+    return false;
+  }
+  auto it = records_.find(name);
+  if (it != records_.end()) {
+    if (it->second == text) return true;
+    it->second = std::string(text);
+  } else {
+    records_.emplace(std::string(name), std::string(text));
+  }
+  dirtyRecords_.emplace(name);
+  return true;
+}
+
+std::vector<std::pair<std::string, std::string>> Store::records() const { return {records_.begin(), records_.end()}; }
+
+bool Store::upsertRow(sqlite3_stmt* stmt, const std::string& key, const StoreValue& value, std::string* message) {
+  sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  if (auto* i = std::get_if<std::int32_t>(&value)) {
+    sqlite3_bind_int(stmt, 2, *i);
+  } else if (auto* f = std::get_if<float>(&value)) {
+    sqlite3_bind_double(stmt, 2, static_cast<double>(*f));
+  } else {
+    const std::string& s = std::get<std::string>(value);
+    sqlite3_bind_text(stmt, 2, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+  }
+  const int rc = sqlite3_step(stmt);
+  if (rc != SQLITE_DONE) *message = errorText(db_, rc);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return rc == SQLITE_DONE;
+}
+
 bool Store::save() {
-  if (dirty_.empty()) return true;
+  // Records a file cannot take (a table of another shape) wait for nothing.
+  if (!recordsUsable_ && mode_ == Mode::Writable) dirtyRecords_.clear();
+  if (dirty_.empty() && dirtyRecords_.empty()) return true;
   if (mode_ == Mode::Memory) {
     dirty_.clear();
+    dirtyRecords_.clear();
     return true;
   }
   // Nothing is written, so nothing may be reported as saved; the warning
@@ -660,25 +759,16 @@ bool Store::save() {
   // IMMEDIATE takes the write lock up front, so a busy database fails here
   // rather than halfway through the rows.
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("begin");
-  for (const std::string& key : dirty_) {
-    const StoreValue& value = values_.find(key)->second;
-    sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    if (auto* i = std::get_if<std::int32_t>(&value)) {
-      sqlite3_bind_int(upsert_, 2, *i);
-    } else if (auto* f = std::get_if<float>(&value)) {
-      sqlite3_bind_double(upsert_, 2, static_cast<double>(*f));
-    } else {
-      const std::string& s = std::get<std::string>(value);
-      sqlite3_bind_text(upsert_, 2, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
-    }
-    int rc = sqlite3_step(upsert_);
-    std::string message = rc == SQLITE_DONE ? std::string() : errorText(db_, rc);
-    sqlite3_reset(upsert_);
-    sqlite3_clear_bindings(upsert_);
-    if (rc != SQLITE_DONE) return fail("key \"" + key + "\"", message);
-  }
+  std::string message;
+  for (const std::string& key : dirty_)
+    if (!upsertRow(upsert_, key, values_.find(key)->second, &message)) return fail("key \"" + key + "\"", message);
+  // In the same transaction as the keys: neither reaches the disk alone.
+  for (const std::string& name : dirtyRecords_)
+    if (!upsertRow(upsertRecord_, name, StoreValue(records_.find(name)->second), &message))
+      return fail("record \"" + name + "\"", message);
   if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("commit");
   dirty_.clear();
+  dirtyRecords_.clear();
   if (onSaved_) onSaved_();
   return true;
 }

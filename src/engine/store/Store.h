@@ -3,6 +3,11 @@
 // launches. Each key holds one typed value (32-bit integer, 32-bit float or
 // string). Reads come from memory; save() writes what changed since the last
 // save to an SQLite file in one transaction. Used from the main thread only.
+//
+// Beside the keys the file holds records: text rows under names of their
+// own, in a table of their own ("records"), so that what is kept in them
+// never shows among the keys, yet is written in the same transaction as
+// them: a save puts both on disk or neither.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -81,6 +86,14 @@ class Store {
   // Every key with its value, sorted by key (byte order).
   std::vector<std::pair<std::string, StoreValue>> entries() const;
 
+  // A record's text; nullptr when there is none. Records are never deleted.
+  const std::string* record(std::string_view name) const;
+  // Sets a record, saved with the keys by the next save(). False (with an
+  // error line) only for an empty name.
+  bool setRecord(std::string_view name, std::string_view text);
+  // Every record, sorted by name.
+  std::vector<std::pair<std::string, std::string>> records() const;
+
   // True when saves reach the disk: false for a store in memory (made so or
   // fallen back) and for a read-only one.
   bool persistent() const { return mode_ == Mode::Writable; }
@@ -88,8 +101,8 @@ class Store {
   bool readOnly() const { return mode_ == Mode::ReadOnly; }
   // The database file; empty for an in-memory store.
   const std::filesystem::path& file() const { return file_; }
-  // Number of keys waiting for the next save.
-  std::size_t pendingChanges() const { return dirty_.size(); }
+  // Number of keys and records waiting for the next save.
+  std::size_t pendingChanges() const { return dirty_.size() + dirtyRecords_.size(); }
 
  private:
   enum class OpenResult { Ok, Corrupt, Unusable };
@@ -115,6 +128,9 @@ class Store {
   // An SQLite error code as the result of a stage, its text in `why`.
   OpenResult failed(int code, std::string* why) const;
   OpenResult loadRows(std::string* why);
+  OpenResult loadRecords(std::string* why);
+  // Runs the prepared upsert `stmt` for one row; false with `message` set.
+  bool upsertRow(sqlite3_stmt* stmt, const std::string& key, const StoreValue& value, std::string* message);
   void closeDatabase();
   bool moveAside(const std::string& problem, std::string* movedTo);
   void moveAsideStrayLogs(const unsigned char* header, bool headerRead);
@@ -122,10 +138,16 @@ class Store {
 
   std::map<std::string, StoreValue, std::less<>> values_;
   std::set<std::string, std::less<>> dirty_;
+  std::map<std::string, std::string, std::less<>> records_;
+  std::set<std::string, std::less<>> dirtyRecords_;
+  // False when the file's records table is not the shape we write (edited
+  // by hand): its rows are neither read nor written, the keys still are.
+  bool recordsUsable_ = true;
   std::filesystem::path file_;
   Mode mode_ = Mode::Memory;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* upsertRecord_ = nullptr;
   std::function<void()> onSaved_;
 };
 

@@ -32,6 +32,7 @@
 #include "characters/Shop.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
+#include "core/Statistics.h"
 #include "engine/store/Store.h"
 #include "replay/ReplayPlayer.h"
 #include "flow/UIManager.h"
@@ -53,10 +54,12 @@ std::string padFor(std::int32_t v) { return std::string(1500, 'p') + std::to_str
   std::int32_t v = s.getInt("Counter");
   for (;;) {
     ++v;
-    // Three keys in one save: they must never be seen out of step.
+    // Three keys and a record in one save: they must never be seen out of
+    // step.
     s.setInt("Counter", v);
     s.setInt("Shadow", v);
     s.setString("Pad", padFor(v));
+    s.setRecord("Shadow", std::to_string(v));
     if (!s.save()) _exit(3);
     if (write(reportFd, &v, sizeof v) != sizeof v) _exit(4);
   }
@@ -122,12 +125,14 @@ TEST(StoreKillTest, KilledWhileSavingLosesNoReportedValueAndNeverCorrupts) {
     const std::string counter = queryText(db, "SELECT value FROM prefs WHERE key = 'Counter'");
     const std::string shadow = queryText(db, "SELECT value FROM prefs WHERE key = 'Shadow'");
     const std::string pad = queryText(db, "SELECT value FROM prefs WHERE key = 'Pad'");
+    const std::string record = queryText(db, "SELECT text FROM records WHERE name = 'Shadow'");
     sqlite3_close(db);
     if (lastReported > 0) {
       ASSERT_NE(counter, "<none>");
       EXPECT_GE(std::stol(counter), lastReported);
     }
     EXPECT_EQ(counter, shadow);
+    EXPECT_EQ(record, counter) << "the record and the keys parted";
     if (counter != "<none>") {
       EXPECT_EQ(pad, padFor(std::stoi(counter)));
     }
@@ -266,6 +271,7 @@ struct Folder {
   std::set<int> swept;  // levels whose finish was reached with every diamond, in any run
   int buys = 0;         // presses of the shop's diamond offer
   int firstRun = 0;     // frames of the first run: enough to finish its first level
+  std::map<int, tapway::LevelStats> stats;  // what the last round left on disk, by level
 };
 
 // The saved progress of `folder` credits nothing that was not played.
@@ -294,6 +300,41 @@ void expectOnlyWhatWasPlayed(const Folder& folder) {
       << folder.buys << " presses of the offer";
 }
 
+// The statistics on disk never run ahead of the progress beside them (an
+// attempt only at a level reached, a finish only of a level banked) and
+// never lose what an earlier round left.
+void expectStatisticsBehindProgress(Folder& folder) {
+  base::log::setSink([](base::LogLevel, std::string_view) {});
+  eng::Store store(folder.dir);
+  base::log::setSink({});
+  const int reached = store.getInt(keys::ValueMaxLevel);
+  std::map<int, tapway::LevelStats> now;
+  for (const auto& [name, text] : store.records()) {
+    SCOPED_TRACE(name + ": " + text);
+    ASSERT_TRUE(name.starts_with("Level"));
+    const int n = std::stoi(name.substr(5));
+    ASSERT_TRUE(n >= 1 && n <= reached) << "statistics of a level not reached (highest " << reached << ")";
+    const tapway::LevelStats st = tapway::Statistics::read(store, n);
+    EXPECT_LE(st.deaths, st.attempts);
+    EXPECT_LE(st.finishes, st.attempts);
+    EXPECT_EQ(st.finishes > 0, st.bestSteps > 0);
+    if (st.finishes > 0) {
+      ASSERT_TRUE(store.hasKey(keys::ItemsCountLevel(n))) << "a finish kept, but the level not banked";
+      EXPECT_LE(st.bestDiamonds, store.getInt(keys::ItemsCountLevel(n)));
+    }
+    if (auto was = folder.stats.find(n); was != folder.stats.end()) {
+      const tapway::LevelStats& w = was->second;
+      EXPECT_TRUE(st.attempts >= w.attempts && st.deaths >= w.deaths && st.finishes >= w.finishes &&
+                  st.steps >= w.steps && st.bestDiamonds >= w.bestDiamonds &&
+                  (w.bestSteps == 0 || (st.bestSteps > 0 && st.bestSteps <= w.bestSteps)))
+          << "lost what the last round saved: " << tapway::Statistics::encode(w);
+    }
+    now[n] = st;
+  }
+  for (const auto& [n, w] : folder.stats) EXPECT_TRUE(now.count(n)) << "level " << n << "'s statistics are gone";
+  folder.stats = std::move(now);
+}
+
 TEST(StoreKillTest, ALongRunOfPlayKillsAndQuitsCreditsOnlyWhatWasPlayed) {
   std::string pattern = (fs::temp_directory_path() / "tapway-play-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -304,7 +345,7 @@ TEST(StoreKillTest, ALongRunOfPlayKillsAndQuitsCreditsOnlyWhatWasPlayed) {
 
   // A new player, and one far on (in the mixed levels, whose first ones
   // are short).
-  std::vector<Folder> folders{{root / "new", {}, 0, 3000}, {root / "later", {}, 0, 2000}};
+  std::vector<Folder> folders{{root / "new", {}, 0, 3000, {}}, {root / "later", {}, 0, 2000, {}}};
   {
     eng::Store later(folders[1].dir);
     later.setInt(keys::ValueMaxLevel, 71);
@@ -355,12 +396,17 @@ TEST(StoreKillTest, ALongRunOfPlayKillsAndQuitsCreditsOnlyWhatWasPlayed) {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "the run ended with status " << status << " after frame " << lastFrame;
       expectOnlyWhatWasPlayed(folder);
+      expectStatisticsBehindProgress(folder);
     }
     eng::Store store(folder.dir);
     for (const auto& [key, value] : store.entries())
       if (key.starts_with("ItemsLevel") && std::get<std::string>(value) == "True") ++credited;
   }
   EXPECT_GT(credited, 0) << "no level was finished with every diamond in any run";
+  int finishesKept = 0;
+  for (const Folder& folder : folders)
+    for (const auto& [n, st] : folder.stats) finishesKept += st.finishes;
+  EXPECT_GT(finishesKept, 0) << "no finish was kept in the statistics of any run";
   std::error_code ec;
   fs::remove_all(root, ec);
 }

@@ -292,6 +292,85 @@ TEST_F(StoreTest, FailedSaveIsLoggedAndKeepsChangesForTheNextSave) {
   EXPECT_EQ(raw.text("SELECT value FROM prefs WHERE key = 'B'"), "two");
 }
 
+// Records sit in a table of their own: never among the keys, and saved by
+// the same transaction as them, so a save that fails on either keeps
+// neither.
+TEST_F(StoreTest, RecordsAreKeptApartFromTheKeysAndSavedWithThemOrNotAtAll) {
+  {
+    Store s(folder());
+    s.setInt("A", 1);
+    s.setRecord("Level2", "two");
+    s.setRecord("Level10", "ten");
+    EXPECT_FALSE(s.setRecord("", "x"));
+    EXPECT_EQ(s.pendingChanges(), 3u);
+    ASSERT_TRUE(s.save());
+    s.setRecord("Level2", "two");  // what it holds: not a change
+    EXPECT_EQ(s.pendingChanges(), 0u);
+  }
+  {
+    Store s(folder());
+    EXPECT_EQ(s.entries(), (std::vector<std::pair<std::string, StoreValue>>{{"A", 1}}));
+    EXPECT_EQ(s.records(), (std::vector<std::pair<std::string, std::string>>{{"Level10", "ten"}, {"Level2", "two"}}));
+    ASSERT_NE(s.record("Level2"), nullptr);
+    EXPECT_EQ(*s.record("Level2"), "two");
+    EXPECT_EQ(s.record("Level3"), nullptr);
+
+    // The records' rows refuse the write, after the keys' rows went in.
+    RawDb raw(dbFile());
+    raw.exec("CREATE TRIGGER refuse BEFORE UPDATE ON records BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    s.setInt("A", 2);
+    s.setRecord("Level2", "three");
+    EXPECT_FALSE(s.save());
+    EXPECT_EQ(log.count(base::LogLevel::Error, {"record \"Level2\""}), 1) << log.dump();
+    EXPECT_EQ(raw.text("SELECT value FROM prefs WHERE key = 'A'"), "1") << "the keys went ahead of the records";
+    EXPECT_EQ(s.pendingChanges(), 2u);
+    raw.exec("DROP TRIGGER refuse");
+    ASSERT_TRUE(s.save()) << log.dump();
+    EXPECT_EQ(raw.text("SELECT value FROM prefs WHERE key = 'A'"), "2");
+    EXPECT_EQ(raw.text("SELECT text FROM records WHERE name = 'Level2'"), "three");
+  }
+}
+
+// A file from before there were records gets their table; one whose table
+// is not ours (edited by hand) keeps its progress and loses only records.
+TEST_F(StoreTest, ARecordsTableMissingOrOfAnotherShapeNeverCostsTheProgress) {
+  {
+    Store s(folder());
+    s.setInt("ValueMaxLevel", 7);
+    ASSERT_TRUE(s.save());
+  }
+  RawDb(dbFile()).exec("DROP TABLE records");
+  {
+    Store s(folder());
+    EXPECT_EQ(s.getInt("ValueMaxLevel"), 7);
+    s.setRecord("Level1", "one");
+    ASSERT_TRUE(s.save());
+  }
+  EXPECT_EQ(RawDb(dbFile()).text("SELECT text FROM records WHERE name = 'Level1'"), "one");
+
+  {
+    RawDb raw(dbFile());
+    raw.exec("DROP TABLE records");
+    raw.exec("CREATE TABLE records (what INTEGER, why BLOB)");
+    raw.exec("INSERT INTO records VALUES (1, 'kept')");
+  }
+  {
+    Store s(folder());
+    EXPECT_TRUE(s.persistent());
+    EXPECT_EQ(s.getInt("ValueMaxLevel"), 7);
+    EXPECT_EQ(log.count(base::LogLevel::Error, {"records table", "wrong columns"}), 1) << log.dump();
+    EXPECT_TRUE(s.records().empty());
+    s.setInt("ValueMaxLevel", 8);
+    s.setRecord("Level1", "lost");
+    EXPECT_TRUE(s.save()) << log.dump();
+    EXPECT_EQ(s.pendingChanges(), 0u);
+  }
+  EXPECT_TRUE(namesIn(folder(), "progress.db.corrupt").empty());
+  RawDb raw(dbFile());
+  EXPECT_EQ(raw.text("SELECT value FROM prefs WHERE key = 'ValueMaxLevel'"), "8");
+  EXPECT_EQ(raw.text("SELECT why FROM records"), "kept");
+}
+
 // The browser build copies the file out after each save: the hook must run
 // exactly when a save put something new on disk, and never for one that
 // failed (the copy would hold the old rows and look saved).
