@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/Saturating.h"
-#include "engine/store/FileWrite.h"
+#include "base/FileWrite.h"
 #include "engine/store/Store.h"
 
 namespace tapway {
@@ -185,10 +185,10 @@ bool Statistics::exportCsv(const eng::Store& s, int lastLevel, const std::filesy
   const std::string text = csv(s, lastLevel);
   const std::filesystem::path file = folder / kCsvName;
   const std::filesystem::path temp = folder / ("." + std::string(kCsvName) + ".part");
-  return eng::replaceFile(
+  return base::replaceFile(
       file, temp,
       [&](const std::filesystem::path& t, std::string* w) {
-        return eng::writeNewFile(
+        return base::writeNewFile(
             t, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), w);
       },
       why);
