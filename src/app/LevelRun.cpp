@@ -146,18 +146,26 @@ void LevelRun::check() {
       diamondRoot_ = root->findChild(n::kChildDiamond);
     }
   }
-  eng::Object* nextRoot = scene.find(next);
+  // The scene's roots change only when a level is built or torn down: they
+  // are read again only then (a root is added at the end, or one goes).
+  const std::vector<eng::Object*>& roots = scene.roots();
+  if (roots.size() != rootCount_ || (!roots.empty() && !(eng::ObjectRef(roots.back()) == lastRoot_))) {
+    rootCount_ = roots.size();
+    lastRoot_ = roots.empty() ? eng::ObjectRef() : eng::ObjectRef(roots.back());
+    nextRoot_ = scene.find(next);
+    int selves = 0;
+    for (eng::Object* root : roots) {
+      if (root->tag() != n::kTagLevel || root->name() == next) continue;
+      // The level itself once; a level string may not build it again.
+      if (root->name() == self && ++selves == 1) continue;
+      problemOnce(saidExtra_, "builds " + root->name() + " instead of " + next);
+    }
+  }
+  eng::Object* nextRoot = nextRoot_.get();
   if (nextRoot && !nextCells_) {
     addCells(*nextRoot);
     nextCells_ = true;
     if (last_) problemOnce(saidExtra_, "builds " + next + ", past the last level");
-  }
-  int selves = 0;
-  for (eng::Object* root : scene.roots()) {
-    if (root->tag() != n::kTagLevel || root->name() == next) continue;
-    // The level itself once; a level string may not build it again.
-    if (root->name() == self && ++selves == 1) continue;
-    problemOnce(saidExtra_, "builds " + root->name() + " instead of " + next);
   }
   if (diamondRoot_ && finishedFrame_ < 0) {
     collected_ = 0;

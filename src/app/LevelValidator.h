@@ -29,6 +29,8 @@
 // - along the levels, windows narrow gently: a level's narrowest survival
 //   window is at most kMaxNarrowing frames below the narrowest of the ten
 //   levels before it.
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -47,6 +49,9 @@ struct LevelValidatorOptions {
   int workers = 1;        // levels validated side by side (validateAll)
   int modelRuns = 4000;   // runs of the human model per skill and level
   bool listTaps = false;  // a line per tap: frame, block, windows
+  // Starts a worker for validateAll (fork's contract; null: fork itself).
+  // When none starts, the levels are validated here, one at a time.
+  pid_t (*spawnWorker)() = nullptr;
 };
 
 // A window in display frames, counted from the bot's tap (negative: earlier).
@@ -128,6 +133,9 @@ class LevelValidator {
   static std::array<SkillSuccess, 3> modelSuccess(const LevelReport& r, int runs, std::uint64_t seed);
 
  private:
+  // validateAll's levels in worker processes; false when none could start.
+  bool validateSideBySide(int workers, int count, std::vector<LevelReport>& reports) const;
+
   LevelValidatorOptions o_;
   int last_ = 0;  // levels with data on disk, counted at construction
 };

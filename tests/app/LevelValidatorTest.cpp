@@ -4,6 +4,7 @@
 // the program's --validate-levels in CI.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -250,6 +251,34 @@ TEST(LevelValidatorTest, RejectsEachBrokenLevel) {
     EXPECT_NE(problemsOf(r).find(c.problem), std::string::npos) << problemsOf(r);
     EXPECT_EQ(r.finished, c.finishes) << problemsOf(r);
   }
+}
+
+// Where no worker process can start (a process limit, say), the levels are
+// still validated, one at a time in the validator's own process, with the
+// same findings as workers give.
+TEST(LevelValidatorTest, ValidatesOneLevelAtATimeWhenNoWorkerStarts) {
+  const std::vector<FixtureLevel> levels = {goodFirstLevel(), lastLevel()};
+  FixtureAssets assets(levels);
+  LevelValidatorOptions o;
+  o.assets = assets.path();
+  o.jobs = 4;
+  o.workers = 2;
+  const auto run = [&](pid_t (*spawn)()) {
+    o.spawnWorker = spawn;
+    std::ostringstream out;
+    auto reports = LevelValidator(o).validateAll(out);
+    return std::make_pair(reports, out.str());
+  };
+  const auto [reports, out] = run([]() -> pid_t {
+    errno = EAGAIN;
+    return -1;
+  });
+  ASSERT_EQ(reports.size(), 2u) << out;
+  for (const LevelReport& r : reports) EXPECT_TRUE(r.ok()) << problemsOf(r);
+  EXPECT_NE(out.find("2 levels: 2 ok, 0 failed"), std::string::npos) << out;
+  const auto [workers, workersOut] = run(nullptr);
+  ASSERT_EQ(workers.size(), 2u) << workersOut;
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(reportLine(reports[i]), reportLine(workers[i]));
 }
 
 // The model's figures: the same under the same seed, within a point or two
