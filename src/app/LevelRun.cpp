@@ -63,7 +63,7 @@ eng::Object* LevelRun::blockInReach() const {
   const eng::Vec2 to = p->endCast->position().xy();
   // Straight along the heading, as the runner casts, and two steps longer.
   const eng::Vec2 d = to - from;
-  const float reach = 2 * p->SpeedUp * engine_->time().fixedDeltaTime;
+  const float reach = 2 * runnerPace(*p) * engine_->time().fixedDeltaTime;
   const eng::Vec2 far = std::fabs(d.x) >= std::fabs(d.y)
                             ? eng::Vec2{to.x + std::copysign(reach, d.x), from.y}
                             : eng::Vec2{from.x, to.y + std::copysign(reach, d.y)};
@@ -93,10 +93,7 @@ float LevelRun::toFarSide(const eng::Object& block) const {
 
 float LevelRun::speed() const {
   PlayerController* p = PlayerController::_instance.get();
-  if (!p) return 0;
-  float speed = p->SpeedUp;
-  if (p->_rb) speed = std::max(speed, std::hypot(p->_rb->velocity().x, p->_rb->velocity().y));
-  return speed;
+  return p ? runnerPace(*p) : 0;
 }
 
 bool LevelRun::isJump(const eng::Object& block) const { return block.layer() == jumpLayer_; }
