@@ -97,6 +97,8 @@ std::string encode(const LevelReport& r) {
     << ' ' << r.narrowest << ' ' << r.narrowestTap << ' ' << r.narrowestDiamond << ' ' << r.narrowestDiamondTap << ' '
     << r.closest << ' ' << r.closestTap << '\n';
   for (const SkillSuccess& s : r.success) o << s.finish << ' ' << s.allDiamonds << '\n';
+  o << r.playedRuns << '\n';
+  for (const SkillSuccess& s : r.played) o << s.finish << ' ' << s.allDiamonds << '\n';
   o << r.taps.size() << '\n';
   for (const TapRecord& t : r.taps) {
     o << t.frame << ' ' << t.jump << ' ' << t.x << ' ' << t.y << ' ' << t.measured << ' ' << t.from << ' '
@@ -117,6 +119,8 @@ LevelReport decode(const std::string& text) {
   in >> r.level >> r.finished >> r.frames >> r.diamonds >> r.collected >> r.tiles >> r.narrowest >> r.narrowestTap >>
       r.narrowestDiamond >> r.narrowestDiamondTap >> r.closest >> r.closestTap;
   for (SkillSuccess& s : r.success) in >> s.finish >> s.allDiamonds;
+  in >> r.playedRuns;
+  for (SkillSuccess& s : r.played) in >> s.finish >> s.allDiamonds;
   std::size_t taps = 0;
   in >> taps;
   r.taps.resize(taps);
@@ -198,6 +202,20 @@ std::array<SkillSuccess, 3> LevelValidator::modelSuccess(const LevelReport& r, i
     out[s] = {runs > 0 ? 100.0 * finished / runs : 0, runs > 0 ? 100.0 * perfect / runs : 0};
   }
   return out;
+}
+
+SkillSuccess LevelValidator::playModel(int level, const HumanSkill& skill, int runs, std::uint64_t seed) const {
+  int finished = 0, perfect = 0;
+  for (int i = 0; i < runs; ++i) {
+    LevelRun run(o_.assets, o_.seed, level, level == lastLevel());
+    HumanModel model(skill, seed * 1000003u + static_cast<std::uint64_t>(i));
+    run.frame(false);
+    while (run.state() == LevelRun::State::Running) run.frame(model.shouldTap(run.engine()));
+    const bool done = run.state() == LevelRun::State::Done;
+    finished += done;
+    perfect += done && run.collected() == run.diamonds();
+  }
+  return {runs > 0 ? 100.0 * finished / runs : 0, runs > 0 ? 100.0 * perfect / runs : 0};
 }
 
 LevelReport LevelValidator::validate(int level) const {
@@ -329,6 +347,10 @@ LevelReport LevelValidator::validate(int level) const {
     }
   }
   r.success = modelSuccess(r, o_.modelRuns, o_.seed);
+  if (o_.modelPlays > 0) {
+    r.playedRuns = o_.modelPlays;
+    for (std::size_t k = 0; k < 3; ++k) r.played[k] = playModel(level, kSkills[k], o_.modelPlays, o_.seed * 3 + k);
+  }
   return r;
 }
 
@@ -363,7 +385,11 @@ bool LevelValidator::validateSideBySide(int workers, int count, std::vector<Leve
     if (pid == 0) {
       ::close(fds[0]);
       for (auto& [p, fd] : children) ::close(fd);
-      for (int i; (i = next->fetch_add(1)) < count;) {
+      // The last levels first: they are the longest (a level of 145 takes
+      // twice the time of one of the first ten), and a long one taken last
+      // would keep one worker busy after the others are done.
+      for (int taken; (taken = next->fetch_add(1)) < count;) {
+        const int i = count - 1 - taken;
         const std::string text = encode(validate(o_.first + i));
         const std::string frame = std::to_string(i) + " " + std::to_string(text.size()) + "\n" + text;
         if (!writeAll(fds[1], frame)) break;
@@ -508,6 +534,11 @@ std::string reportLine(const LevelReport& r) {
   s << ", model" << std::setprecision(1);
   for (std::size_t k = 0; k < 3; ++k)
     s << (k ? ", " : " ") << kSkills[k].name << " " << r.success[k].finish << "/" << r.success[k].allDiamonds << " %";
+  if (r.playedRuns > 0) {
+    s << ", played (" << r.playedRuns << " runs)";
+    for (std::size_t k = 0; k < 3; ++k)
+      s << (k ? ", " : " ") << kSkills[k].name << " " << r.played[k].finish << "/" << r.played[k].allDiamonds << " %";
+  }
   return s.str();
 }
 

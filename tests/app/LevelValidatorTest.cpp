@@ -317,6 +317,28 @@ TEST(LevelValidatorTest, ModelSuccessIsStableUnderItsSeed) {
   }
 }
 
+// The model playing a level itself, watching the runner: the same runs
+// under the same seed, and on the fixture (whose windows are wide) about
+// what the table of its windows gives.
+TEST(LevelValidatorTest, TheModelPlayingALevelIsStableUnderItsSeed) {
+  const std::vector<FixtureLevel> levels = {goodFirstLevel(), lastLevel()};
+  FixtureAssets assets(levels);
+  LevelValidatorOptions o;
+  o.assets = assets.path();
+  o.jobs = 4;
+  const LevelValidator v(o);
+  const SkillSuccess a = v.playModel(1, kBeginner, 30, 5);
+  const SkillSuccess b = v.playModel(1, kBeginner, 30, 5);
+  const SkillSuccess c = v.playModel(1, kBeginner, 30, 6);
+  EXPECT_EQ(a.finish, b.finish);
+  EXPECT_EQ(a.allDiamonds, b.allDiamonds);
+  const SkillSuccess table = LevelValidator::modelSuccess(v.validate(1), 4000, 5)[0];
+  for (const SkillSuccess& s : {a, c}) {
+    EXPECT_NEAR(s.finish, table.finish, 12);
+    EXPECT_LE(s.allDiamonds, s.finish);
+  }
+}
+
 TEST(LevelValidatorTest, WindowsMayNarrowOnlyGentlyFromLevelToLevel) {
   struct Case {
     std::vector<int> narrowest;  // per level, from level 1; -1: no taps
