@@ -219,6 +219,17 @@ SkillSuccess LevelValidator::playModel(int level, const HumanSkill& skill, int r
 }
 
 LevelReport LevelValidator::validate(int level) const {
+  LevelReport r = measure(level);
+  // Once the bot's run is over: the game's live instances are those of the
+  // one engine playing in the process.
+  if (o_.modelPlays > 0 && r.finished) {
+    r.playedRuns = o_.modelPlays;
+    for (std::size_t k = 0; k < 3; ++k) r.played[k] = playModel(level, kSkills[k], o_.modelPlays, o_.seed * 3 + k);
+  }
+  return r;
+}
+
+LevelReport LevelValidator::measure(int level) const {
   LevelReport r;
   r.level = level;
   const int last = lastLevel();
@@ -347,10 +358,6 @@ LevelReport LevelValidator::validate(int level) const {
     }
   }
   r.success = modelSuccess(r, o_.modelRuns, o_.seed);
-  if (o_.modelPlays > 0) {
-    r.playedRuns = o_.modelPlays;
-    for (std::size_t k = 0; k < 3; ++k) r.played[k] = playModel(level, kSkills[k], o_.modelPlays, o_.seed * 3 + k);
-  }
   return r;
 }
 

@@ -143,10 +143,15 @@ class LevelValidator {
 
   // The human model of `skill` playing `level` itself `runs` times, each
   // from the start block in an engine of its own, watching the runner and
-  // tapping with its drawn errors (closed loop), from `seed`.
+  // tapping with its drawn errors (closed loop), from `seed`. No other
+  // engine may be playing in the process meanwhile (the game's live
+  // instances are the first engine's).
   SkillSuccess playModel(int level, const HumanSkill& skill, int runs, std::uint64_t seed) const;
 
  private:
+  // The bot's run of one level with its window search and the table's
+  // figures.
+  LevelReport measure(int level) const;
   // validateAll's levels in worker processes; false when none could start.
   bool validateSideBySide(int workers, int count, std::vector<LevelReport>& reports) const;
 

@@ -337,6 +337,11 @@ TEST(LevelValidatorTest, TheModelPlayingALevelIsStableUnderItsSeed) {
     EXPECT_NEAR(s.finish, table.finish, 12);
     EXPECT_LE(s.allDiamonds, s.finish);
   }
+  // The same play in the validator's report, after the bot's own run.
+  o.modelPlays = 20;
+  const LevelReport r = LevelValidator(o).validate(1);
+  EXPECT_EQ(r.playedRuns, 20);
+  for (const SkillSuccess& s : r.played) EXPECT_NEAR(s.finish, table.finish, 12) << reportLine(r);
 }
 
 TEST(LevelValidatorTest, WindowsMayNarrowOnlyGentlyFromLevelToLevel) {
