@@ -179,6 +179,7 @@ int validateLevels(const AppOptions& o, const fs::path& assets, std::ostream& ou
   v.first = o.levelsFirst;
   v.last = o.levelsLast;
   v.listTaps = o.verbose;
+  v.modelPlays = o.modelPlays;
   // Levels side by side, one per core, each with two copies of its run
   // trying taps while it plays on.
   v.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

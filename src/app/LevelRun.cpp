@@ -63,7 +63,7 @@ eng::Object* LevelRun::blockInReach() const {
   const eng::Vec2 to = p->endCast->position().xy();
   // Straight along the heading, as the runner casts, and two steps longer.
   const eng::Vec2 d = to - from;
-  const float reach = 2 * p->SpeedUp * engine_->time().fixedDeltaTime;
+  const float reach = 2 * runnerPace(*p) * engine_->time().fixedDeltaTime;
   const eng::Vec2 far = std::fabs(d.x) >= std::fabs(d.y)
                             ? eng::Vec2{to.x + std::copysign(reach, d.x), from.y}
                             : eng::Vec2{from.x, to.y + std::copysign(reach, d.y)};
@@ -93,10 +93,7 @@ float LevelRun::toFarSide(const eng::Object& block) const {
 
 float LevelRun::speed() const {
   PlayerController* p = PlayerController::_instance.get();
-  if (!p) return 0;
-  float speed = p->SpeedUp;
-  if (p->_rb) speed = std::max(speed, std::hypot(p->_rb->velocity().x, p->_rb->velocity().y));
-  return speed;
+  return p ? runnerPace(*p) : 0;
 }
 
 bool LevelRun::isJump(const eng::Object& block) const { return block.layer() == jumpLayer_; }
@@ -146,18 +143,26 @@ void LevelRun::check() {
       diamondRoot_ = root->findChild(n::kChildDiamond);
     }
   }
-  eng::Object* nextRoot = scene.find(next);
+  // The scene's roots change only when a level is built or torn down: they
+  // are read again only then (a root is added at the end, or one goes).
+  const std::vector<eng::Object*>& roots = scene.roots();
+  if (roots.size() != rootCount_ || (!roots.empty() && !(eng::ObjectRef(roots.back()) == lastRoot_))) {
+    rootCount_ = roots.size();
+    lastRoot_ = roots.empty() ? eng::ObjectRef() : eng::ObjectRef(roots.back());
+    nextRoot_ = scene.find(next);
+    int selves = 0;
+    for (eng::Object* root : roots) {
+      if (root->tag() != n::kTagLevel || root->name() == next) continue;
+      // The level itself once; a level string may not build it again.
+      if (root->name() == self && ++selves == 1) continue;
+      problemOnce(saidExtra_, "builds " + root->name() + " instead of " + next);
+    }
+  }
+  eng::Object* nextRoot = nextRoot_.get();
   if (nextRoot && !nextCells_) {
     addCells(*nextRoot);
     nextCells_ = true;
     if (last_) problemOnce(saidExtra_, "builds " + next + ", past the last level");
-  }
-  int selves = 0;
-  for (eng::Object* root : scene.roots()) {
-    if (root->tag() != n::kTagLevel || root->name() == next) continue;
-    // The level itself once; a level string may not build it again.
-    if (root->name() == self && ++selves == 1) continue;
-    problemOnce(saidExtra_, "builds " + root->name() + " instead of " + next);
   }
   if (diamondRoot_ && finishedFrame_ < 0) {
     collected_ = 0;

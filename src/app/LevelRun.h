@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/autoplay/Autoplayer.h"
+#include "engine/Handle.h"
 
 namespace eng {
 class Engine;
@@ -108,6 +109,9 @@ class LevelRun {
   std::set<Cell> cells_;
   bool ownCells_ = false, nextCells_ = false;
   eng::Object* diamondRoot_ = nullptr;
+  std::size_t rootCount_ = 0;
+  eng::ObjectRef lastRoot_;
+  eng::ObjectRef nextRoot_;
   int diamonds_ = 0, collected_ = 0;
   DiamondSet held_;
   bool saidExtra_ = false, saidRush_ = false, saidTurns_ = false;

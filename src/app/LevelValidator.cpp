@@ -97,6 +97,8 @@ std::string encode(const LevelReport& r) {
     << ' ' << r.narrowest << ' ' << r.narrowestTap << ' ' << r.narrowestDiamond << ' ' << r.narrowestDiamondTap << ' '
     << r.closest << ' ' << r.closestTap << '\n';
   for (const SkillSuccess& s : r.success) o << s.finish << ' ' << s.allDiamonds << '\n';
+  o << r.playedRuns << '\n';
+  for (const SkillSuccess& s : r.played) o << s.finish << ' ' << s.allDiamonds << '\n';
   o << r.taps.size() << '\n';
   for (const TapRecord& t : r.taps) {
     o << t.frame << ' ' << t.jump << ' ' << t.x << ' ' << t.y << ' ' << t.measured << ' ' << t.from << ' '
@@ -117,6 +119,8 @@ LevelReport decode(const std::string& text) {
   in >> r.level >> r.finished >> r.frames >> r.diamonds >> r.collected >> r.tiles >> r.narrowest >> r.narrowestTap >>
       r.narrowestDiamond >> r.narrowestDiamondTap >> r.closest >> r.closestTap;
   for (SkillSuccess& s : r.success) in >> s.finish >> s.allDiamonds;
+  in >> r.playedRuns;
+  for (SkillSuccess& s : r.played) in >> s.finish >> s.allDiamonds;
   std::size_t taps = 0;
   in >> taps;
   r.taps.resize(taps);
@@ -200,7 +204,32 @@ std::array<SkillSuccess, 3> LevelValidator::modelSuccess(const LevelReport& r, i
   return out;
 }
 
+SkillSuccess LevelValidator::playModel(int level, const HumanSkill& skill, int runs, std::uint64_t seed) const {
+  int finished = 0, perfect = 0;
+  for (int i = 0; i < runs; ++i) {
+    LevelRun run(o_.assets, o_.seed, level, level == lastLevel());
+    HumanModel model(skill, seed * 1000003u + static_cast<std::uint64_t>(i));
+    run.frame(false);
+    while (run.state() == LevelRun::State::Running) run.frame(model.shouldTap(run.engine()));
+    const bool done = run.state() == LevelRun::State::Done;
+    finished += done;
+    perfect += done && run.collected() == run.diamonds();
+  }
+  return {runs > 0 ? 100.0 * finished / runs : 0, runs > 0 ? 100.0 * perfect / runs : 0};
+}
+
 LevelReport LevelValidator::validate(int level) const {
+  LevelReport r = measure(level);
+  // Once the bot's run is over: the game's live instances are those of the
+  // one engine playing in the process.
+  if (o_.modelPlays > 0 && r.finished) {
+    r.playedRuns = o_.modelPlays;
+    for (std::size_t k = 0; k < 3; ++k) r.played[k] = playModel(level, kSkills[k], o_.modelPlays, o_.seed * 3 + k);
+  }
+  return r;
+}
+
+LevelReport LevelValidator::measure(int level) const {
   LevelReport r;
   r.level = level;
   const int last = lastLevel();
@@ -348,96 +377,108 @@ void LevelValidator::checkNarrowing(std::vector<LevelReport>& reports) {
   }
 }
 
+bool LevelValidator::validateSideBySide(int workers, int count, std::vector<LevelReport>& reports) const {
+  // Levels side by side: each worker takes the next level not yet taken
+  // (a counter shared between the processes) and sends its reports back.
+  auto* next = static_cast<std::atomic<int>*>(
+      ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  if (next == MAP_FAILED) return false;
+  new (next) std::atomic<int>(0);
+  std::vector<std::pair<pid_t, int>> children;  // pid, read end
+  for (int w = 0; w < workers; ++w) {
+    int fds[2];
+    if (::pipe(fds) != 0) break;
+    const pid_t pid = o_.spawnWorker ? o_.spawnWorker() : ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      for (auto& [p, fd] : children) ::close(fd);
+      // The last levels first: they are the longest (a level of 145 takes
+      // twice the time of one of the first ten), and a long one taken last
+      // would keep one worker busy after the others are done.
+      for (int taken; (taken = next->fetch_add(1)) < count;) {
+        const int i = count - 1 - taken;
+        const std::string text = encode(validate(o_.first + i));
+        const std::string frame = std::to_string(i) + " " + std::to_string(text.size()) + "\n" + text;
+        if (!writeAll(fds[1], frame)) break;
+      }
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+      ::close(fds[0]);
+      break;
+    }
+    children.push_back({pid, fds[0]});
+  }
+  if (children.empty()) {
+    ::munmap(next, sizeof(std::atomic<int>));
+    return false;
+  }
+  // Read every worker's stream to its end, side by side.
+  std::vector<std::string> streams(children.size());
+  std::vector<bool> open(children.size(), true);
+  for (std::size_t left = children.size(); left > 0;) {
+    std::vector<pollfd> fds;
+    std::vector<std::size_t> which;
+    for (std::size_t c = 0; c < children.size(); ++c)
+      if (open[c]) {
+        fds.push_back({children[c].second, POLLIN, 0});
+        which.push_back(c);
+      }
+    if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+    for (std::size_t k = 0; k < fds.size(); ++k) {
+      if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[65536];
+      const ssize_t got = ::read(fds[k].fd, buf, sizeof buf);
+      if (got > 0) {
+        streams[which[k]].append(buf, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        open[which[k]] = false;
+        --left;
+      }
+    }
+  }
+  for (auto& [pid, fd] : children) {
+    ::close(fd);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  std::vector<bool> have(static_cast<std::size_t>(count), false);
+  for (const std::string& s : streams) {
+    std::size_t at = 0;
+    while (at < s.size()) {
+      const std::size_t eol = s.find('\n', at);
+      if (eol == std::string::npos) break;
+      std::istringstream head(s.substr(at, eol - at));
+      int i = -1;
+      std::size_t size = 0;
+      head >> i >> size;
+      if (i < 0 || i >= count || eol + 1 + size > s.size()) break;
+      reports[static_cast<std::size_t>(i)] = decode(s.substr(eol + 1, size));
+      have[static_cast<std::size_t>(i)] = true;
+      at = eol + 1 + size;
+    }
+  }
+  for (int i = 0; i < count; ++i)
+    if (!have[static_cast<std::size_t>(i)]) {
+      reports[static_cast<std::size_t>(i)].level = o_.first + i;
+      reports[static_cast<std::size_t>(i)].problems.push_back("the validator's worker for it ended early");
+    }
+  ::munmap(next, sizeof(std::atomic<int>));
+  return true;
+}
+
 std::vector<LevelReport> LevelValidator::validateAll(std::ostream& out) const {
   const auto started = std::chrono::steady_clock::now();
   const int last = o_.last > 0 ? o_.last : lastLevel();
   const int count = std::max(0, last - o_.first + 1);
   std::vector<LevelReport> reports(static_cast<std::size_t>(count));
   const int workers = std::clamp(o_.workers, 1, std::max(1, count));
-  if (workers <= 1) {
+  std::fflush(nullptr);
+  out.flush();
+  if (workers <= 1 || !validateSideBySide(workers, count, reports)) {
+    // One level at a time, here: no worker could start (or one was asked for).
     for (int i = 0; i < count; ++i) reports[static_cast<std::size_t>(i)] = validate(o_.first + i);
-  } else {
-    // Levels side by side: each worker takes the next level not yet taken
-    // (a counter shared between the processes) and sends its reports back.
-    auto* next = static_cast<std::atomic<int>*>(
-        ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    if (next == MAP_FAILED) next = nullptr;
-    if (next) new (next) std::atomic<int>(0);
-    std::vector<std::pair<pid_t, int>> children;  // pid, read end
-    std::fflush(nullptr);
-    out.flush();
-    for (int w = 0; w < workers && next; ++w) {
-      int fds[2];
-      if (::pipe(fds) != 0) break;
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        ::close(fds[0]);
-        for (auto& [p, fd] : children) ::close(fd);
-        for (int i; (i = next->fetch_add(1)) < count;) {
-          const std::string text = encode(validate(o_.first + i));
-          const std::string frame = std::to_string(i) + " " + std::to_string(text.size()) + "\n" + text;
-          if (!writeAll(fds[1], frame)) break;
-        }
-        ::_exit(0);
-      }
-      ::close(fds[1]);
-      if (pid < 0) {
-        ::close(fds[0]);
-        break;
-      }
-      children.push_back({pid, fds[0]});
-    }
-    // Read every worker's stream to its end, side by side.
-    std::vector<std::string> streams(children.size());
-    std::vector<bool> open(children.size(), true);
-    for (std::size_t left = children.size(); left > 0;) {
-      std::vector<pollfd> fds;
-      std::vector<std::size_t> which;
-      for (std::size_t c = 0; c < children.size(); ++c)
-        if (open[c]) {
-          fds.push_back({children[c].second, POLLIN, 0});
-          which.push_back(c);
-        }
-      if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
-      for (std::size_t k = 0; k < fds.size(); ++k) {
-        if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        char buf[65536];
-        const ssize_t got = ::read(fds[k].fd, buf, sizeof buf);
-        if (got > 0) {
-          streams[which[k]].append(buf, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-          open[which[k]] = false;
-          --left;
-        }
-      }
-    }
-    for (auto& [pid, fd] : children) {
-      ::close(fd);
-      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }
-    std::vector<bool> have(static_cast<std::size_t>(count), false);
-    for (const std::string& s : streams) {
-      std::size_t at = 0;
-      while (at < s.size()) {
-        const std::size_t eol = s.find('\n', at);
-        if (eol == std::string::npos) break;
-        std::istringstream head(s.substr(at, eol - at));
-        int i = -1;
-        std::size_t size = 0;
-        head >> i >> size;
-        if (i < 0 || i >= count || eol + 1 + size > s.size()) break;
-        reports[static_cast<std::size_t>(i)] = decode(s.substr(eol + 1, size));
-        have[static_cast<std::size_t>(i)] = true;
-        at = eol + 1 + size;
-      }
-    }
-    for (int i = 0; i < count; ++i)
-      if (!have[static_cast<std::size_t>(i)]) {
-        reports[static_cast<std::size_t>(i)].level = o_.first + i;
-        reports[static_cast<std::size_t>(i)].problems.push_back("the validator's worker for it ended early");
-      }
-    if (next) ::munmap(next, sizeof(std::atomic<int>));
   }
   checkNarrowing(reports);
   int failed = 0;
@@ -500,6 +541,11 @@ std::string reportLine(const LevelReport& r) {
   s << ", model" << std::setprecision(1);
   for (std::size_t k = 0; k < 3; ++k)
     s << (k ? ", " : " ") << kSkills[k].name << " " << r.success[k].finish << "/" << r.success[k].allDiamonds << " %";
+  if (r.playedRuns > 0) {
+    s << ", played (" << r.playedRuns << " runs)";
+    for (std::size_t k = 0; k < 3; ++k)
+      s << (k ? ", " : " ") << kSkills[k].name << " " << r.played[k].finish << "/" << r.played[k].allDiamonds << " %";
+  }
   return s.str();
 }
 

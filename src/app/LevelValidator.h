@@ -7,7 +7,11 @@
 // keeps every diamond the bot's tap keeps). From those it plays the model
 // of a human player (HumanModel) many times per skill: each run draws every
 // tap's timing error, counted from the moment the runner reaches the block,
-// and looks up what a tap on that frame does.
+// and looks up what a tap on that frame does. That table assumes each tap
+// starts from where the bot's own taps left the runner; with modelPlays set
+// the model also plays the level itself that many times per skill, closed
+// loop (an early turn leaves the runner off its lane for the next one), and
+// the report carries both figures.
 //
 // The rules (a level that breaks one fails):
 // - the level holds a finish, and finishes: the runner passes the finish and
@@ -29,6 +33,8 @@
 // - along the levels, windows narrow gently: a level's narrowest survival
 //   window is at most kMaxNarrowing frames below the narrowest of the ten
 //   levels before it.
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +44,8 @@
 
 namespace tapway {
 
+struct HumanSkill;
+
 struct LevelValidatorOptions {
   std::filesystem::path assets;
   std::uint64_t seed = 1;
@@ -46,7 +54,11 @@ struct LevelValidatorOptions {
   int jobs = 4;           // copies of one level's run side by side
   int workers = 1;        // levels validated side by side (validateAll)
   int modelRuns = 4000;   // runs of the human model per skill and level
+  int modelPlays = 0;     // runs per skill of the model playing the level itself
   bool listTaps = false;  // a line per tap: frame, block, windows
+  // Starts a worker for validateAll (fork's contract; null: fork itself).
+  // When none starts, the levels are validated here, one at a time.
+  pid_t (*spawnWorker)() = nullptr;
 };
 
 // A window in display frames, counted from the bot's tap (negative: earlier).
@@ -90,6 +102,8 @@ struct LevelReport {
   int closest = -1;     // frames between two taps in a row; -1 with fewer than two
   int closestTap = -1;  // the first of the pair
   std::array<SkillSuccess, 3> success{};  // beginner, regular, expert
+  int playedRuns = 0;                     // per skill; 0: the model did not play
+  std::array<SkillSuccess, 3> played{};   // the model playing the level itself
   std::vector<std::string> problems;
 
   int jumps() const;
@@ -127,7 +141,20 @@ class LevelValidator {
   // windows of `r`'s taps, from `seed`.
   static std::array<SkillSuccess, 3> modelSuccess(const LevelReport& r, int runs, std::uint64_t seed);
 
+  // The human model of `skill` playing `level` itself `runs` times, each
+  // from the start block in an engine of its own, watching the runner and
+  // tapping with its drawn errors (closed loop), from `seed`. No other
+  // engine may be playing in the process meanwhile (the game's live
+  // instances are the first engine's).
+  SkillSuccess playModel(int level, const HumanSkill& skill, int runs, std::uint64_t seed) const;
+
  private:
+  // The bot's run of one level with its window search and the table's
+  // figures.
+  LevelReport measure(int level) const;
+  // validateAll's levels in worker processes; false when none could start.
+  bool validateSideBySide(int workers, int count, std::vector<LevelReport>& reports) const;
+
   LevelValidatorOptions o_;
   int last_ = 0;  // levels with data on disk, counted at construction
 };
@@ -136,6 +163,7 @@ class LevelValidator {
 // "Level12: ok, 24.30 s, 14 taps (0.58/s), 4 jumps, 9/9 diamonds, pace 2.61 tiles/s,
 //  survival 17 frames (tap 6), diamond 9 frames (tap 3), closest 41 frames (taps 3-4),
 //  model beginner 95.1/80.2 %, regular 99.9/97.0 %, expert 100.0/99.8 %"
+// and with the model's own play, ", played (200 runs) beginner 93.0/78.5 %, ...".
 std::string reportLine(const LevelReport& r);
 
 }  // namespace tapway

@@ -89,6 +89,14 @@ const std::map<std::string, OptionSpec, std::less<>>& optionTable() {
           o.verbose = true;
           return std::string();
         }}},
+      {"--model-plays",
+       {true,
+        [](AppOptions& o, const std::string& v) {
+          int n = 0;
+          if (!parseNumber(v, n) || n < 0) return "--model-plays needs a whole number of runs, not \"" + v + "\"";
+          o.modelPlays = n;
+          return std::string();
+        }}},
       {"--validate-levels",
        {false,
         [](AppOptions& o, const std::string&) {
@@ -177,6 +185,8 @@ std::string usageText() {
          "  --validate-levels  play every level headless with the bot, check it and\n"
          "                   print its tap windows; exit 1 when a level breaks a rule\n"
          "  --levels N|A-B   the levels --validate-levels plays (default: all)\n"
+         "  --model-plays N  --validate-levels also has the human model play each level\n"
+         "                   N times per skill, watching the runner (slow: minutes)\n"
          "  --help           this text\n"
          "  --version        the program's version\n";
 }

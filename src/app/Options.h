@@ -26,6 +26,9 @@ struct AppOptions {
   bool validateLevels = false;
   int levelsFirst = 1;
   int levelsLast = 0;
+  // --model-plays N: the human model also plays each level N times per
+  // skill itself, closed loop (0: not).
+  int modelPlays = 0;
 };
 
 // What the command line asks for.

@@ -4,6 +4,7 @@
 // the program's --validate-levels in CI.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -252,6 +253,34 @@ TEST(LevelValidatorTest, RejectsEachBrokenLevel) {
   }
 }
 
+// Where no worker process can start (a process limit, say), the levels are
+// still validated, one at a time in the validator's own process, with the
+// same findings as workers give.
+TEST(LevelValidatorTest, ValidatesOneLevelAtATimeWhenNoWorkerStarts) {
+  const std::vector<FixtureLevel> levels = {goodFirstLevel(), lastLevel()};
+  FixtureAssets assets(levels);
+  LevelValidatorOptions o;
+  o.assets = assets.path();
+  o.jobs = 4;
+  o.workers = 2;
+  const auto run = [&](pid_t (*spawn)()) {
+    o.spawnWorker = spawn;
+    std::ostringstream out;
+    auto reports = LevelValidator(o).validateAll(out);
+    return std::make_pair(reports, out.str());
+  };
+  const auto [reports, out] = run([]() -> pid_t {
+    errno = EAGAIN;
+    return -1;
+  });
+  ASSERT_EQ(reports.size(), 2u) << out;
+  for (const LevelReport& r : reports) EXPECT_TRUE(r.ok()) << problemsOf(r);
+  EXPECT_NE(out.find("2 levels: 2 ok, 0 failed"), std::string::npos) << out;
+  const auto [workers, workersOut] = run(nullptr);
+  ASSERT_EQ(workers.size(), 2u) << workersOut;
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(reportLine(reports[i]), reportLine(workers[i]));
+}
+
 // The model's figures: the same under the same seed, within a point or two
 // of the exact figure under another, and the exact figure itself for a
 // level whose windows are known.
@@ -286,6 +315,32 @@ TEST(LevelValidatorTest, ModelSuccessIsStableUnderItsSeed) {
     EXPECT_NEAR(a[k].finish, 100 * std::pow(chance(kSkills[k], -8, 1), 20), 1.5);
     EXPECT_NEAR(a[k].allDiamonds, 100 * std::pow(chance(kSkills[k], -4, 1), 20), 1.5);
   }
+}
+
+// The model playing a level itself, watching the runner: the same runs
+// under the same seed, and on the fixture, whose windows are wide (the
+// table gives the beginner 98 % finished), nearly every run finished.
+TEST(LevelValidatorTest, TheModelPlayingALevelIsStableUnderItsSeed) {
+  const std::vector<FixtureLevel> levels = {goodFirstLevel(), lastLevel()};
+  FixtureAssets assets(levels);
+  LevelValidatorOptions o;
+  o.assets = assets.path();
+  o.jobs = 4;
+  const LevelValidator v(o);
+  const SkillSuccess a = v.playModel(1, kBeginner, 12, 5);
+  const SkillSuccess b = v.playModel(1, kBeginner, 12, 5);
+  const SkillSuccess c = v.playModel(1, kBeginner, 12, 6);
+  EXPECT_EQ(a.finish, b.finish);
+  EXPECT_EQ(a.allDiamonds, b.allDiamonds);
+  for (const SkillSuccess& s : {a, c}) {
+    EXPECT_GE(s.finish, 75);
+    EXPECT_LE(s.allDiamonds, s.finish);
+  }
+  // The same play in the validator's report, after the bot's own run.
+  o.modelPlays = 8;
+  const LevelReport r = LevelValidator(o).validate(1);
+  EXPECT_EQ(r.playedRuns, 8);
+  for (const SkillSuccess& s : r.played) EXPECT_GE(s.finish, 75) << reportLine(r);
 }
 
 TEST(LevelValidatorTest, WindowsMayNarrowOnlyGentlyFromLevelToLevel) {

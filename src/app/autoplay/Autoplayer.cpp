@@ -10,6 +10,12 @@
 
 namespace tapway {
 
+float runnerPace(const PlayerController& runner) {
+  float speed = runner.SpeedUp;
+  if (runner._rb) speed = std::max(speed, std::hypot(runner._rb->velocity().x, runner._rb->velocity().y));
+  return speed;
+}
+
 bool Autoplayer::shouldTap(eng::Engine& engine) {
   PlayerController* runner = PlayerController::_instance.get();
   if (!runner || !runner->MoveMent) return false;
@@ -23,11 +29,7 @@ bool Autoplayer::shouldTap(eng::Engine& engine) {
   // at most one physics step (60 Hz frames, 50 Hz steps), so tap once the
   // block is within 2.5 steps: it is then still ahead when the tap lands,
   // and no more than 2.5 steps short of it.
-  // The runner's pace is what it moves at: after a jump its body keeps the
-  // speed it had, whatever the markers since have set.
-  float speed = runner->SpeedUp;
-  if (runner->_rb) speed = std::max(speed, std::hypot(runner->_rb->velocity().x, runner->_rb->velocity().y));
-  const float step = speed * engine.time().fixedDeltaTime;
+  const float step = runnerPace(*runner) * engine.time().fixedDeltaTime;
   if (runner->MoveMent->distance > 2.5f * step) return false;
   lastTapped_ = block;
   return true;

@@ -11,6 +11,13 @@ class Engine;
 
 namespace tapway {
 
+class PlayerController;
+
+// The runner's pace, units per second: what it moves at. After a jump its
+// body keeps the speed it had, whatever the markers since have set, so the
+// larger of its set speed and its body's speed.
+float runnerPace(const PlayerController& runner);
+
 class Autoplayer {
  public:
   // Decides, before a frame, whether the player taps in that frame.

@@ -1,8 +1,8 @@
 #include "app/autoplay/HumanModel.h"
 
-#include <algorithm>
 #include <cmath>
 
+#include "app/autoplay/Autoplayer.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
 #include "engine/Object.h"
@@ -29,18 +29,11 @@ double HumanModel::drawSteps() {
 
 int HumanModel::drawFrames() { return static_cast<int>(std::lround(drawSteps() / kStepsPerFrame)); }
 
-void HumanModel::reset() {
-  block_ = {};
-  lastTapped_ = {};
-}
-
 bool HumanModel::shouldTap(eng::Engine& engine) {
   PlayerController* runner = PlayerController::_instance.get();
   if (!runner) return false;
   const eng::Vec3 at = runner->object().position();
-  float speed = runner->SpeedUp;
-  if (runner->_rb) speed = std::max(speed, std::hypot(runner->_rb->velocity().x, runner->_rb->velocity().y));
-  const float step = speed * engine.time().fixedDeltaTime;
+  const float step = runnerPace(*runner) * engine.time().fixedDeltaTime;
 
   // A new block in view: note where it is and draw this tap's error.
   if (runner->MoveMent) {

@@ -56,8 +56,6 @@ class HumanModel {
  public:
   HumanModel(HumanSkill skill, std::uint64_t seed);
 
-  const HumanSkill& skill() const { return skill_; }
-
   // The timing error of the next tap against the moment the runner reaches
   // the block, in physics steps; negative is early.
   double drawSteps();
@@ -71,7 +69,6 @@ class HumanModel {
   // tap waits for the runner's real position, even past the point where
   // the block has left the cast (a late tap is still made).
   bool shouldTap(eng::Engine& engine);
-  void reset();
 
  private:
   HumanSkill skill_;
