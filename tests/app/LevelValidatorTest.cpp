@@ -394,8 +394,9 @@ TEST_P(EveryLevelOfTheGame, Passes) {
     args.insert(args.end(), levels.begin(), levels.end());
     test::Child child(args);
     // Every window tried frame by frame is minutes of work for one core;
-    // the validator spreads it over all of them.
-    const test::ChildResult r = child.finish(std::chrono::seconds(110));
+    // the validator spreads it over all of them. The limit only catches a
+    // hang: on two loaded cores a stretch can take a quarter of an hour.
+    const test::ChildResult r = child.finish(std::chrono::minutes(28));
     ASSERT_TRUE(r.exited) << "timed out: " << r.timedOut << r.out;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(" failed; narrowest survival window"), std::string::npos) << r.out;
