@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "base/Log.h"
@@ -12,6 +14,27 @@ namespace {
 
 eng::Vec2 fingerToLogical(float fx, float fy) {
   return {fx * static_cast<float>(eng::kLogicalWidth), fy * static_cast<float>(eng::kLogicalHeight)};
+}
+
+// The GL_RENDERER string of the context SDL's GL renderer just made (it is
+// current on this thread); empty for another kind of renderer.
+std::string glRendererName(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return {};
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+SDL_Renderer* softwareRenderer(SDL_Window* window) {
+  // The window's pixels go to the display as they are; SDL would otherwise
+  // copy them into a GL texture each frame, which on a GL driver that draws
+  // in software costs what the software renderer saves.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Vsync is simulated: presenting waits out the rest of the display's frame.
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
 }
 
 }  // namespace
@@ -68,6 +91,20 @@ void translateEvent(const SDL_Event& e, eng::Input& input, PointerState& p, Wind
   }
 }
 
+Drawing drawingAsked(const char* value) {
+  if (!value) return Drawing::Choose;
+  if (std::strcmp(value, "gl") == 0) return Drawing::Gl;
+  if (std::strcmp(value, "software") == 0) return Drawing::Software;
+  return Drawing::Choose;
+}
+
+bool glDrawsInSoftware(const std::string& glRenderer) {
+  // llvmpipe and softpipe name themselves; swrast says "Software Rasterizer".
+  for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer"})
+    if (glRenderer.find(name) != std::string::npos) return true;
+  return false;
+}
+
 void fittedWindowSize(int usableW, int usableH, int& w, int& h) {
   h = std::min(eng::kLogicalHeight, usableH * 85 / 100);
   h = std::min(h, usableW * eng::kLogicalHeight / eng::kLogicalWidth);
@@ -108,9 +145,25 @@ Window::Window() {
   }
   SDL_SetWindowMinimumSize(window_, 180, 320);
   windowed_ = {w, h};
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  // Without a GPU, software drawing still plays (vsync is what it can be).
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  const Drawing asked = drawingAsked(std::getenv("TAPWAY_RENDERER"));
+  if (asked != Drawing::Software)
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+#ifndef __EMSCRIPTEN__
+  // A browser's WebGL is the page's only way to draw well, whatever draws it.
+  if (renderer_ && asked == Drawing::Choose) {
+    const std::string gl = glRendererName(renderer_);
+    if (glDrawsInSoftware(gl)) {
+      base::log::info("the GL driver draws in software (" + gl + "): the window is drawn by SDL's software renderer");
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
+  }
+#endif
+  // Without a GPU, software drawing still plays.
+  if (!renderer_) {
+    renderer_ = softwareRenderer(window_);
+    software_ = renderer_ != nullptr;
+  }
   if (!renderer_) {
     std::string why = SDL_GetError();
     SDL_DestroyWindow(window_);
