@@ -64,6 +64,7 @@ void SpriteAtlas::clear() {
   pages_.clear();
   entries_.clear();
   white_ = {};
+  stale_ = 0;
 }
 
 const SpriteAtlas::Entry* SpriteAtlas::white() {
@@ -85,15 +86,20 @@ const SpriteAtlas::Entry* SpriteAtlas::white() {
   return &white_;
 }
 
-void SpriteAtlas::setScale(SDL_Renderer* renderer, float displayScale) {
-  if (renderer == renderer_ && std::abs(displayScale - displayScale_) < 1e-3f) return;
+void SpriteAtlas::setScale(SDL_Renderer* renderer, float displayScale, bool exact) {
+  if (renderer == renderer_ && std::abs(displayScale - displayScale_) < 1e-3f && exact == exact_) {
+    if (stale_ > 4L * kPageSize * kPageSize) clear();
+    return;
+  }
   clear();
   renderer_ = renderer;
   displayScale_ = displayScale;
+  exact_ = exact;
 }
 
 bool SpriteAtlas::addPage(int w, int h) {
-  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+  // The format of SDL's software blitters' fast paths (and GL's own).
+  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!t) {
     base::log::warning(std::string("no sprite atlas page: ") + SDL_GetError());
     return false;
@@ -136,11 +142,31 @@ bool SpriteAtlas::place(int w, int h, std::size_t& page, int& x, int& y) {
 
 const SpriteAtlas::Entry* SpriteAtlas::find(const Sprite& sprite, float pixelsPerUnit) {
   if (sprite.indices.empty() || !renderer_ || !(pixelsPerUnit > 0)) return nullptr;
-  // Up to the next power of two, at least 16 pixels per unit.
-  const float wanted = std::exp2(std::ceil(std::log2(std::max(pixelsPerUnit, 16.0f))));
   auto it = entries_.find(sprite.serial);
-  if (it != entries_.end() && (!it->second.page || it->second.pixelsPerUnit >= wanted))
+  // Up to the next power of two, at least 16 pixels per unit.
+  float wanted = std::exp2(std::ceil(std::log2(std::max(pixelsPerUnit, 16.0f))));
+  if (exact_ && it != entries_.end() && it->second.page) {
+    Entry& e = it->second;
+    // The same size within a thousandth: a pixel in a thousand wide.
+    if (std::abs(e.pixelsPerUnit - pixelsPerUnit) <= pixelsPerUnit * 1e-3f) {
+      e.asked = 0;
+      return &e;
+    }
+    // A size on its way somewhere (a zoom, a button's pulse) is drawn from
+    // the picture there is, or one made bigger as above when it outgrows
+    // that; a size that stays gets a picture of its own.
+    const bool steady = std::abs(e.asked - pixelsPerUnit) <= pixelsPerUnit * 1e-3f;
+    e.asked = pixelsPerUnit;
+    if (steady) {
+      wanted = pixelsPerUnit;
+    } else if (e.pixelsPerUnit >= pixelsPerUnit) {
+      return &e;
+    }
+  } else if (exact_ && it == entries_.end()) {
+    wanted = pixelsPerUnit;
+  } else if (it != entries_.end() && (!it->second.page || it->second.pixelsPerUnit >= wanted)) {
     return it->second.page ? &it->second : nullptr;
+  }
   const Entry* had = it != entries_.end() && it->second.page ? &it->second : nullptr;
   {
     // Its turn: within this frame's allowance, or the first of the frame.
@@ -155,10 +181,15 @@ const SpriteAtlas::Entry* SpriteAtlas::find(const Sprite& sprite, float pixelsPe
   if (it == entries_.end()) it = entries_.emplace(sprite.serial, Entry{}).first;
   Entry& e = it->second;
   if (e.page) {
-    // Drawn bigger than before: keep the old picture unless a bigger one is made.
+    // Drawn at another size than before: keep the old picture unless a new one is made.
     Entry old = e;
     e = {};
-    if (!make(sprite, wanted, e)) e = old;
+    if (!make(sprite, wanted, e)) {
+      e = old;
+      e.asked = 0;
+    } else {
+      stale_ += static_cast<long>(old.w) * old.h;
+    }
     return &e;
   }
   return make(sprite, wanted, e) ? &e : nullptr;
@@ -176,7 +207,7 @@ bool SpriteAtlas::make(const Sprite& sprite, float logicalPixelsPerUnit, Entry& 
   int px = 0, py = 0;
   if (!place(w, h, page, px, py)) return false;
 
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* raster = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
   if (!raster) {
     base::log::warning(std::string("a sprite could not be rasterised: ") + SDL_GetError());
@@ -210,6 +241,10 @@ bool SpriteAtlas::make(const Sprite& sprite, float logicalPixelsPerUnit, Entry& 
 
   e.pixelsPerUnit = logicalPixelsPerUnit;
   e.page = pages_[page].texture;
+  e.x = px;
+  e.y = py;
+  e.w = w;
+  e.h = h;
   const float pw = static_cast<float>(pages_[page].w), ph = static_cast<float>(pages_[page].h);
   e.u0 = static_cast<float>(px) / pw;
   e.v0 = static_cast<float>(py) / ph;

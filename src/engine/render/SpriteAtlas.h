@@ -33,6 +33,8 @@ class SpriteAtlas {
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     Vec2 lo, hi;  // sprite units; v0 is at hi.y (the picture's top)
     float pixelsPerUnit = 0;  // logical pixels per unit it was made for
+    int x = 0, y = 0, w = 0, h = 0;  // the picture's pixels on the page
+    float asked = 0;  // the size it was last drawn at, when not the one made
   };
 
   SpriteAtlas() = default;
@@ -41,8 +43,12 @@ class SpriteAtlas {
   SpriteAtlas& operator=(const SpriteAtlas&) = delete;
 
   // The window's pixels per logical pixel (the display's scale). A change
-  // frees every page.
-  void setScale(SDL_Renderer* renderer, float displayScale);
+  // frees every page. `exact`: pictures are made at the size they are drawn
+  // at (once a sprite is drawn at a new size two frames running), for a
+  // renderer that copies pixels one to one far faster than it scales them;
+  // otherwise at the next power of two up, so a sprite that grows is rarely
+  // made again.
+  void setScale(SDL_Renderer* renderer, float displayScale, bool exact = false);
   // How many pixels of pictures may be made until the next call: making
   // them is spread over frames (a sprite waiting for its picture is drawn
   // as shapes meanwhile), so the first frame a player waits for costs what
@@ -78,6 +84,10 @@ class SpriteAtlas {
 
   SDL_Renderer* renderer_ = nullptr;
   float displayScale_ = 0;
+  bool exact_ = false;
+  // Page pixels of pictures made again at another size: past a few pages'
+  // worth, every page is let go and the pictures are made afresh.
+  long stale_ = 0;
   long budget_ = 0;
   bool madeSinceAllow_ = false;
   std::vector<Page> pages_;
