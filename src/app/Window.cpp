@@ -1,6 +1,7 @@
 #include "app/Window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,6 +27,33 @@ std::string glRendererName(SDL_Renderer* renderer) {
   constexpr unsigned kGlRenderer = 0x1F01;
   const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
   return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// True when the window is on an X display through which no GL driver can
+// reach a graphics card: none of the ways Mesa (DRI2, DRI3) or NVIDIA's
+// driver (NV-GLX) draw directly is there (a virtual display, a remote one).
+// GL there can only draw in software, and the driver is not even loaded.
+bool xDisplayWithoutDirectGl(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11 || !wm.info.x11.display) return false;
+  // SDL has libX11 loaded already; this only finds it.
+  void* x11 = SDL_LoadObject("libX11.so.6");
+  if (!x11) return false;
+  using QueryExtension = int (*)(Display*, const char*, int*, int*, int*);
+  auto query = reinterpret_cast<QueryExtension>(SDL_LoadFunction(x11, "XQueryExtension"));
+  bool direct = !query;  // not knowing, GL is asked
+  for (const char* ext : {"DRI3", "DRI2", "NV-GLX"}) {
+    int opcode = 0, event = 0, error = 0;
+    if (query && query(wm.info.x11.display, ext, &opcode, &event, &error)) direct = true;
+  }
+  SDL_UnloadObject(x11);
+  return !direct;
+#else
+  (void)window;
+  return false;
+#endif
 }
 
 SDL_Renderer* softwareRenderer(SDL_Window* window) {
@@ -145,7 +173,13 @@ Window::Window() {
   }
   SDL_SetWindowMinimumSize(window_, 180, 320);
   windowed_ = {w, h};
-  const Drawing asked = drawingAsked(std::getenv("TAPWAY_RENDERER"));
+  Drawing asked = drawingAsked(std::getenv("TAPWAY_RENDERER"));
+#ifndef __EMSCRIPTEN__
+  if (asked == Drawing::Choose && xDisplayWithoutDirectGl(window_)) {
+    base::log::info("the display has no direct GL: the window is drawn by SDL's software renderer");
+    asked = Drawing::Software;
+  }
+#endif
   if (asked != Drawing::Software)
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
 #ifndef __EMSCRIPTEN__

@@ -40,8 +40,10 @@ void translateEvent(const SDL_Event& event, eng::Input& input, PointerState& poi
 // into the window. A GL driver that draws on the processor itself (Mesa's
 // llvmpipe, softpipe, swrast: a machine without a usable GPU, a virtual
 // display) costs more a frame and more memory than blitting, so there the
-// game draws in software. TAPWAY_RENDERER=gl or =software picks one
-// whatever the machine is; anything else (or nothing) lets it choose.
+// game draws in software. An X display that offers no direct GL at all
+// (no DRI2, DRI3 or NV-GLX) is known for one before the GL driver is even
+// loaded. TAPWAY_RENDERER=gl or =software picks one whatever the machine
+// is; anything else (or nothing) lets it choose.
 enum class Drawing { Choose, Gl, Software };
 Drawing drawingAsked(const char* value);
 // True when a GL_RENDERER string names a driver that rasterises on the

@@ -277,8 +277,13 @@ void Renderer::drawFrame() {
     }
     im.displayScale = lb.scale > 0 ? lb.scale : 1;
     im.atlas.setScale(im.sdl, lb.scale, im.softwareWindow);
-    // None for the window's first frame, then about a screen's worth a frame.
-    im.atlas.allowPixels(++im.windowFrames > 1 ? static_cast<long>(outW) * outH : 0);
+    // About a screen's worth a frame. On GL none for the window's first
+    // frame, which the player waits for: its shapes cost less than making
+    // and uploading pictures. SDL's software renderer fills a blended
+    // triangle through a scratch image of its own, so there pictures are
+    // cheaper from the first frame on (an opaque sprite's are made unblended).
+    const long screen = static_cast<long>(outW) * outH;
+    im.atlas.allowPixels(++im.windowFrames > 1 ? screen : im.softwareWindow ? 4 * screen : 0);
   }
 
   Camera* camera = Camera::main(engine_.scene());
