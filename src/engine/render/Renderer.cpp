@@ -515,13 +515,14 @@ void Renderer::drawSprite(const Sprite& sprite, const Affine2& a, Color tint) {
   const bool square = std::abs(a.ex.y) <= kSquare * std::abs(a.ex.x) && std::abs(a.ey.x) <= kSquare * std::abs(a.ey.y);
   if (im.window && (square || !im.softwareWindow)) {
     const float ppu = std::max(std::hypot(a.ex.x, a.ex.y), std::hypot(a.ey.x, a.ey.y));
-    if (const SpriteAtlas::Entry* e = im.atlas.find(sprite, ppu)) {
+    const SDL_Color c = sdlColor(tint);
+    const std::uint32_t rgb = static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+    if (const SpriteAtlas::Entry* e = im.atlas.find(sprite, ppu, rgb)) {
       if (im.softwareWindow) {
         copyPicture(*e, a, tint);
         return;
       }
       useBatch(e->page);
-      const SDL_Color c = sdlColor(tint);
       const Vec2 p[4] = {a.apply({e->lo.x, e->hi.y}), a.apply(e->hi), a.apply({e->hi.x, e->lo.y}), a.apply(e->lo)};
       const int base = static_cast<int>(im.vertices.size());
       im.vertices.push_back({{p[0].x, p[0].y}, c, {e->u0, e->v0}});
@@ -557,7 +558,9 @@ void Renderer::copyPicture(const SpriteAtlas::Entry& e, const Affine2& a, Color 
   constexpr float kIn = 0.125f;
   dst = {(dst.x + kIn) / s, (dst.y + kIn) / s, (dst.w + kIn) / s, (dst.h + kIn) / s};
   const SDL_Rect src{e.x, e.y, e.w, e.h};
-  const SDL_Color c = sdlColor(tint);
+  SDL_Color c = sdlColor(tint);
+  // A picture with the tint's colour made into it takes only its alpha.
+  if (e.tint != 0xffffff) c.r = c.g = c.b = 255;
   flush();
   SDL_SetTextureColorMod(e.page, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(e.page, c.a);

@@ -21,6 +21,9 @@ constexpr int kLargest = 2048;
 // Transparent pixels around every picture, so that filtering at its edge
 // never reaches a neighbour.
 constexpr int kPad = 2;
+// Past this many pages (a page is 1 MiB; pictures of sizes and tints no
+// longer drawn pile up) every page is let go and the pictures made afresh.
+constexpr std::size_t kMostPages = 16;
 
 // The software renderer blends into a transparent picture with its colours
 // multiplied by their alpha; the quad is blended with straight alpha, so
@@ -88,7 +91,7 @@ const SpriteAtlas::Entry* SpriteAtlas::white() {
 
 void SpriteAtlas::setScale(SDL_Renderer* renderer, float displayScale, bool exact) {
   if (renderer == renderer_ && std::abs(displayScale - displayScale_) < 1e-3f && exact == exact_) {
-    if (stale_ > 4L * kPageSize * kPageSize) clear();
+    if (stale_ > 4L * kPageSize * kPageSize || pages_.size() > kMostPages) clear();
     return;
   }
   clear();
@@ -140,9 +143,33 @@ bool SpriteAtlas::place(int w, int h, std::size_t& page, int& x, int& y) {
   return false;
 }
 
-const SpriteAtlas::Entry* SpriteAtlas::find(const Sprite& sprite, float pixelsPerUnit) {
+const SpriteAtlas::Entry* SpriteAtlas::find(const Sprite& sprite, float pixelsPerUnit, std::uint32_t tint) {
+  return find(sprite, pixelsPerUnit, exact_ ? tint : 0xffffff, false);
+}
+
+const SpriteAtlas::Entry* SpriteAtlas::find(const Sprite& sprite, float pixelsPerUnit, std::uint32_t tint,
+                                            bool tintSteady) {
   if (sprite.indices.empty() || !renderer_ || !(pixelsPerUnit > 0)) return nullptr;
-  auto it = entries_.find(sprite.serial);
+  const std::uint64_t base = sprite.serial << 24 | 0xffffff;
+  if (tint != 0xffffff && !tintSteady) {
+    auto own = entries_.find(base - 0xffffff + tint);
+    auto plain = entries_.find(base);
+    if (own != entries_.end() && own->second.page &&
+        std::abs(own->second.pixelsPerUnit - pixelsPerUnit) <= pixelsPerUnit * 1e-3f)
+      return &own->second;
+    // The untinted picture first; a tint that stays gets its own after it.
+    if (plain == entries_.end() || !plain->second.page || plain->second.askedTint != tint ||
+        std::abs(plain->second.pixelsPerUnit - pixelsPerUnit) > pixelsPerUnit * 1e-3f) {
+      const Entry* e = find(sprite, pixelsPerUnit);
+      if (e) entries_[base].askedTint = tint;
+      return e;
+    }
+    // Made now, or the untinted one while it waits for its turn.
+    const Entry* made = find(sprite, pixelsPerUnit, tint, true);
+    return made ? made : &plain->second;
+  }
+  const std::uint64_t key = base - 0xffffff + tint;
+  auto it = entries_.find(key);
   // Up to the next power of two, at least 16 pixels per unit.
   float wanted = std::exp2(std::ceil(std::log2(std::max(pixelsPerUnit, 16.0f))));
   if (exact_ && it != entries_.end() && it->second.page) {
@@ -178,13 +205,13 @@ const SpriteAtlas::Entry* SpriteAtlas::find(const Sprite& sprite, float pixelsPe
     budget_ -= pixels;
     madeSinceAllow_ = true;
   }
-  if (it == entries_.end()) it = entries_.emplace(sprite.serial, Entry{}).first;
+  if (it == entries_.end()) it = entries_.emplace(key, Entry{}).first;
   Entry& e = it->second;
   if (e.page) {
     // Drawn at another size than before: keep the old picture unless a new one is made.
     Entry old = e;
     e = {};
-    if (!make(sprite, wanted, e)) {
+    if (!make(sprite, wanted, tint, e)) {
       e = old;
       e.asked = 0;
     } else {
@@ -192,10 +219,10 @@ const SpriteAtlas::Entry* SpriteAtlas::find(const Sprite& sprite, float pixelsPe
     }
     return &e;
   }
-  return make(sprite, wanted, e) ? &e : nullptr;
+  return make(sprite, wanted, tint, e) ? &e : nullptr;
 }
 
-bool SpriteAtlas::make(const Sprite& sprite, float logicalPixelsPerUnit, Entry& e) {
+bool SpriteAtlas::make(const Sprite& sprite, float logicalPixelsPerUnit, std::uint32_t tint, Entry& e) {
   const Vec2 size = sprite.boundsMax - sprite.boundsMin;
   float ppu = logicalPixelsPerUnit * displayScale_;
   const float room = kLargest - 2 * kPad;
@@ -223,9 +250,11 @@ bool SpriteAtlas::make(const Sprite& sprite, float logicalPixelsPerUnit, Entry& 
   // Sprite units (y up) to the picture's pixels (y down), margin included.
   const Vec2 lo{sprite.boundsMin.x - kPad / ppu, sprite.boundsMax.y + kPad / ppu};
   std::vector<SDL_Vertex> v(sprite.vertices.size());
+  const float tr = static_cast<float>(tint >> 16) / 255.0f, tg = static_cast<float>((tint >> 8) & 0xff) / 255.0f,
+              tb = static_cast<float>(tint & 0xff) / 255.0f;
   for (std::size_t i = 0; i < v.size(); ++i) {
     const Vec2 p = sprite.vertices[i];
-    const Color& c = sprite.colors[i];
+    const Color c{sprite.colors[i].r * tr, sprite.colors[i].g * tg, sprite.colors[i].b * tb, sprite.colors[i].a};
     auto ch = [](float f) { return static_cast<std::uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
     v[i] = {{(p.x - lo.x) * ppu, (lo.y - p.y) * ppu}, {ch(c.r), ch(c.g), ch(c.b), ch(c.a)}, {0, 0}};
   }
@@ -240,6 +269,7 @@ bool SpriteAtlas::make(const Sprite& sprite, float logicalPixelsPerUnit, Entry& 
   if (!ok) return false;
 
   e.pixelsPerUnit = logicalPixelsPerUnit;
+  e.tint = tint;
   e.page = pages_[page].texture;
   e.x = px;
   e.y = py;
