@@ -17,6 +17,7 @@ eng::Vec2 fingerToLogical(float fx, float fy) {
   return {fx * static_cast<float>(eng::kLogicalWidth), fy * static_cast<float>(eng::kLogicalHeight)};
 }
 
+#ifndef __EMSCRIPTEN__
 // The GL_RENDERER string of the context SDL's GL renderer just made (it is
 // current on this thread); empty for another kind of renderer.
 std::string glRendererName(SDL_Renderer* renderer) {
@@ -55,6 +56,8 @@ bool xDisplayWithoutDirectGl(SDL_Window* window) {
   return false;
 #endif
 }
+
+#endif
 
 SDL_Renderer* softwareRenderer(SDL_Window* window) {
   // The window's pixels go to the display as they are; SDL would otherwise

@@ -580,20 +580,30 @@ void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle
   const float scale = im.displayScale;
   const int wrap = rect.w >= 1 ? static_cast<int>(rect.w * scale) : 0;
   const int pixelSize = std::max(1, static_cast<int>(std::lround(static_cast<float>(style.size) * scale)));
-  if (slot.epoch != im.epoch || !slot.entry || slot.text != text || !(slot.style == style) || slot.wrap != wrap) {
+  SDL_Color c = sdlColor(color);
+  std::uint32_t colour = 0xffffff;
+  if (im.softwareWindow) {
+    const std::uint32_t rgb = static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+    if (slot.askedColour == rgb) colour = rgb;
+    slot.askedColour = rgb;
+  }
+  if (slot.epoch != im.epoch || !slot.entry || slot.text != text || !(slot.style == style) || slot.wrap != wrap ||
+      slot.colour != colour) {
     std::string key = text;
     key += '\x1f';
     key += std::to_string(pixelSize) + (style.bold ? "b" : "r") + std::to_string(wrap) + "a" +
-           std::to_string(static_cast<int>(style.align));
+           std::to_string(static_cast<int>(style.align)) + "c" + std::to_string(colour);
     TextTexture& entry = im.texts[key];
     if (!entry.texture) {
       TTF_Font* font = im.font(engine_.resources().root(), pixelSize, style.bold);
       im.ttf->setFontWrappedAlign(font, style.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                         : style.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                           : TTF_WRAPPED_ALIGN_CENTER);
-      // Drawn white; the label's colour is applied as a modulation.
-      SDL_Surface* s = im.ttf->renderUtf8BlendedWrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                        static_cast<Uint32>(wrap));
+      // Drawn white (the label's colour is applied as a modulation), or in
+      // the colour made into it.
+      const SDL_Color ink{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
+                          static_cast<Uint8>(colour), 255};
+      SDL_Surface* s = im.ttf->renderUtf8BlendedWrapped(font, text.c_str(), ink, static_cast<Uint32>(wrap));
       if (!s) {
         im.texts.erase(key);
         base::log::error("text \"" + text + "\" could not be drawn: " + TTF_GetError());
@@ -616,6 +626,7 @@ void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle
     slot.text = text;
     slot.style = style;
     slot.wrap = wrap;
+    slot.colour = colour;
   }
   TextTexture& t = *slot.entry;
   t.lastUsed = im.frame;
@@ -632,7 +643,7 @@ void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle
   const SDL_FRect dst{(std::round(x * scale) + kIn) / scale, (std::round(y * scale) + kIn) / scale,
                       (static_cast<float>(t.w) + kIn) / scale, (static_cast<float>(t.h) + kIn) / scale};
   flush();
-  const SDL_Color c = sdlColor(color);
+  if (colour != 0xffffff) c.r = c.g = c.b = 255;
   SDL_SetTextureColorMod(t.texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(t.texture, c.a);
   SDL_RenderCopyF(im.sdl, t.texture, nullptr, &dst);
