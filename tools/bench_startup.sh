@@ -4,7 +4,10 @@
 # peak resident memory. Targets: at most 1.10 times the bare program's time,
 # and within 10 MiB of its memory. Then what a frame in a window costs the
 # processor against the bare program clearing and presenting (target: at
-# most 2 times).
+# most 2 times). The bare program takes SDL's plain choice of renderer
+# (GL where there is one, even one that draws in software); each figure
+# is also given against it on SDL's software renderer, the game's own
+# choice where GL draws in software (src/app/Window.h).
 #   tools/bench_startup.sh [extra Google Benchmark flags]
 #   TAPWAY_BENCH_GAME=path/to/other/tapway tools/bench_startup.sh   (another build)
 set -euo pipefail
@@ -40,14 +43,17 @@ import json, sys
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if "ratio" not in b:
         continue
+    soft = b["name"].find("bare_software:1") >= 0
     if "game_frame_ms" in b:
-        print("a frame in a window, processor time:")
+        print("a frame in a window, processor time" +
+              (", against a bare program on SDL's software renderer:" if soft else ":"))
         print(f"  game {b['game_frame_ms']:.2f} ms, bare {b['bare_frame_ms']:.2f} ms, "
               f"ratio {b['ratio']:.2f} (target <= 2)")
         print(f"  peak resident memory: game {b['game_MiB']:.1f} MiB, bare {b['bare_MiB']:.1f} MiB, "
               f"{b['extra_MiB']:.1f} MiB more (target <= 10)")
         continue
-    what = "a bare program that also draws" if b["name"].find("bare_draws:1") >= 0 else "the bare program"
+    what = ("a bare program that also draws" if b["name"].find("bare_draws:1") >= 0 else
+            "a bare program on SDL's software renderer" if soft else "the bare program")
     print(f"against {what}:")
     print(f"  start to first frame: game {b['game_ms']:.1f} ms, bare {b['bare_ms']:.1f} ms, "
           f"ratio {b['ratio']:.2f} (target <= 1.10)")

@@ -1,7 +1,11 @@
 // The yardstick for the game's start: the least an SDL2 program does before
 // a player sees anything - a window, a renderer and the audio device, one
 // presented frame - and then it exits. Built with the same flags and the
-// same window and renderer choices as the game's own window.
+// same window as the game's, and SDL's plain choice of renderer (the
+// accelerated one, falling back to software): the program anyone would
+// write first. The game chooses by what the machine is (src/app/Window.h);
+// TAPWAY_RENDERER=software here makes the same choice the game makes where
+// GL draws in software, for a side by side on equal terms.
 //
 // `--draw` also draws one coloured triangle and one texture into that frame:
 // a graphics driver that draws in software compiles its shaders on the
@@ -35,8 +39,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bare_window: no window: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Renderer* renderer = nullptr;
+  const char* asked = std::getenv("TAPWAY_RENDERER");
+  if (asked && std::strcmp(asked, "software") == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  } else {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  }
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer) {
     std::fprintf(stderr, "bare_window: no renderer: %s\n", SDL_GetError());
     return 1;

@@ -4,7 +4,8 @@
 // scene, one presented frame, exit), alternating which goes first, and
 // measures each from spawn to its first presented frame and to its exit,
 // with its peak resident memory. The second run has the bare program draw
-// something too (see BareWindow.cpp). Needs a display; tools/bench_startup.sh
+// something too (see BareWindow.cpp), the third draw with SDL's software
+// renderer. Needs a display; tools/bench_startup.sh
 // runs it under a virtual one.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -38,10 +39,19 @@ struct Run {
   bool ok = false;
 };
 
-Run spawnAndWait(const std::vector<std::string>& argv) {
+// `software`: the program gets TAPWAY_RENDERER=software (SDL's software
+// renderer whatever the machine is), the game's own choice where GL draws
+// in software.
+Run spawnAndWait(const std::vector<std::string>& argv, bool software = false) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<char*> env;
+  std::string forced = "TAPWAY_RENDERER=software";
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).substr(0, 16) != "TAPWAY_RENDERER=") env.push_back(*e);
+  if (software) env.push_back(forced.data());
+  env.push_back(nullptr);
   Run r;
   int out[2];
   if (pipe(out) != 0) return r;
@@ -54,7 +64,7 @@ Run spawnAndWait(const std::vector<std::string>& argv) {
   const auto start = std::chrono::steady_clock::now();
   auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
   pid_t pid = 0;
-  const bool spawned = posix_spawn(&pid, args[0], &files, nullptr, args.data(), environ) == 0;
+  const bool spawned = posix_spawn(&pid, args[0], &files, nullptr, args.data(), env.data()) == 0;
   posix_spawn_file_actions_destroy(&files);
   close(out[1]);
   if (!spawned) {
@@ -107,8 +117,10 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   const std::filesystem::path data =
       std::filesystem::temp_directory_path() / ("tapway-startup-bench-" + std::to_string(getpid()));
   // Argument 1: the bare program draws a triangle and a texture too.
+  // Argument 2: it draws with SDL's software renderer.
   std::vector<std::string> bare{TAPWAY_BARE_WINDOW};
   if (state.range(0)) bare.emplace_back("--draw");
+  const bool bareSoftware = state.range(1) != 0;
   // TAPWAY_BENCH_GAME times another build of the game (an older one, to
   // compare) against the same bare program.
   const char* other = std::getenv("TAPWAY_BENCH_GAME");
@@ -116,7 +128,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   const std::vector<std::string> game{binary, "--frames", "1", "--verbose", "--data-dir", data.string()};
   // One start of each before measuring: the files both read are then in
   // the page cache for every measured round alike.
-  spawnAndWait(bare);
+  spawnAndWait(bare, bareSoftware);
   spawnAndWait(game);
 
   std::vector<double> bareS, gameS, ratios, bareExit, gameExit, bareM, gameM;
@@ -124,11 +136,11 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     Run b, g;
     if (first) {
-      b = spawnAndWait(bare);
+      b = spawnAndWait(bare, bareSoftware);
       g = spawnAndWait(game);
     } else {
       g = spawnAndWait(game);
-      b = spawnAndWait(bare);
+      b = spawnAndWait(bare, bareSoftware);
     }
     first = !first;
     if (!b.ok || !g.ok) {
@@ -161,9 +173,10 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   state.counters["extra_MiB"] = gm - bm;
 }
 BENCHMARK(BM_StartToFirstFrame)
-    ->ArgName("bare_draws")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"bare_draws", "bare_software"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
     ->UseManualTime()
     ->Iterations(31)
     ->Unit(benchmark::kMillisecond);
@@ -172,8 +185,8 @@ BENCHMARK(BM_StartToFirstFrame)
 // level map (`--scene Game`, sprites, texts and the map's pages) against
 // the bare program clearing and presenting, each run for a short and a long
 // stretch of frames in the same round, so that what the start costs drops
-// out: (cpu(long) - cpu(short)) / the frames between. Needs a display, as
-// above.
+// out: (cpu(long) - cpu(short)) / the frames between. Argument 1: the bare
+// program draws with SDL's software renderer. Needs a display, as above.
 void BM_WindowedFrameCpu(benchmark::State& state) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     state.SkipWithError("no display (run tools/bench_startup.sh)");
@@ -191,8 +204,9 @@ void BM_WindowedFrameCpu(benchmark::State& state) {
   auto bare = [](int frames) { return std::vector<std::string>{TAPWAY_BARE_WINDOW, "--frames", std::to_string(frames)}; };
   std::vector<double> gameMs, bareMs, ratios, gameM, bareM;
   for (auto _ : state) {
-    const Run gs = spawnAndWait(game(kShort)), bs = spawnAndWait(bare(kShort));
-    const Run gl = spawnAndWait(game(kLong)), bl = spawnAndWait(bare(kLong));
+    const bool soft = state.range(0) != 0;
+    const Run gs = spawnAndWait(game(kShort)), bs = spawnAndWait(bare(kShort), soft);
+    const Run gl = spawnAndWait(game(kLong)), bl = spawnAndWait(bare(kLong), soft);
     if (!gs.ok || !gl.ok || !bs.ok || !bl.ok) {
       state.SkipWithError(!gs.ok || !gl.ok ? "tapway --frames N failed" : "the bare program failed");
       break;
@@ -215,6 +229,12 @@ void BM_WindowedFrameCpu(benchmark::State& state) {
   state.counters["bare_MiB"] = median(bareM);
   state.counters["extra_MiB"] = median(gameM) - median(bareM);
 }
-BENCHMARK(BM_WindowedFrameCpu)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowedFrameCpu)
+    ->ArgName("bare_software")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

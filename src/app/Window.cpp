@@ -1,8 +1,11 @@
 #include "app/Window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "base/Log.h"
@@ -12,6 +15,57 @@ namespace {
 
 eng::Vec2 fingerToLogical(float fx, float fy) {
   return {fx * static_cast<float>(eng::kLogicalWidth), fy * static_cast<float>(eng::kLogicalHeight)};
+}
+
+#ifndef __EMSCRIPTEN__
+// The GL_RENDERER string of the context SDL's GL renderer just made (it is
+// current on this thread); empty for another kind of renderer.
+std::string glRendererName(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return {};
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// True when the window is on an X display through which no GL driver can
+// reach a graphics card: none of the ways Mesa (DRI2, DRI3) or NVIDIA's
+// driver (NV-GLX) draw directly is there (a virtual display, a remote one).
+// GL there can only draw in software, and the driver is not even loaded.
+bool xDisplayWithoutDirectGl(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11 || !wm.info.x11.display) return false;
+  // SDL has libX11 loaded already; this only finds it.
+  void* x11 = SDL_LoadObject("libX11.so.6");
+  if (!x11) return false;
+  using QueryExtension = int (*)(Display*, const char*, int*, int*, int*);
+  auto query = reinterpret_cast<QueryExtension>(SDL_LoadFunction(x11, "XQueryExtension"));
+  bool direct = !query;  // not knowing, GL is asked
+  for (const char* ext : {"DRI3", "DRI2", "NV-GLX"}) {
+    int opcode = 0, event = 0, error = 0;
+    if (query && query(wm.info.x11.display, ext, &opcode, &event, &error)) direct = true;
+  }
+  SDL_UnloadObject(x11);
+  return !direct;
+#else
+  (void)window;
+  return false;
+#endif
+}
+
+#endif
+
+SDL_Renderer* softwareRenderer(SDL_Window* window) {
+  // The window's pixels go to the display as they are; SDL would otherwise
+  // copy them into a GL texture each frame, which on a GL driver that draws
+  // in software costs what the software renderer saves.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Vsync is simulated: presenting waits out the rest of the display's frame.
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
 }
 
 }  // namespace
@@ -68,6 +122,20 @@ void translateEvent(const SDL_Event& e, eng::Input& input, PointerState& p, Wind
   }
 }
 
+Drawing drawingAsked(const char* value) {
+  if (!value) return Drawing::Choose;
+  if (std::strcmp(value, "gl") == 0) return Drawing::Gl;
+  if (std::strcmp(value, "software") == 0) return Drawing::Software;
+  return Drawing::Choose;
+}
+
+bool glDrawsInSoftware(const std::string& glRenderer) {
+  // llvmpipe and softpipe name themselves; swrast says "Software Rasterizer".
+  for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer"})
+    if (glRenderer.find(name) != std::string::npos) return true;
+  return false;
+}
+
 void fittedWindowSize(int usableW, int usableH, int& w, int& h) {
   h = std::min(eng::kLogicalHeight, usableH * 85 / 100);
   h = std::min(h, usableW * eng::kLogicalHeight / eng::kLogicalWidth);
@@ -108,9 +176,31 @@ Window::Window() {
   }
   SDL_SetWindowMinimumSize(window_, 180, 320);
   windowed_ = {w, h};
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  // Without a GPU, software drawing still plays (vsync is what it can be).
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  Drawing asked = drawingAsked(std::getenv("TAPWAY_RENDERER"));
+#ifndef __EMSCRIPTEN__
+  if (asked == Drawing::Choose && xDisplayWithoutDirectGl(window_)) {
+    base::log::info("the display has no direct GL: the window is drawn by SDL's software renderer");
+    asked = Drawing::Software;
+  }
+#endif
+  if (asked != Drawing::Software)
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+#ifndef __EMSCRIPTEN__
+  // A browser's WebGL is the page's only way to draw well, whatever draws it.
+  if (renderer_ && asked == Drawing::Choose) {
+    const std::string gl = glRendererName(renderer_);
+    if (glDrawsInSoftware(gl)) {
+      base::log::info("the GL driver draws in software (" + gl + "): the window is drawn by SDL's software renderer");
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
+  }
+#endif
+  // Without a GPU, software drawing still plays.
+  if (!renderer_) {
+    renderer_ = softwareRenderer(window_);
+    software_ = renderer_ != nullptr;
+  }
   if (!renderer_) {
     std::string why = SDL_GetError();
     SDL_DestroyWindow(window_);

@@ -35,6 +35,21 @@ struct PointerState {
 // of the game area (the bars left out).
 void translateEvent(const SDL_Event& event, eng::Input& input, PointerState& pointer, WindowEvents& out);
 
+// How the window is drawn: through the graphics card (SDL's GL renderer,
+// the usual way), or by SDL's own software renderer, which blits straight
+// into the window. A GL driver that draws on the processor itself (Mesa's
+// llvmpipe, softpipe, swrast: a machine without a usable GPU, a virtual
+// display) costs more a frame and more memory than blitting, so there the
+// game draws in software. An X display that offers no direct GL at all
+// (no DRI2, DRI3 or NV-GLX) is known for one before the GL driver is even
+// loaded. TAPWAY_RENDERER=gl or =software picks one whatever the machine
+// is; anything else (or nothing) lets it choose.
+enum class Drawing { Choose, Gl, Software };
+Drawing drawingAsked(const char* value);
+// True when a GL_RENDERER string names a driver that rasterises on the
+// processor.
+bool glDrawsInSoftware(const std::string& glRenderer);
+
 // The largest exactly 9:16 window, at most the logical 720 x 1280, that takes
 // no more than 85% of the usable screen height (and fits its width), so the
 // title bar and the task bar stay visible: 495 x 880 on a 1080p desktop.
@@ -61,6 +76,8 @@ class Window : public eng::Display {
 
   SDL_Window* sdlWindow() const { return window_; }
   SDL_Renderer* sdlRenderer() const { return renderer_; }
+  // True when SDL's software renderer draws the window.
+  bool drawsInSoftware() const { return software_; }
 
   // Takes every pending event.
   WindowEvents pollEvents(eng::Input& input);
@@ -75,6 +92,7 @@ class Window : public eng::Display {
  private:
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  bool software_ = false;
   PointerState pointer_;
   eng::ScreenSize windowed_;  // the size to come back to from full screen
 };

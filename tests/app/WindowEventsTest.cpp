@@ -153,5 +153,25 @@ TEST(WindowSizeTest, PortraitWindowFitsTheScreen) {
   }
 }
 
+TEST(WindowDrawingTest, SoftwareGlDriversAreToldFromGpus) {
+  struct Case {
+    const char* glRenderer;
+    bool software;
+  };
+  for (const Case& c : {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true}, Case{"softpipe", true},
+                        Case{"Software Rasterizer", true}, Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+                        Case{"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+                        Case{"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false}, Case{"", false}}) {
+    SCOPED_TRACE(c.glRenderer);
+    EXPECT_EQ(glDrawsInSoftware(c.glRenderer), c.software);
+  }
+  // Only the two exact words force a way; a typo leaves the choice to the machine.
+  EXPECT_EQ(drawingAsked(nullptr), Drawing::Choose);
+  EXPECT_EQ(drawingAsked("gl"), Drawing::Gl);
+  EXPECT_EQ(drawingAsked("software"), Drawing::Software);
+  EXPECT_EQ(drawingAsked("sofware"), Drawing::Choose);
+  EXPECT_EQ(drawingAsked(""), Drawing::Choose);
+}
+
 }  // namespace
 }  // namespace tapway

@@ -67,6 +67,10 @@ struct Renderer::Impl {
   SDL_Surface* offscreen = nullptr;  // the headless target (owned)
   bool fullScreen = false;
   bool shown = false;  // a frame reached the window
+  // SDL's software renderer draws the window: it copies a picture one to
+  // one far faster than it scales, turns or blends triangles of it.
+  bool softwareWindow = false;
+  float displayScale = 1;  // window pixels per logical pixel
   std::uint64_t windowFrames = 0;  // frames drawn into the window attached now
 
   // One batch of triangles, all untextured or all from one texture (an atlas
@@ -175,6 +179,8 @@ void Renderer::releaseTarget() {
   }
   impl_->sdl = nullptr;
   impl_->window = nullptr;
+  impl_->softwareWindow = false;
+  impl_->displayScale = 1;
 }
 
 void Renderer::ensureTarget() {
@@ -197,6 +203,8 @@ void Renderer::attachWindow(SDL_Window* window, SDL_Renderer* renderer) {
   impl_->window = window;
   impl_->sdl = renderer;
   impl_->windowFrames = 0;
+  SDL_RendererInfo info{};
+  impl_->softwareWindow = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   SDL_RenderSetLogicalSize(renderer, kLogicalWidth, kLogicalHeight);
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
   if (impl_->fullScreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -261,9 +269,21 @@ void Renderer::drawFrame() {
   if (im.window) {
     SDL_GetRendererOutputSize(im.sdl, &outW, &outH);
     lb = Letterbox::fit(outW, outH);
-    im.atlas.setScale(im.sdl, lb.scale);
-    // None for the window's first frame, then about a screen's worth a frame.
-    im.atlas.allowPixels(++im.windowFrames > 1 ? static_cast<long>(outW) * outH : 0);
+    if (std::abs(lb.scale - im.displayScale) > 1e-3f) {
+      // Text is made at the window's pixels: made again at the new size.
+      for (auto& [_, t] : im.texts) SDL_DestroyTexture(t.texture);
+      im.texts.clear();
+      ++im.epoch;
+    }
+    im.displayScale = lb.scale > 0 ? lb.scale : 1;
+    im.atlas.setScale(im.sdl, lb.scale, im.softwareWindow);
+    // About a screen's worth a frame. On GL none for the window's first
+    // frame, which the player waits for: its shapes cost less than making
+    // and uploading pictures. SDL's software renderer fills a blended
+    // triangle through a scratch image of its own, so there pictures are
+    // cheaper from the first frame on (an opaque sprite's are made unblended).
+    const long screen = static_cast<long>(outW) * outH;
+    im.atlas.allowPixels(++im.windowFrames > 1 ? screen : im.softwareWindow ? 4 * screen : 0);
   }
 
   Camera* camera = Camera::main(engine_.scene());
@@ -489,11 +509,20 @@ void Renderer::drawSprite(const Sprite& sprite, const Affine2& a, Color tint) {
       SDL_RenderGeometry(im.sdl, tex, v, 4, idx, 6);
     }
   }
-  if (im.window) {
+  // SDL's software renderer turns a picture through its slowest, most
+  // general path, pixel by pixel; it fills a sprite's own triangles faster.
+  constexpr float kSquare = 1e-4f;
+  const bool square = std::abs(a.ex.y) <= kSquare * std::abs(a.ex.x) && std::abs(a.ey.x) <= kSquare * std::abs(a.ey.y);
+  if (im.window && (square || !im.softwareWindow)) {
     const float ppu = std::max(std::hypot(a.ex.x, a.ex.y), std::hypot(a.ey.x, a.ey.y));
-    if (const SpriteAtlas::Entry* e = im.atlas.find(sprite, ppu)) {
+    const SDL_Color c = sdlColor(tint);
+    const std::uint32_t rgb = static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+    if (const SpriteAtlas::Entry* e = im.atlas.find(sprite, ppu, rgb)) {
+      if (im.softwareWindow) {
+        copyPicture(*e, a, tint);
+        return;
+      }
       useBatch(e->page);
-      const SDL_Color c = sdlColor(tint);
       const Vec2 p[4] = {a.apply({e->lo.x, e->hi.y}), a.apply(e->hi), a.apply({e->hi.x, e->lo.y}), a.apply(e->lo)};
       const int base = static_cast<int>(im.vertices.size());
       im.vertices.push_back({{p[0].x, p[0].y}, c, {e->u0, e->v0}});
@@ -514,25 +543,67 @@ void Renderer::drawSprite(const Sprite& sprite, const Affine2& a, Color tint) {
   for (int i : sprite.indices) im.indices.push_back(base + i);
 }
 
+void Renderer::copyPicture(const SpriteAtlas::Entry& e, const Affine2& a, Color tint) {
+  Impl& im = *impl_;
+  const Vec2 p0 = a.apply(e.lo), p1 = a.apply(e.hi);
+  const float s = im.displayScale;
+  const float x0 = std::min(p0.x, p1.x) * s, y0 = std::min(p0.y, p1.y) * s;
+  const float w = std::abs(p1.x - p0.x) * s, h = std::abs(p1.y - p0.y) * s;
+  SDL_FRect dst{x0, y0, w, h};
+  // At the picture's own size it goes to whole window pixels, so it is
+  // copied as it is. An eighth of a pixel in: SDL takes a pixel's start
+  // rounding down.
+  if (std::abs(w - static_cast<float>(e.w)) < 0.5f && std::abs(h - static_cast<float>(e.h)) < 0.5f)
+    dst = {std::round(x0), std::round(y0), static_cast<float>(e.w), static_cast<float>(e.h)};
+  constexpr float kIn = 0.125f;
+  dst = {(dst.x + kIn) / s, (dst.y + kIn) / s, (dst.w + kIn) / s, (dst.h + kIn) / s};
+  const SDL_Rect src{e.x, e.y, e.w, e.h};
+  SDL_Color c = sdlColor(tint);
+  // A picture with the tint's colour made into it takes only its alpha.
+  if (e.tint != 0xffffff) c.r = c.g = c.b = 255;
+  flush();
+  SDL_SetTextureColorMod(e.page, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(e.page, c.a);
+  // Sprite y is up; a picture drawn the usual way round has ey pointing down the screen.
+  const int flip = (a.ex.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (a.ey.y > 0 ? SDL_FLIP_VERTICAL : 0);
+  if (flip)
+    SDL_RenderCopyExF(im.sdl, e.page, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+  else
+    SDL_RenderCopyF(im.sdl, e.page, &src, &dst);
+}
+
 void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle& style, const Rect& rect,
                         Color color) {
   if (text.empty() || style.size <= 0 || !(color.a > 0)) return;
   Impl& im = *impl_;
-  const int wrap = rect.w >= 1 ? static_cast<int>(rect.w) : 0;
-  if (slot.epoch != im.epoch || !slot.entry || slot.text != text || !(slot.style == style) || slot.wrap != wrap) {
+  // Text is made at the window's pixels and copied one to one.
+  const float scale = im.displayScale;
+  const int wrap = rect.w >= 1 ? static_cast<int>(rect.w * scale) : 0;
+  const int pixelSize = std::max(1, static_cast<int>(std::lround(static_cast<float>(style.size) * scale)));
+  SDL_Color c = sdlColor(color);
+  std::uint32_t colour = 0xffffff;
+  if (im.softwareWindow) {
+    const std::uint32_t rgb = static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+    if (slot.askedColour == rgb) colour = rgb;
+    slot.askedColour = rgb;
+  }
+  if (slot.epoch != im.epoch || !slot.entry || slot.text != text || !(slot.style == style) || slot.wrap != wrap ||
+      slot.colour != colour) {
     std::string key = text;
     key += '\x1f';
-    key += std::to_string(style.size) + (style.bold ? "b" : "r") + std::to_string(wrap) + "a" +
-           std::to_string(static_cast<int>(style.align));
+    key += std::to_string(pixelSize) + (style.bold ? "b" : "r") + std::to_string(wrap) + "a" +
+           std::to_string(static_cast<int>(style.align)) + "c" + std::to_string(colour);
     TextTexture& entry = im.texts[key];
     if (!entry.texture) {
-      TTF_Font* font = im.font(engine_.resources().root(), style.size, style.bold);
+      TTF_Font* font = im.font(engine_.resources().root(), pixelSize, style.bold);
       im.ttf->setFontWrappedAlign(font, style.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                         : style.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                           : TTF_WRAPPED_ALIGN_CENTER);
-      // Drawn white; the label's colour is applied as a modulation.
-      SDL_Surface* s = im.ttf->renderUtf8BlendedWrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                        static_cast<Uint32>(wrap));
+      // Drawn white (the label's colour is applied as a modulation), or in
+      // the colour made into it.
+      const SDL_Color ink{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
+                          static_cast<Uint8>(colour), 255};
+      SDL_Surface* s = im.ttf->renderUtf8BlendedWrapped(font, text.c_str(), ink, static_cast<Uint32>(wrap));
       if (!s) {
         im.texts.erase(key);
         base::log::error("text \"" + text + "\" could not be drawn: " + TTF_GetError());
@@ -547,7 +618,7 @@ void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle
         return;
       }
       SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+      SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeNearest);
       ++stats_.textRendered;
     }
     slot.epoch = im.epoch;
@@ -555,20 +626,24 @@ void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle
     slot.text = text;
     slot.style = style;
     slot.wrap = wrap;
+    slot.colour = colour;
   }
   TextTexture& t = *slot.entry;
   t.lastUsed = im.frame;
 
   float x = rect.x, y = rect.y;
-  const float w = static_cast<float>(t.w), h = static_cast<float>(t.h);
+  const float w = static_cast<float>(t.w) / scale, h = static_cast<float>(t.h) / scale;
   if (style.align == TextAlign::Center) x += (rect.w - w) * 0.5f;
   if (style.align == TextAlign::Right) x += rect.w - w;
   if (style.valign == TextVAlign::Middle) y += (rect.h - h) * 0.5f;
   if (style.valign == TextVAlign::Bottom) y += rect.h - h;
-  // Whole logical pixels keep the glyphs sharp.
-  const SDL_FRect dst{std::round(x), std::round(y), w, h};
+  // Whole window pixels keep the glyphs sharp (an eighth of a pixel in, as
+  // SDL takes a pixel's start rounding down).
+  constexpr float kIn = 0.125f;
+  const SDL_FRect dst{(std::round(x * scale) + kIn) / scale, (std::round(y * scale) + kIn) / scale,
+                      (static_cast<float>(t.w) + kIn) / scale, (static_cast<float>(t.h) + kIn) / scale};
   flush();
-  const SDL_Color c = sdlColor(color);
+  if (colour != 0xffffff) c.r = c.g = c.b = 255;
   SDL_SetTextureColorMod(t.texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(t.texture, c.a);
   SDL_RenderCopyF(im.sdl, t.texture, nullptr, &dst);

@@ -24,6 +24,7 @@
 #include "engine/Math.h"
 #include "engine/render/Geometry.h"
 #include "engine/render/ScreenPainter.h"
+#include "engine/render/SpriteAtlas.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -132,6 +133,9 @@ class Renderer final : public ScreenPainter {
   void drawFrame();
   void drawWorld(Camera& camera);
   void flush();
+  // A window drawn by SDL's software renderer: the picture of a sprite
+  // that is not turned, copied as a rect (one to one at its own size).
+  void copyPicture(const SpriteAtlas::Entry& e, const Affine2& toScreen, Color tint);
   // Flushes the batch when it draws from another texture (null: none).
   void useBatch(SDL_Texture* texture);
 

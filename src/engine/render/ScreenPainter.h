@@ -27,7 +27,9 @@ struct TextStyle {
 // A label's handle on its rendered text. The renderer keeps one texture per
 // (text, size, weight, wrap width, alignment) and re-renders only when one of
 // them changes; the colour is applied when drawing, so fading a label costs
-// nothing. A label keeps the slot so that an unchanged text is found without
+// nothing (a window drawn by SDL's software renderer makes a colour that
+// stays two frames into a texture of its own: it copies that faster than
+// it multiplies every pixel by a colour). A label keeps the slot so that an unchanged text is found without
 // even a lookup.
 struct TextTexture;
 struct TextSlot {
@@ -36,6 +38,10 @@ struct TextSlot {
   std::string text;
   TextStyle style;
   int wrap = 0;
+  // The colour made into the texture (0xrrggbb; white: applied when
+  // drawing), and the one asked the frame before.
+  std::uint32_t colour = 0xffffff;
+  std::uint32_t askedColour = 0xffffff;
 };
 
 class ScreenPainter {

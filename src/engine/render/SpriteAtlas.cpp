@@ -21,6 +21,9 @@ constexpr int kLargest = 2048;
 // Transparent pixels around every picture, so that filtering at its edge
 // never reaches a neighbour.
 constexpr int kPad = 2;
+// Past this many pages (a page is 1 MiB; pictures of sizes and tints no
+// longer drawn pile up) every page is let go and the pictures made afresh.
+constexpr std::size_t kMostPages = 16;
 
 // The software renderer blends into a transparent picture with its colours
 // multiplied by their alpha; the quad is blended with straight alpha, so
@@ -64,6 +67,7 @@ void SpriteAtlas::clear() {
   pages_.clear();
   entries_.clear();
   white_ = {};
+  stale_ = 0;
 }
 
 const SpriteAtlas::Entry* SpriteAtlas::white() {
@@ -85,15 +89,20 @@ const SpriteAtlas::Entry* SpriteAtlas::white() {
   return &white_;
 }
 
-void SpriteAtlas::setScale(SDL_Renderer* renderer, float displayScale) {
-  if (renderer == renderer_ && std::abs(displayScale - displayScale_) < 1e-3f) return;
+void SpriteAtlas::setScale(SDL_Renderer* renderer, float displayScale, bool exact) {
+  if (renderer == renderer_ && std::abs(displayScale - displayScale_) < 1e-3f && exact == exact_) {
+    if (stale_ > 4L * kPageSize * kPageSize || pages_.size() > kMostPages) clear();
+    return;
+  }
   clear();
   renderer_ = renderer;
   displayScale_ = displayScale;
+  exact_ = exact;
 }
 
 bool SpriteAtlas::addPage(int w, int h) {
-  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+  // The format of SDL's software blitters' fast paths (and GL's own).
+  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!t) {
     base::log::warning(std::string("no sprite atlas page: ") + SDL_GetError());
     return false;
@@ -134,13 +143,57 @@ bool SpriteAtlas::place(int w, int h, std::size_t& page, int& x, int& y) {
   return false;
 }
 
-const SpriteAtlas::Entry* SpriteAtlas::find(const Sprite& sprite, float pixelsPerUnit) {
+const SpriteAtlas::Entry* SpriteAtlas::find(const Sprite& sprite, float pixelsPerUnit, std::uint32_t tint) {
+  return find(sprite, pixelsPerUnit, exact_ ? tint : 0xffffff, false);
+}
+
+const SpriteAtlas::Entry* SpriteAtlas::find(const Sprite& sprite, float pixelsPerUnit, std::uint32_t tint,
+                                            bool tintSteady) {
   if (sprite.indices.empty() || !renderer_ || !(pixelsPerUnit > 0)) return nullptr;
+  const std::uint64_t base = sprite.serial << 24 | 0xffffff;
+  if (tint != 0xffffff && !tintSteady) {
+    auto own = entries_.find(base - 0xffffff + tint);
+    auto plain = entries_.find(base);
+    if (own != entries_.end() && own->second.page &&
+        std::abs(own->second.pixelsPerUnit - pixelsPerUnit) <= pixelsPerUnit * 1e-3f)
+      return &own->second;
+    // The untinted picture first; a tint that stays gets its own after it.
+    if (plain == entries_.end() || !plain->second.page || plain->second.askedTint != tint ||
+        std::abs(plain->second.pixelsPerUnit - pixelsPerUnit) > pixelsPerUnit * 1e-3f) {
+      const Entry* e = find(sprite, pixelsPerUnit);
+      if (e) entries_[base].askedTint = tint;
+      return e;
+    }
+    // Made now, or the untinted one while it waits for its turn.
+    const Entry* made = find(sprite, pixelsPerUnit, tint, true);
+    return made ? made : &plain->second;
+  }
+  const std::uint64_t key = base - 0xffffff + tint;
+  auto it = entries_.find(key);
   // Up to the next power of two, at least 16 pixels per unit.
-  const float wanted = std::exp2(std::ceil(std::log2(std::max(pixelsPerUnit, 16.0f))));
-  auto it = entries_.find(sprite.serial);
-  if (it != entries_.end() && (!it->second.page || it->second.pixelsPerUnit >= wanted))
+  float wanted = std::exp2(std::ceil(std::log2(std::max(pixelsPerUnit, 16.0f))));
+  if (exact_ && it != entries_.end() && it->second.page) {
+    Entry& e = it->second;
+    // The same size within a thousandth: a pixel in a thousand wide.
+    if (std::abs(e.pixelsPerUnit - pixelsPerUnit) <= pixelsPerUnit * 1e-3f) {
+      e.asked = 0;
+      return &e;
+    }
+    // A size on its way somewhere (a zoom, a button's pulse) is drawn from
+    // the picture there is, or one made bigger as above when it outgrows
+    // that; a size that stays gets a picture of its own.
+    const bool steady = std::abs(e.asked - pixelsPerUnit) <= pixelsPerUnit * 1e-3f;
+    e.asked = pixelsPerUnit;
+    if (steady) {
+      wanted = pixelsPerUnit;
+    } else if (e.pixelsPerUnit >= pixelsPerUnit) {
+      return &e;
+    }
+  } else if (exact_ && it == entries_.end()) {
+    wanted = pixelsPerUnit;
+  } else if (it != entries_.end() && (!it->second.page || it->second.pixelsPerUnit >= wanted)) {
     return it->second.page ? &it->second : nullptr;
+  }
   const Entry* had = it != entries_.end() && it->second.page ? &it->second : nullptr;
   {
     // Its turn: within this frame's allowance, or the first of the frame.
@@ -152,19 +205,24 @@ const SpriteAtlas::Entry* SpriteAtlas::find(const Sprite& sprite, float pixelsPe
     budget_ -= pixels;
     madeSinceAllow_ = true;
   }
-  if (it == entries_.end()) it = entries_.emplace(sprite.serial, Entry{}).first;
+  if (it == entries_.end()) it = entries_.emplace(key, Entry{}).first;
   Entry& e = it->second;
   if (e.page) {
-    // Drawn bigger than before: keep the old picture unless a bigger one is made.
+    // Drawn at another size than before: keep the old picture unless a new one is made.
     Entry old = e;
     e = {};
-    if (!make(sprite, wanted, e)) e = old;
+    if (!make(sprite, wanted, tint, e)) {
+      e = old;
+      e.asked = 0;
+    } else {
+      stale_ += static_cast<long>(old.w) * old.h;
+    }
     return &e;
   }
-  return make(sprite, wanted, e) ? &e : nullptr;
+  return make(sprite, wanted, tint, e) ? &e : nullptr;
 }
 
-bool SpriteAtlas::make(const Sprite& sprite, float logicalPixelsPerUnit, Entry& e) {
+bool SpriteAtlas::make(const Sprite& sprite, float logicalPixelsPerUnit, std::uint32_t tint, Entry& e) {
   const Vec2 size = sprite.boundsMax - sprite.boundsMin;
   float ppu = logicalPixelsPerUnit * displayScale_;
   const float room = kLargest - 2 * kPad;
@@ -176,7 +234,7 @@ bool SpriteAtlas::make(const Sprite& sprite, float logicalPixelsPerUnit, Entry& 
   int px = 0, py = 0;
   if (!place(w, h, page, px, py)) return false;
 
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* raster = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
   if (!raster) {
     base::log::warning(std::string("a sprite could not be rasterised: ") + SDL_GetError());
@@ -192,9 +250,11 @@ bool SpriteAtlas::make(const Sprite& sprite, float logicalPixelsPerUnit, Entry& 
   // Sprite units (y up) to the picture's pixels (y down), margin included.
   const Vec2 lo{sprite.boundsMin.x - kPad / ppu, sprite.boundsMax.y + kPad / ppu};
   std::vector<SDL_Vertex> v(sprite.vertices.size());
+  const float tr = static_cast<float>(tint >> 16) / 255.0f, tg = static_cast<float>((tint >> 8) & 0xff) / 255.0f,
+              tb = static_cast<float>(tint & 0xff) / 255.0f;
   for (std::size_t i = 0; i < v.size(); ++i) {
     const Vec2 p = sprite.vertices[i];
-    const Color& c = sprite.colors[i];
+    const Color c{sprite.colors[i].r * tr, sprite.colors[i].g * tg, sprite.colors[i].b * tb, sprite.colors[i].a};
     auto ch = [](float f) { return static_cast<std::uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
     v[i] = {{(p.x - lo.x) * ppu, (lo.y - p.y) * ppu}, {ch(c.r), ch(c.g), ch(c.b), ch(c.a)}, {0, 0}};
   }
@@ -209,7 +269,12 @@ bool SpriteAtlas::make(const Sprite& sprite, float logicalPixelsPerUnit, Entry& 
   if (!ok) return false;
 
   e.pixelsPerUnit = logicalPixelsPerUnit;
+  e.tint = tint;
   e.page = pages_[page].texture;
+  e.x = px;
+  e.y = py;
+  e.w = w;
+  e.h = h;
   const float pw = static_cast<float>(pages_[page].w), ph = static_cast<float>(pages_[page].h);
   e.u0 = static_cast<float>(px) / pw;
   e.v0 = static_cast<float>(py) / ph;

@@ -33,6 +33,13 @@ class SpriteAtlas {
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     Vec2 lo, hi;  // sprite units; v0 is at hi.y (the picture's top)
     float pixelsPerUnit = 0;  // logical pixels per unit it was made for
+    int x = 0, y = 0, w = 0, h = 0;  // the picture's pixels on the page
+    float asked = 0;  // the size it was last drawn at, when not the one made
+    // The tint's colour made into the picture (0xrrggbb; white: none). The
+    // quad's vertex colour applies the rest: the tint itself when white,
+    // else only its alpha.
+    std::uint32_t tint = 0xffffff;
+    std::uint32_t askedTint = 0xffffff;  // the tint last asked of the untinted picture
   };
 
   SpriteAtlas() = default;
@@ -41,8 +48,12 @@ class SpriteAtlas {
   SpriteAtlas& operator=(const SpriteAtlas&) = delete;
 
   // The window's pixels per logical pixel (the display's scale). A change
-  // frees every page.
-  void setScale(SDL_Renderer* renderer, float displayScale);
+  // frees every page. `exact`: pictures are made at the size they are drawn
+  // at (once a sprite is drawn at a new size two frames running), for a
+  // renderer that copies pixels one to one far faster than it scales them;
+  // otherwise at the next power of two up, so a sprite that grows is rarely
+  // made again.
+  void setScale(SDL_Renderer* renderer, float displayScale, bool exact = false);
   // How many pixels of pictures may be made until the next call: making
   // them is spread over frames (a sprite waiting for its picture is drawn
   // as shapes meanwhile), so the first frame a player waits for costs what
@@ -55,8 +66,11 @@ class SpriteAtlas {
   // The sprite's picture for drawing it at `pixelsPerUnit` logical pixels
   // per sprite unit, rasterised on first use; null when it has no shapes,
   // it could not be made or it waits for its turn (the caller draws the
-  // shapes then).
-  const Entry* find(const Sprite& sprite, float pixelsPerUnit);
+  // shapes then). With exact sizes a tint's colour that stays two frames
+  // is made into a picture of its own (0xrrggbb), so it is copied without
+  // a pass that multiplies every pixel; a changing one is applied to the
+  // untinted picture.
+  const Entry* find(const Sprite& sprite, float pixelsPerUnit, std::uint32_t tint = 0xffffff);
   // A small white block on a page: fills drawn from it (tinted by the vertex
   // colour) share the sprites' batch and the driver's one way of drawing
   // textured triangles. Null when no page could be made.
@@ -74,14 +88,21 @@ class SpriteAtlas {
   };
   bool addPage(int w, int h);
   bool place(int w, int h, std::size_t& page, int& x, int& y);
-  bool make(const Sprite& sprite, float logicalPixelsPerUnit, Entry& e);
+  const Entry* find(const Sprite& sprite, float pixelsPerUnit, std::uint32_t tint, bool tintSteady);
+  bool make(const Sprite& sprite, float logicalPixelsPerUnit, std::uint32_t tint, Entry& e);
 
   SDL_Renderer* renderer_ = nullptr;
   float displayScale_ = 0;
+  bool exact_ = false;
+  // Page pixels of pictures made again at another size: past a few pages'
+  // worth (or past a number of pages), every page is let go and the
+  // pictures are made afresh.
+  long stale_ = 0;
   long budget_ = 0;
   bool madeSinceAllow_ = false;
   std::vector<Page> pages_;
-  std::unordered_map<std::uint64_t, Entry> entries_;  // by Sprite::serial
+  // By Sprite::serial, times 2^24, plus the tint made into it.
+  std::unordered_map<std::uint64_t, Entry> entries_;
   Entry white_;
 };
 

@@ -344,13 +344,15 @@ TEST_F(RenderTest, AWindowDrawsSpritesAsPicturesThatMatchTheirShapes) {
   SDL_Renderer* target = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
   ASSERT_NE(target, nullptr) << SDL_GetError();
   renderer().attachWindow(window, target);
-  // The window's first frame draws shapes (pictures are made from the
-  // next one on, a screenful at most a frame); the second makes the ball's
-  // picture while it is tiny.
-  renderer().captureFrame();
-  EXPECT_EQ(renderer().stats().picturePages, 0u);
+  // SDL's software renderer makes pictures from the window's first frame
+  // on (on GL the first frame draws shapes): the ball's is made while it is
+  // tiny, and stays while it stays so.
   renderer().captureFrame();
   EXPECT_GT(renderer().stats().picturePages, 0u);
+  renderer().captureFrame();
+  const std::size_t pages = renderer().stats().picturePages;
+  renderer().captureFrame();
+  EXPECT_EQ(renderer().stats().picturePages, pages);
   ball.setLocalScale({3, 3, 1});
   const eng::FrameImage shown = renderer().captureFrame();
   renderer().detachWindow();
