@@ -167,7 +167,7 @@ void Engine::frame(double unscaledSeconds) {
   // 10-11. Removal, scene change.
   scene_->removeDestroyed();
   inFrame_ = false;
-  if (pendingScene_) {
+  if (pendingScene_ && (!sceneLoadGate_ || sceneLoadGate_())) {
     std::string name = std::move(*pendingScene_);
     pendingScene_.reset();
     try {

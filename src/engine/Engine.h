@@ -19,7 +19,8 @@
 //      captured or kept for reading back, Renderer::keepNextFrame).
 //   9. End-of-frame waits resume.
 //  10. Destroyed objects are removed (their tasks end, their contacts end).
-//  11. A requested scene load happens (with the time scale back at 1).
+//  11. A requested scene load happens (with the time scale back at 1), or
+//      waits for the next frame while the scene load gate is shut.
 // The frame time is clamped to Time::maximumDeltaTime (1/3 s) so a stall
 // cannot spiral.
 #include <cstdint>
@@ -127,6 +128,10 @@ class Engine {
   // DataError when the file is refused (the current scene stays).
   void loadScene(const std::string& name);
   void loadSceneNow(const std::string& name);
+  // While `ready` says no, a scene load requested in a frame waits, asked
+  // again at the end of each frame, and the scene in place runs on (the web
+  // page's data may still be on its way). None: loads never wait.
+  void setSceneLoadGate(std::function<bool()> ready) { sceneLoadGate_ = std::move(ready); }
   // Replaces the scene with an empty one (tests build their objects by hand).
   void newEmptyScene(const std::string& name = "Empty");
 
@@ -168,6 +173,7 @@ class Engine {
   bool inFrame_ = false;
   bool renderEveryFrame_ = false;
   std::optional<std::string> pendingScene_;
+  std::function<bool()> sceneLoadGate_;
 };
 
 // Each engine module registers its component types and asset loaders here;

@@ -278,6 +278,50 @@ TEST_F(LifecycleTest, OperationsByNameConvertNumbersAndRefuseWrongArguments) {
   EXPECT_EQ(r->value, 5);
 }
 
+// Asks for scene "Next" in its first update.
+class SceneAsker : public eng::Component {
+ public:
+  static void describe(eng::TypeBuilder<SceneAsker>&) {}
+  void update() override {
+    if (!asked) engine().loadScene("Next");
+    asked = true;
+  }
+  bool asked = false;
+};
+
+TEST(SceneLoadGateTest, ARequestedSceneWaitsWhileTheGateIsShutAndTheOldSceneRunsOn) {
+  tapway::test::TempDir dir("tapway-gate");
+  dir.write("Project.json", R"({"layers": {}})");
+  dir.write("Scenes/Next.json", R"({"objects": [{"name": "Arrived"}]})");
+  auto engine = tapway::test::makeEngine(dir.path());
+  engine->types().add<SceneAsker>("SceneAsker");
+  engine->types().add<Recorder>("Recorder");
+  Journal journal;
+  g_journal = &journal;
+  int asks = 0;
+  bool open = false;
+  engine->setSceneLoadGate([&] {
+    ++asks;
+    return open;
+  });
+  engine->newEmptyScene("First");
+  Object* o = engine->scene().createObject("o");
+  engine->scene().addComponent<SceneAsker>(*o);
+  engine->scene().addComponent<Recorder>(*o)->label = "old";
+  journal.lines.clear();  // awake ran with the default label
+  for (int i = 0; i < 3; ++i) engine->frame(0.005);  // no physics step: 0.02 s each
+  EXPECT_EQ(engine->scene().name(), "First");
+  EXPECT_EQ(asks, 3) << "the gate is asked once a frame while the load waits";
+  EXPECT_EQ(journal.joined(), "old.start old.update old.update old.update");
+  open = true;
+  engine->frame(0.005);
+  EXPECT_EQ(engine->scene().name(), "Next");
+  EXPECT_NE(engine->scene().find("Arrived"), nullptr);
+  engine->frame(0.005);
+  EXPECT_EQ(asks, 4) << "no load waiting, no question";
+  g_journal = nullptr;
+}
+
 TEST_F(LifecycleTest, LiveInstancePatternReadsEmptyOnceTheObjectIsGone) {
   static eng::Ref<Recorder> instance;
   Recorder* first = make("first");

@@ -1,5 +1,6 @@
 # The browser build's page: build/web/site/ holds index.html, index.js,
-# index.wasm and index.data (the assets and the scenarios), the service
+# index.wasm, title.data (what the title screen reads) and rest.data (the
+# other assets and the scenarios, fetched once the title is drawn), the service
 # worker sw.js, the manifest and its icons, and a pre-compressed copy of
 # each file that compresses: a static folder any file server can serve
 # (tools/web/serve.py), from any path.
@@ -15,16 +16,19 @@ find_program(TAPWAY_PYFTSUBSET pyftsubset NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(web "${CMAKE_SOURCE_DIR}/tools/web")
 
 # The page's copy of the assets: sounds as Ogg Vorbis, the fonts cut down to
-# the characters the game shows. A change to an asset makes it again (only
-# what changed) and packs the data again.
+# the characters the game shows, packed as the title's data and the rest. A
+# change to an asset makes it again (only what changed) and packs the data
+# again.
 set(bundle "${CMAKE_BINARY_DIR}/bundle")
 file(GLOB_RECURSE web_assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
+file(GLOB web_scenarios CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/scenarios/*")
 add_custom_command(
   OUTPUT "${bundle}/stamp"
   COMMAND "${TAPWAY_PYTHON}" "${web}/bundle.py" --assets "${CMAKE_SOURCE_DIR}/assets" --out "${bundle}"
-          --font "${TAPWAY_WEB_FONT}" --font "${TAPWAY_WEB_FONT_BOLD}" --stamp "${bundle}/stamp"
-  DEPENDS ${web_assets} "${web}/bundle.py"
-  COMMENT "The web page's assets: Ogg sounds, fonts cut to the game's characters"
+          --font "${TAPWAY_WEB_FONT}" --font "${TAPWAY_WEB_FONT_BOLD}" --scenarios "${CMAKE_SOURCE_DIR}/scenarios"
+          --site "${TAPWAY_WEB_SITE}" --stamp "${bundle}/stamp"
+  DEPENDS ${web_assets} ${web_scenarios} "${web}/bundle.py"
+  COMMENT "The web page's assets: Ogg sounds, fonts cut to the game's characters, in two packages"
   VERBATIM)
 add_custom_target(tapway_web_bundle DEPENDS "${bundle}/stamp")
 add_dependencies(tapway tapway_web_bundle)
@@ -32,9 +36,9 @@ add_dependencies(tapway tapway_web_bundle)
 target_link_options(tapway PRIVATE
   "SHELL:--shell-file ${web}/shell.html"
   "SHELL:--pre-js ${web}/pre.js"
-  "SHELL:--preload-file ${bundle}/assets@/assets"
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/scenarios@/scenarios"
   -lidbfs.js
+  # The page makes the drawing context while the code downloads.
+  -sGL_PREINITIALIZED_CONTEXT=1
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=64MB
@@ -45,9 +49,7 @@ target_link_options(tapway PRIVATE
   # context then (the names start with a dollar sign: read from a file, away
   # from the shell).
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web}/library-funcs.json")
-file(GLOB web_scenarios CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/scenarios/*")
-set_property(TARGET tapway APPEND PROPERTY LINK_DEPENDS "${web}/shell.html" "${web}/pre.js" "${bundle}/stamp"
-                                                        ${web_scenarios})
+set_property(TARGET tapway APPEND PROPERTY LINK_DEPENDS "${web}/shell.html" "${web}/pre.js" "${bundle}/stamp")
 
 # Then the page learns its files' versioned addresses, the service worker,
 # manifest and icons go beside it, and the compressed copies are made.

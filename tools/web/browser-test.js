@@ -462,6 +462,98 @@ async function sharp(page) {
   await page.frames(3, 'the game drawn at a pixel ratio of 1');
 }
 
+// A phone with a notch and a home bar (the safe-area insets the browser
+// reports, viewport-fit=cover): the game's screen, each of its buttons and
+// the page's back button lie inside the safe area.
+const NOTCHED = [
+  { width: 390, height: 844, insets: { top: 47, bottom: 34, left: 0, right: 0 } },
+  { width: 375, height: 667, insets: { top: 20, bottom: 20, left: 0, right: 0 } },
+];
+async function safeAreas(page, where) {
+  try {
+    for (const { width, height, insets } of NOTCHED) {
+      await page.resize({ width, height });
+      await page.send('Emulation.setSafeAreaInsetsOverride', { insets });
+      await page.frames(3, `the game drawn at ${width} x ${height} with a notch`);
+      const name = `${where}-notch-${width}x${height}.png`;
+      await page.screenshot(name);
+      const r = await page.eval(`(() => {
+        const box = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
+        return { canvas: box(Module.canvas), back: box(document.getElementById('back')),
+                 buttons: JSON.parse(Module.ccall('tapway_buttons', 'string', [], [])) };
+      })()`);
+      const safe = [insets.left, insets.top, width - insets.right, height - insets.bottom];
+      const inside = ([l, t, rt, b]) => l >= safe[0] - 0.5 && t >= safe[1] - 0.5 && rt <= safe[2] + 0.5 && b <= safe[3] + 0.5;
+      const out = r.buttons.filter((b) => !inside([b.x, b.y, b.x, b.y])).map((b) => `${b.path.replace(/^.*\//, '')} at ${b.x.toFixed(0)},${b.y.toFixed(0)}`);
+      if (!inside(r.canvas)) out.push(`the game's screen ${r.canvas.map((v) => v.toFixed(0)).join(',')}`);
+      if (!inside(r.back)) out.push(`the back button ${r.back.map((v) => v.toFixed(0)).join(',')}`);
+      check(r.buttons.length > 0 && out.length === 0, `${where} at ${width} x ${height} with insets ${insets.top} above and ${insets.bottom} ` +
+        `below: the game, its ${r.buttons.length} buttons and the back button lie inside the safe area` +
+        (out.length ? ` (outside: ${out.join('; ')})` : '') + ` (${name})`);
+    }
+  } finally {
+    await page.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 0, bottom: 0, left: 0, right: 0 } });
+    await page.resize({ width: WIDTH, height: HEIGHT });
+    await page.frames(3, 'the game drawn without a notch again');
+  }
+}
+
+// The browser's own gestures stay out of the game: a pull down from the
+// top of the game does not reload the page, and neither a double tap nor a
+// pinch zooms it (visualViewport.scale stays 1). Headless chromium has no
+// pull-to-refresh and does not zoom on a double tap, so what stops them on
+// a phone is read from the page (overscroll-behavior, touch-action); a
+// pinch it does zoom with, which a page without the game's settings shows.
+async function gestures(page, port) {
+  const scale = 'visualViewport.scale';
+  // A point of the game's screen away from its buttons (a tap there does nothing).
+  const spot = await page.eval(`(() => {
+    const r = Module.canvas.getBoundingClientRect();
+    const buttons = JSON.parse(Module.ccall('tapway_buttons', 'string', [], []));
+    for (let f = 0.15; f < 0.9; f += 0.05) {
+      const p = { x: r.left + r.width / 2, y: r.top + r.height * f };
+      if (buttons.every((b) => Math.hypot(b.x - p.x, b.y - p.y) > 90)) return p;
+    }
+    return null;
+  })()`);
+  if (!check(spot !== null, 'gestures: the title has a spot away from its buttons')) return;
+  const top = await page.eval(`(() => { const r = Module.canvas.getBoundingClientRect(); return r.top + r.height * 0.06; })()`);
+  await page.eval('window.tapwayStill = true; true');
+  const loads = page.loads;
+  await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: spot.x, y: top, id: 1 }] });
+  for (let i = 1; i <= 12; i++) {
+    await page.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: spot.x, y: top + i * 30, id: 1 }] });
+    await sleep(16);
+  }
+  await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await page.frames(10, 'the pull down handled');
+  const pulled = await page.eval(`[window.tapwayStill === true, scrollY, getComputedStyle(document.documentElement).overscrollBehaviorY,
+    getComputedStyle(document.body).overscrollBehaviorY, getComputedStyle(document.body).touchAction]`);
+  check(pulled[0] && page.loads === loads && pulled[1] === 0 && pulled[2] === 'none' && pulled[3] === 'none' && pulled[4] === 'none',
+    `a pull down from the top of the game leaves the page as it was (not reloaded: ${pulled[0] && page.loads === loads}, ` +
+    `scrolled ${pulled[1]} px; overscroll-behavior ${pulled[2]}/${pulled[3]}, touch-action ${pulled[4]})`);
+  for (let i = 0; i < 2; i++) await page.touch(spot.x, spot.y);
+  await page.send('Input.synthesizeTapGesture', { x: spot.x, y: spot.y, tapCount: 2, gestureSourceType: 'touch' });
+  const tapped = await page.eval(scale);
+  await page.send('Input.synthesizePinchGesture', { x: spot.x, y: spot.y, scaleFactor: 2, gestureSourceType: 'mouse' });
+  await sleep(300);
+  const pinched = await page.eval(scale);
+  await page.frames(10, 'the taps handled');
+  const bare = await Page.open(port, 'data:text/html,' + encodeURIComponent(
+    '<!doctype html><meta name="viewport" content="width=device-width, initial-scale=1"><p>A page that zooms.</p>'));
+  let zoomed;
+  try {
+    await sleep(300);
+    await bare.send('Input.synthesizePinchGesture', { x: 100, y: 100, scaleFactor: 2, gestureSourceType: 'mouse' });
+    await sleep(300);
+    zoomed = await bare.eval(scale);
+  } finally {
+    await bare.close();
+  }
+  check(tapped === 1 && pinched === 1 && zoomed > 1.5, `neither a double tap nor a pinch zooms the game (scale ${tapped} after ` +
+    `the double tap, ${pinched} after the pinch; the same pinch zooms a page without the game's settings to ${zoomed.toFixed(2)})`);
+}
+
 // From the level map to the options screen and back: a browser that can buzz
 // shows the Vibration switch, which turns the buzz off and on again
 // ("OptVibration"; play later counts the buzzes it gives).
@@ -517,6 +609,7 @@ async function game(page, base) {
   const around = title.share(px - 40, py - 15, px + 40, py + 15, background, 20);
   check(around < 0.9, `title: the Play button stands out from the background (${(around * 100).toFixed(0)}% background at it)`);
   await controlsClear(page, 'title');
+  await safeAreas(page, 'title');
   await sharp(page);
 
   // A touch on Play opens the level map (and lets the sound start: the
@@ -555,6 +648,7 @@ async function game(page, base) {
   await page.eval(`Module.ccall('tapway_autoplay', null, ['number'], [1])`);
   await page.span(true);
   await controlsClear(page, 'play');
+  await safeAreas(page, 'play');
   await page.frames(120, 'level 1 playing');
   console.log(`measure play, level 1 at 1x: ${fmt(await page.span(true))}`);
   const playing = await page.screenshot('level-1-playing.png');
@@ -611,10 +705,17 @@ async function game(page, base) {
   const after = await page.eval('history.length');
   check(after === entries, `two reloads add no history entry (${entries} before, ${after} after)`);
 
-  // The menus again with the CPU slowed 4 times.
   await page.waitFor(onScreen('/Canvas/PlayButton'), 60, 'the title after the reload', stalled());
   await page.frames(30, 'the title settling');
+  await gestures(page, page.port);
+
+  // Loading and the menus again with the CPU slowed 4 times.
   await page.slowDown(4);
+  await page.send('Page.reload', { ignoreCache: true });
+  await sleep(300);
+  await page.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame at 4x slow-down', stalled(60));
+  await page.frames(60, 'the title settling at 4x slow-down');
+  console.log(`measure loading, the first 60 frames at 4x: ${fmt(await page.span(true))}`);
   await page.span(true);
   await page.touchObject('/Canvas/PlayButton');
   await page.waitFor(onScreen(ENTRY1), 120, 'the level map at 4x slow-down', stalled());
@@ -683,17 +784,28 @@ async function withoutStorage(page, base) {
 }
 
 // The page from a host that keeps it under a path of its own
-// (/games/tapway/), over an emulated phone link (9 Mbit/s, 60 ms): the bytes
-// it transfers, compressed, and its first frame.
+// (/games/tapway/), over an emulated phone link (9 Mbit/s, 60 ms), in a
+// fresh tab each time (no cache, no service worker):
+// - timed: the first frame by the page's clock (from the navigation) and by
+//   the test's, split into the wait for the title's files and the work
+//   after them, with the machine's load, printed; checked: the link's time
+//   for the bytes the first frame waits for, that the game's other data is
+//   fetched only after the first frame, the bytes transferred, compressed;
+// - with that other data held back: the loading bar while the title's
+//   files come, a title that plays without the rest, and Play waiting under
+//   the bar until the data is let through, then the level map.
 const LINK = { latency: 60, downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8 };
-async function overTheLink(page, base, port) {
-  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tapway-host-'));
-  fs.mkdirSync(path.join(root, 'games'));
-  fs.symlinkSync(site, path.join(root, 'games', 'tapway'));
-  const host = await serve(root);
+const FIRST_FILES = /\/(index\.js|index\.wasm|title\.data)\?/;
+async function linkTab(port) {
   const tab = await Page.open(port, 'about:blank');
+  await tab.send('Network.emulateNetworkConditions', { offline: false, ...LINK });
+  await tab.send('Network.setCacheDisabled', { cacheDisabled: true });
+  await tab.send('Network.setBypassServiceWorker', { bypass: true });
+  return tab;
+}
+async function timedLoad(port, url) {
+  const tab = await linkTab(port);
   try {
-    await tab.send('Network.emulateNetworkConditions', { offline: false, ...LINK });
     const encodings = {};
     tab.ws.on('message', (data) => {
       const msg = JSON.parse(data);
@@ -703,30 +815,110 @@ async function overTheLink(page, base, port) {
         encodings[name] = headers['content-encoding'] || 'none';
       }
     });
+    const load = os.loadavg()[0];
     tab.bytes = 0;
     const t0 = Date.now();
-    await tab.go(`${host.base}/games/tapway/`);
+    await tab.go(url);
+    // Nothing is asked of the page while it loads but this, which waits
+    // in the page itself (a second at a time) for the first frame.
+    const end = Date.now() + 120000;
+    let firstFrame = null;
+    while (!firstFrame) {
+      firstFrame = await tab.eval(`new Promise((done) => {
+        const until = performance.now() + 1000;
+        (function look() {
+          if (typeof Module === 'object' && Module.tapwayFirstFrame) done(Module.tapwayFirstFrame);
+          else if (performance.now() > until) done(null);
+          else setTimeout(look, 10);
+        })();
+      })`).catch(() => null);  // (asked of the blank page the tab left)
+      if (!firstFrame && Date.now() > end) throw new Error(`no first frame over the link in 120 s: ${tab.describe(await tab.state())}`);
+    }
+    const testClock = Date.now() - t0;
+    const firstBytes = tab.bytes;
+    const files = await tab.eval(`performance.getEntriesByType('resource').map((e) => [e.name, e.startTime, e.responseEnd])`);
+    const titleIn = Math.max(...files.filter(([name]) => FIRST_FILES.test(name)).map((f) => f[2]));
+    await tab.waitFor(`Module.tapwayRest === 'ready'`, 120, 'the rest of the game\'s data over the link', stalled(60));
+    await sleep(500);  // the last responses' counts
+    const rest = (await tab.eval(`performance.getEntriesByType('resource').map((e) => [e.name, e.startTime])`))
+      .find(([name]) => /\/rest\.data\?/.test(name));
+    const plays = await tab.eval(onScreen('/Canvas/PlayButton')) ||
+      await tab.waitFor(onScreen('/Canvas/PlayButton'), 60, 'the title under a path', stalled());
+    return { load, firstFrame, testClock, titleIn, restStart: rest ? rest[1] : null, firstBytes, bytes: tab.bytes, encodings, plays };
+  } finally {
+    await tab.close();
+  }
+}
+
+async function overTheLink(page, base, port) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tapway-host-'));
+  fs.mkdirSync(path.join(root, 'games'));
+  fs.symlinkSync(site, path.join(root, 'games', 'tapway'));
+  const host = await serve(root);
+  const url = `${host.base}/games/tapway/`;
+  try {
+    const r = await timedLoad(port, url);
+    const s = (ms) => (ms / 1000).toFixed(2) + ' s';
+    console.log(`measure over a 9 Mbit/s, 60 ms link from /games/tapway/ (load average ${r.load.toFixed(1)}): ` +
+      `first frame at ${s(r.firstFrame)} by the page's clock (the title's files in at ${s(r.titleIn)}, then ` +
+      `${s(r.firstFrame - r.titleIn)} of the processor's work), ${s(r.testClock)} by the test's clock; ` +
+      `${(r.firstBytes / 1e6).toFixed(2)} MB before it, ${(r.bytes / 1e6).toFixed(2)} MB in all; encodings: ` +
+      Object.entries(r.encodings).filter(([n]) => /^(index|title|rest)\./.test(n)).map(([n, e]) => `${n} ${e}`).join(', '));
+    // What the link alone takes for the bytes the first frame waits for:
+    // a connection and a request for the page, then for its files (four
+    // round trips), and the bytes at 9 Mbit/s. The rest of the 3 s is the
+    // processor's, which a loaded machine stretches (and the emulated link
+    // with it): measured and printed above, not checked.
+    const linkSeconds = 4 * LINK.latency / 1000 + r.firstBytes / LINK.downloadThroughput;
+    check(linkSeconds < 2, `the first frame waits for ${(r.firstBytes / 1e6).toFixed(2)} MB, ${linkSeconds.toFixed(2)} s of the ` +
+      `link's time (under 2 s, leaving a second of the 3 to the phone's processor)`);
+    check(r.restStart !== null && r.restStart >= r.firstFrame, `the game's other data is fetched only after the first frame ` +
+      `(asked for at ${r.restStart === null ? 'never' : (r.restStart / 1000).toFixed(2) + ' s'}, the first frame at ` +
+      `${(r.firstFrame / 1000).toFixed(2)} s)`);
+    check(r.bytes < 3e6, `the page transfers under 3 MB (${(r.bytes / 1e6).toFixed(2)} MB)`);
+    const packed = ['index.wasm', 'title.data', 'rest.data'];
+    check(packed.every((n) => r.encodings[n] && r.encodings[n] !== 'none'),
+      `the server sends the game's files pre-compressed (${packed.map((n) => `${n} ${r.encodings[n]}`).join(', ')})`);
+    check(r.plays, 'the page plays from a host that keeps it under a path of its own (/games/tapway/)');
+    await restHeldBack(port, url);
+  } finally {
+    await host.stop();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+}
+
+async function restHeldBack(port, url) {
+  const tab = await linkTab(port);
+  const bar = `(() => { const s = document.getElementById('status'), l = document.getElementById('loading');
+    return getComputedStyle(l).display !== 'none' && getComputedStyle(s).display !== 'none' && s.textContent; })()`;
+  try {
+    await tab.send('Network.setBlockedURLs', { urls: ['*/rest.data?*'] });
+    await tab.go(url);
     // On the way: a bar with the share of the bytes in.
     const share = await tab.waitFor(`(/^Loading ([1-9]\\d?)%$/.exec(document.getElementById('status').textContent) || [])[1]`, 60,
       'the loading bar to move', stalled(60));
     await tab.screenshot('loading.png');
     check(Number(share) > 0 && Number(share) < 100, `while loading, the page shows a bar and the share loaded (${share}%, loading.png)`);
-    await tab.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame over the link', stalled(60));
-    const firstFrame = await tab.eval('Module.tapwayFirstFrame');
-    await sleep(500);  // the last responses' counts
-    const mb = tab.bytes / 1e6;
-    console.log(`measure over a 9 Mbit/s, 60 ms link from /games/tapway/: ${mb.toFixed(2)} MB transferred, first frame at ` +
-      `${(firstFrame / 1000).toFixed(2)} s (page clock; ${((Date.now() - t0) / 1000).toFixed(2)} s by the test's clock); ` +
-      `encodings: ${Object.entries(encodings).filter(([n]) => /^index/.test(n)).map(([n, e]) => `${n} ${e}`).join(', ')}`);
-    check(mb < 3, `the page transfers under 3 MB (${mb.toFixed(2)} MB)`);
-    check(encodings['index.wasm'] && encodings['index.wasm'] !== 'none' && encodings['index.data'] !== 'none',
-      `the server sends the game's files pre-compressed (index.wasm ${encodings['index.wasm']}, index.data ${encodings['index.data']})`);
-    check(await tab.eval(onScreen('/Canvas/PlayButton')) || await tab.waitFor(onScreen('/Canvas/PlayButton'), 60, 'the title under a path', stalled()),
-      'the page plays from a host that keeps it under a path of its own (/games/tapway/)');
+    await tab.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame with the rest held back', stalled(60));
+    await tab.waitFor(onScreen('/Canvas/PlayButton'), 60, 'the title with the rest held back', stalled());
+    await tab.frames(30, 'the title settling');
+    const held = await tab.eval(`[Module.tapwayRest, Module.tapwayErrors.join('; ')]`);
+    await tab.screenshot('title-without-rest.png');
+    check(held[0] !== 'ready' && held[1] === '', `the title plays on its own data alone (the rest ${held[0]}` +
+      (held[1] ? `; page errors: ${held[1]}` : '') + ', title-without-rest.png)');
+    await tab.touchObject('/Canvas/PlayButton');
+    const waiting = await tab.waitFor(bar, 30, 'the loading bar after Play with the data held back', stalled());
+    await tab.frames(30, 'Play waiting for the data');
+    const still = await tab.eval(onScreen('/Canvas/PlayButton'));
+    await tab.screenshot('play-waiting-for-data.png');
+    check(still && /^(Loading \d+%|Waiting for the network)/.test(waiting),
+      `Play before the data is in waits on the title under the bar ("${waiting}", play-waiting-for-data.png)`);
+    await tab.send('Network.setBlockedURLs', { urls: [] });
+    await tab.waitFor(onScreen(ENTRY1), 60, 'the level map once the data is let through', stalled());
+    const gone = !(await tab.eval(bar));
+    check(gone, 'once the data is in, the level map opens and the bar is gone');
   } finally {
     await tab.close();
-    await host.stop();
-    fs.rmSync(root, { recursive: true, force: true });
   }
 }
 
@@ -756,7 +948,8 @@ async function offline(page, base, port) {
       manifest.icons.some((i) => i.sizes === '192x192'), `the page has a manifest (${manifest.name}, ${manifest.orientation}, ` +
       `icons ${manifest.icons.map((i) => i.sizes + ' ' + i.purpose).join(', ')})`);
     const kept = await keptFiles('the service worker to keep the game\'s files');
-    check(['/', '/manifest.webmanifest'].every((f) => kept.includes(f)) && kept.filter((f) => /^\/index\.(js|wasm|data)\?v=/.test(f)).length === 3,
+    check(['/', '/manifest.webmanifest'].every((f) => kept.includes(f)) &&
+      kept.filter((f) => /^\/(index\.(js|wasm)|title\.data|rest\.data)\?v=/.test(f)).length === 4,
       `the service worker keeps the versioned game files (${kept.join(', ')})`);
 
     // A new build: its code differs by a line.

@@ -25,7 +25,7 @@ import shutil
 import subprocess
 import sys
 
-GAME_FILES = ('index.js', 'index.wasm', 'index.data')
+GAME_FILES = ('index.js', 'index.wasm', 'title.data', 'rest.data')
 COMPRESSED = ('.html', '.js', '.wasm', '.data', '.webmanifest')
 THEME = '#000000'
 

@@ -140,7 +140,7 @@ void frame() {
     if (goOn) phoneFeedback(engine);
   }
   const double ms = emscripten_get_now() - start;
-  if (page->frames == 0) EM_ASM(Module.tapwayFirstFrame = performance.now(); Module.setStatus(String()););
+  if (page->frames == 0) EM_ASM(if (Module.tapwayDrawn) Module.tapwayDrawn(););
   ++page->frames;
   page->scriptMs += ms;
   page->spanMs.push_back(static_cast<float>(ms));
@@ -219,9 +219,14 @@ void reportExit(int status) {
   EM_ASM({ Module.tapwayExit = $0; }, status);
 }
 
+bool sceneDataReady() { return EM_ASM_INT(return Module.tapwaySceneDataReady ? Module.tapwaySceneDataReady() : 1;) != 0; }
+
 void runInPage(PageGame game) {
   page = new Page;
   page->game = std::move(game);
+  // The page fetches the data beyond the title's once the title is drawn:
+  // a scene load waits for it (under the page's loading bar).
+  page->game.engine->setSceneLoadGate(sceneDataReady);
   page->botOn = page->game.autoplayOn;
   page->lastNow = emscripten_get_now();
   emscripten_set_main_loop(frame, 0, 0);

@@ -25,6 +25,11 @@ void showNotice(const std::string& text);
 // background; a copy asked for while one runs follows it).
 void copyProgressOut();
 
+// Whether the game's data beyond the title's is in the page yet (it comes
+// after the title's first frame). Asked while a scene load waits; the page
+// shows its loading bar meanwhile.
+bool sceneDataReady();
+
 // Tells the page that main returned with `status`.
 void reportExit(int status);
 
