@@ -105,8 +105,37 @@ bool quotedText(const char*& p, const char* end, std::string& out) {
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
+// The short decimals the tools write ("0.2791", "-12.5"), without the
+// general conversion: up to 15 digits are a whole number below 2^53 and a
+// scale up to 10^15 is a power of ten a double holds exactly, so one
+// division gives the correctly rounded value, as the general conversion
+// does. Anything else (an exponent, more digits) is left to that.
+bool shortDecimal(const char* start, const char* stop, double& d) {
+  static constexpr double kScale[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* q = start;
+  const bool negative = *q == '-';
+  if (negative) ++q;
+  std::uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  bool point = false;
+  for (; q != stop; ++q) {
+    if (*q == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (!digit(*q) || ++count > 15) return false;
+    digits = digits * 10 + static_cast<std::uint64_t>(*q - '0');
+    if (point) ++decimals;
+  }
+  d = static_cast<double>(digits) / kScale[decimals];
+  if (negative) d = -d;
+  return true;
+}
+
 // Correctly rounded, as the C library's strtod the general reader uses.
 bool toDouble(const char* start, const char* stop, double& d) {
+  if (shortDecimal(start, stop, d)) return true;
 #if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
   auto r = std::from_chars(start, stop, d);
   return r.ec == std::errc() && r.ptr == stop;
@@ -427,6 +456,11 @@ bool JsonCursor::text(std::string_view& out) {
   out = std::string_view(start, static_cast<std::size_t>(p_ - start));
   ++p_;
   return true;
+}
+
+char JsonCursor::peek() {
+  skipSpace(p_, end_);
+  return p_ == end_ ? '\0' : *p_;
 }
 
 bool JsonCursor::atEnd() {

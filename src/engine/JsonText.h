@@ -91,6 +91,8 @@ class JsonCursor {
   bool text(std::string_view& out);
   // Nothing but space is left.
   bool atEnd();
+  // The next character after space (0 at the end), to tell what comes.
+  char peek();
   bool failed() const { return failed_; }
 
  private:

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <vector>
@@ -66,6 +68,32 @@ TEST(JsonText, GivesWhatTheGeneralReaderGives) {
   const std::string deep = std::string(5000, '[') + std::string(5000, ']');
   EXPECT_FALSE(eng::parsePlainJson(deep));
   EXPECT_EQ(eng::parseJsonText(deep).dump(), eng::Json::parse(deep).dump());
+}
+
+// Decimals as the tools write them, of every length up to where the quick
+// conversion stops (and past it): each is the double the general reader
+// makes of it, to the last bit.
+TEST(JsonText, ShortDecimalsAreTheGeneralReadersDoubles) {
+  std::uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return seed >> 33;
+  };
+  int compared = 0;
+  for (int digits = 1; digits <= 17; ++digits) {
+    for (int i = 0; i < 300; ++i) {
+      std::string d;
+      for (int k = 0; k < digits; ++k) d += static_cast<char>('0' + next() % 10);
+      const std::size_t point = next() % static_cast<std::size_t>(digits);
+      std::string whole = d.substr(0, point + 1);
+      whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));  // JSON has no leading zeros
+      const std::string text = (next() % 2 ? "-" : "") + whole + (point + 1 < d.size() ? "." + d.substr(point + 1) : "");
+      const std::string list = "[" + text + "]";
+      ASSERT_EQ(eng::parseJsonText(list).dump(), eng::Json::parse(list).dump()) << text;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 17 * 300);
 }
 
 // Every data file of the game is read the quick way, to the same value: a
