@@ -71,15 +71,22 @@ struct Engine::SceneLoad {
       scene->beginBuild(std::move(def));
       return false;
     }
-    built = scene->buildStep();
-    return built;
+    if (!objectsBuilt) {
+      objectsBuilt = scene->buildStep();
+      return false;
+    }
+    // What the assets left for later (sounds to decode), a piece a share.
+    if (engine.resources().doLaterWork()) return false;
+    built = true;
+    return true;
   }
 
   std::string name;
   bool wanted = false;  // asked for by loadScene, not only prepared
   std::optional<SceneReader> reader;
   std::unique_ptr<Scene> scene;
-  bool built = false;
+  bool objectsBuilt = false;
+  bool built = false;  // and the assets' later work done
 };
 
 Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(options_.seed) {
