@@ -217,7 +217,7 @@ bool Scene::buildStep() {
       buildTree(*next.def, next.parent, ignored, b.applies, b.created, next.contextRoot, &b.pending);
       return false;
     }
-    if (b.nextRoot < b.def->roots.size()) {
+    if (b.def && b.nextRoot < b.def->roots.size()) {
       Object* root = nullptr;
       buildTree(*b.def->roots[b.nextRoot++], nullptr, root, b.applies, b.created, nullptr, &b.pending);
       b.roots.push_back(root);
@@ -225,13 +225,20 @@ bool Scene::buildStep() {
     }
     // Fields are set once every new object exists, so references between
     // the new objects (and across the roots) resolve.
-    if (b.applied < b.applies.size()) {
+    if (b.def && b.applied < b.applies.size()) {
       const std::size_t stop = std::min(b.applies.size(), b.applied + kAppliesPerStep);
       for (; b.applied < stop; ++b.applied) {
         auto& [comp, info] = b.applies[b.applied];
         InstanceContext ic{info.second, this};
         for (const Applier& a : info.first->fields) a(*comp, ic);
       }
+      return false;
+    }
+    // Nothing built keeps the definitions: they go in a share of their
+    // own, not in the frame the scene takes over in.
+    if (b.def) {
+      b.def.reset();
+      Applies().swap(b.applies);
       return false;
     }
     for (Object* o : b.created)
