@@ -2,6 +2,7 @@
 // autoplaying level 1 headless (how much faster than real time).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -98,6 +99,40 @@ void BM_LoadGameScene(benchmark::State& state) {
   state.counters["objects"] = static_cast<double>(e->scene().objectCount());
 }
 BENCHMARK(BM_LoadGameScene)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The game scene loaded as a window loads it, a share at a time from the
+// title: what matters there is the longest share (a frame's load work can
+// only end between shares), reported in microseconds with the number of
+// shares. Argument as above.
+void BM_LoadGameSceneInShares(benchmark::State& state) {
+  base::log::setLevel(base::LogLevel::Error);
+  auto e = gameEngine();
+  const bool cold = state.range(0) != 0;
+  double longest = 0, shares = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (cold) e->resources().clearCache();
+    e->loadSceneNow("Menu");
+    e->setSceneLoadBudget(1e-9);  // one share per frame
+    e->frame(1.0 / 60.0);
+    e->prepareScene("Game");
+    state.ResumeTiming();
+    shares = 0;
+    while (!e->sceneLoadBuilt()) {
+      const auto start = std::chrono::steady_clock::now();
+      e->frame(1.0 / 60.0);
+      longest = std::max(longest, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+      ++shares;
+    }
+    state.PauseTiming();
+    e->setSceneLoadBudget(0);
+    e->loadSceneNow("Game");  // takes the prepared one over
+    state.ResumeTiming();
+  }
+  state.counters["longest_share_us"] = longest;
+  state.counters["shares"] = shares;
+}
+BENCHMARK(BM_LoadGameSceneInShares)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The title scene read and built the same way: the yardstick for how long
 // pressing Play may take (argument as above).

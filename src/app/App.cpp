@@ -38,6 +38,11 @@ namespace {
 constexpr double kHeadlessFrame = 1.0 / 60.0;
 constexpr std::int64_t kHeadlessDefaultFrames = 600;
 
+// In a window a scene load is spread over frames, this many milliseconds of
+// each, while the scene before it plays on: the frame rate holds (a
+// phone's 60 Hz frame is 16.7 ms) and no frame waits for a whole load.
+constexpr double kSceneLoadMsPerFrame = 8;
+
 // The renderer draws into the window only while both exist: the engine goes
 // first, so the window is handed back before the engine is taken down.
 class WindowAttachment {
@@ -46,9 +51,11 @@ class WindowAttachment {
     if (!window_) return;
     engine_.renderer().attachWindow(window_->sdlWindow(), window_->sdlRenderer());
     engine_.setDisplay(window_);
+    engine_.setSceneLoadBudget(kSceneLoadMsPerFrame);
   }
   ~WindowAttachment() {
     if (!window_) return;
+    engine_.setSceneLoadBudget(0);
     engine_.setDisplay(nullptr);
     engine_.renderer().detachWindow();
   }

@@ -47,9 +47,12 @@ bool defHasPath(const ObjectDef& root, std::string_view path) {
   return true;
 }
 
-Json parseJson(const std::string& text, const std::string& file) {
+// Reads a file's JSON (all of it, or a share with `reader`), its faults
+// as DataErrors naming the file.
+template <class Read>
+auto readJson(const std::string& file, Read&& read) {
   try {
-    return parseJsonText(text);
+    return read();
   } catch (const Json::parse_error& e) {
     throw DataError(file + ": not valid JSON: " + e.what());
   } catch (const Json::exception& e) {
@@ -57,6 +60,10 @@ Json parseJson(const std::string& text, const std::string& file) {
     // (1e999).
     throw DataError(file + ": cannot be read: " + e.what());
   }
+}
+
+Json parseJson(const std::string& text, const std::string& file) {
+  return readJson(file, [&] { return parseJsonText(text); });
 }
 
 std::string baseName(const std::string& path) {
@@ -92,7 +99,8 @@ void checkReferences(const std::vector<std::pair<std::string, std::string>>& ref
 }  // namespace
 
 std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& ctx, const std::string& parentPath,
-                                                   const std::string& defaultName, int depth) {
+                                                   const std::string& defaultName, int depth,
+                                                   std::vector<PendingObject>* later) {
   auto def = std::make_shared<ObjectDef>();
   def->file = ctx.file;
   if (written_) def->written = std::shared_ptr<const Json>(written_, &j);
@@ -216,6 +224,11 @@ std::shared_ptr<ObjectDef> DataLoader::parseObject(const Json& j, ParseContext& 
     if (!kids->empty() && depth >= kMaxObjectDepth)
       ctx.fail("objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
     def->children.reserve(kids->size());
+    if (later) {
+      for (std::size_t i = kids->size(); i-- > 0;) later->push_back({&(*kids)[i], def.get(), path, i, depth + 1});
+      ctx.field.clear();
+      return def;
+    }
     for (std::size_t i = 0; i < kids->size(); ++i) {
       auto child = parseObject((*kids)[i], ctx, path, "Object" + std::to_string(i), depth + 1);
       def->height = std::max(def->height, child->height + 1);
@@ -276,34 +289,133 @@ std::shared_ptr<const ObjectDef> DataLoader::readTemplate(const std::string& res
 }
 
 std::shared_ptr<const SceneDef> DataLoader::parseScene(const std::string& text, const std::string& file) {
-  Json j = parseJson(text, file);
-  if (!j.is_object()) throw DataError(file + ": expected a scene object");
-  for (auto it = j.begin(); it != j.end(); ++it)
-    if (it.key() != "name" && it.key() != "objects") throw DataError(file + ": field " + it.key() + ": unknown key");
-  auto scene = std::make_shared<SceneDef>();
-  scene->file = file;
-  scene->name = baseName(file);
-  if (auto it = j.find("name"); it != j.end()) {
-    if (!it->is_string()) throw DataError(file + ": field name: expected a text");
-    scene->name = it->get<std::string>();
+  SceneReader reader(engine_, text, file);
+  while (!reader.step()) {
   }
-  auto objs = j.find("objects");
-  if (objs == j.end() || !objs->is_array()) throw DataError(file + ": field objects: expected a list of objects");
-  std::vector<std::vector<std::pair<std::string, std::string>>> refs(objs->size());
-  scene->roots.reserve(objs->size());
-  for (std::size_t i = 0; i < objs->size(); ++i) {
-    ParseContext ctx{&engine_.resources(), &engine_.layers(), file, "", "", &refs[i], &engine_.types()};
-    scene->roots.push_back(parseObject((*objs)[i], ctx, "", "Object" + std::to_string(i), 1));
-  }
-  for (std::size_t i = 0; i < refs.size(); ++i) checkReferences(refs[i], *scene->roots[i], &scene->roots);
-  return scene;
+  return reader.take();
 }
 
 std::shared_ptr<const SceneDef> DataLoader::loadScene(const std::string& sceneName) {
+  SceneReader reader(engine_, sceneName);
+  while (!reader.step()) {
+  }
+  return reader.take();
+}
+
+// --- A scene file a share at a time ------------------------------------------
+
+namespace {
+
+// The text is read in slices of this many bytes (a few tenths of a
+// millisecond on a phone).
+constexpr std::size_t kTextShare = 16 * 1024;
+
+std::string sceneText(Engine& engine, const std::string& sceneName) {
   const std::string path = "Scenes/" + sceneName;
-  auto text = engine_.resources().text(path);
+  auto text = engine.resources().text(path);
   if (!text) throw DataError("no scene named \"" + sceneName + "\" (" + path + ".json)");
-  return parseScene(*text, path);
+  return std::move(*text);
+}
+
+// What is left of an object's value once it is read: its children, which
+// are read later; the rest is freed now, so the text's value goes as the
+// scene is read rather than all at once at the end.
+void keepOnlyChildren(const Json& read) {
+  // The reader owns the value it parsed; only it hands pieces of it out.
+  Json& j = const_cast<Json&>(read);
+  if (!j.is_object() || !j.contains("children")) {
+    j = nullptr;
+    return;
+  }
+  auto& members = j.get_ref<Json::object_t&>();
+  for (auto it = members.begin(); it != members.end();) it = it->first == "children" ? std::next(it) : members.erase(it);
+}
+
+}  // namespace
+
+SceneReader::SceneReader(Engine& engine, const std::string& sceneName)
+    : SceneReader(engine, sceneText(engine, sceneName), "Scenes/" + sceneName) {}
+
+SceneReader::SceneReader(Engine& engine, std::string text, std::string file)
+    : engine_(engine), text_(std::move(text)), file_(std::move(file)) {
+  reader_.emplace(text_);
+}
+
+void SceneReader::begin(Json&& document) {
+  document_ = std::move(document);
+  const Json& j = document_;
+  const std::string& file = file_;
+  if (!j.is_object()) throw DataError(file + ": expected a scene object");
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (it.key() != "name" && it.key() != "objects") throw DataError(file + ": field " + it.key() + ": unknown key");
+  scene_ = std::make_shared<SceneDef>();
+  scene_->file = file;
+  scene_->name = baseName(file);
+  if (auto it = j.find("name"); it != j.end()) {
+    if (!it->is_string()) throw DataError(file + ": field name: expected a text");
+    scene_->name = it->get<std::string>();
+  }
+  auto objs = document_.find("objects");
+  if (objs == document_.end() || !objs->is_array())
+    throw DataError(file + ": field objects: expected a list of objects");
+  objects_ = &*objs;
+  refs_.resize(objs->size());
+  scene_->roots.reserve(objs->size());
+}
+
+// The root object being read is complete: the heights of its objects,
+// from the deepest up.
+void SceneReader::finishRoot() {
+  for (auto it = read_.rbegin(); it != read_.rend(); ++it)
+    if (it->second) it->second->height = std::max(it->second->height, it->first->height + 1);
+  read_.clear();
+  ctx_.reset();
+  ++root_;
+}
+
+bool SceneReader::step() {
+  if (done_) return true;
+  if (reader_) {
+    if (!readJson(file_, [&] { return reader_->read(kTextShare); })) return false;
+    Json document = reader_->take();
+    reader_.reset();
+    begin(std::move(document));
+    return false;
+  }
+  Json& objs = *objects_;
+  if (root_ < objs.size()) {
+    DataLoader loader(engine_);
+    if (!ctx_) {
+      // The next root object.
+      ctx_.emplace(
+          ParseContext{&engine_.resources(), &engine_.layers(), file_, "", "", &refs_[root_], &engine_.types()});
+      const Json& j = objs[root_];
+      auto def = loader.parseObject(j, *ctx_, "", "Object" + std::to_string(root_), 1, &pending_);
+      read_.push_back({def.get(), nullptr});
+      scene_->roots.push_back(std::move(def));
+      keepOnlyChildren(j);
+    } else {
+      DataLoader::PendingObject next = std::move(pending_.back());
+      pending_.pop_back();
+      auto def = loader.parseObject(*next.json, *ctx_, next.parentPath, "Object" + std::to_string(next.index),
+                                    next.depth, &pending_);
+      read_.push_back({def.get(), next.parent});
+      next.parent->children.push_back(std::move(def));
+      keepOnlyChildren(*next.json);
+    }
+    if (pending_.empty()) finishRoot();
+    return false;
+  }
+  // Once every object exists, the references of one root object per step.
+  if (checked_ < refs_.size()) {
+    checkReferences(refs_[checked_], *scene_->roots[checked_], &scene_->roots);
+    objs[checked_] = nullptr;  // what was left of its value
+    ++checked_;
+    return false;
+  }
+  document_ = nullptr;
+  done_ = true;
+  return true;
 }
 
 }  // namespace eng

@@ -38,8 +38,12 @@
 // DataError that names the file, the object path and the field, before
 // anything is built.
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/JsonText.h"
 #include "engine/ObjectDef.h"
 #include "engine/TypeRegistry.h"
 
@@ -71,12 +75,62 @@ class DataLoader {
  private:
   std::shared_ptr<const ObjectDef> readTemplate(const std::string& resourcePath, bool keepWritten);
   std::shared_ptr<const ObjectDef> parseTemplateJson(const Json& j, const std::string& file);
-  // `depth` is 1 for a file's root object.
+  friend class SceneReader;
+  // An object whose parent is read and who waits its turn.
+  struct PendingObject {
+    const Json* json;
+    ObjectDef* parent;
+    std::string parentPath;
+    std::size_t index;  // among the parent's children
+    int depth;
+  };
+  // `depth` is 1 for a file's root object. With `later`, the children are
+  // not read but left there (last child first) for the caller.
   std::shared_ptr<ObjectDef> parseObject(const Json& j, ParseContext& ctx, const std::string& parentPath,
-                                         const std::string& defaultName, int depth);
+                                         const std::string& defaultName, int depth,
+                                         std::vector<PendingObject>* later = nullptr);
   Engine& engine_;
   // The document being read, while its values are kept.
   std::shared_ptr<const Json> written_;
+};
+
+// A scene file read a share at a time, so that loading a big scene can be
+// spread over frames: the JSON text a slice at a time, then one object per
+// step. loadScene and parseScene are this read to the end: the same
+// definitions, checks and errors.
+class SceneReader {
+ public:
+  // Throws DataError when there is no scene of that name.
+  SceneReader(Engine& engine, const std::string& sceneName);
+  SceneReader(Engine& engine, std::string text, std::string file);
+  SceneReader(const SceneReader&) = delete;
+  SceneReader& operator=(const SceneReader&) = delete;
+
+  // One share more: a slice of the text, one object, or the checks of one
+  // root object. True once the scene is read (then take() hands it over).
+  // Throws DataError as loadScene does.
+  bool step();
+  std::shared_ptr<const SceneDef> take() { return std::move(scene_); }
+
+ private:
+  void begin(Json&& document);
+  void finishRoot();
+
+  Engine& engine_;
+  std::string text_;
+  std::string file_;
+  std::optional<JsonTextReader> reader_;
+  Json document_;
+  Json* objects_ = nullptr;
+  std::shared_ptr<SceneDef> scene_;
+  std::vector<std::vector<std::pair<std::string, std::string>>> refs_;
+  std::optional<ParseContext> ctx_;  // of the root object being read
+  std::size_t root_ = 0;
+  std::size_t checked_ = 0;
+  std::vector<DataLoader::PendingObject> pending_;
+  // The current root's objects as read (parents first), for their heights.
+  std::vector<std::pair<ObjectDef*, ObjectDef*>> read_;
+  bool done_ = false;
 };
 
 }  // namespace eng

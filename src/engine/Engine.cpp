@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include <chrono>
 #include <fstream>
 
 #include "engine/DataLoader.h"
@@ -45,6 +46,49 @@ void loadProjectSettings(Resources& res, LayerTable& layers) {
 
 }  // namespace
 
+// A scene being read and built a share at a time.
+struct Engine::SceneLoad {
+  explicit SceneLoad(std::string scene) : name(std::move(scene)) {}
+  SceneLoad(const SceneLoad&) = delete;
+  SceneLoad& operator=(const SceneLoad&) = delete;
+  ~SceneLoad() {
+    if (scene) scene->discard();
+  }
+
+  // One share; true once the scene is built. Throws DataError for a
+  // refused file.
+  bool step(Engine& engine) {
+    if (built) return true;
+    if (!scene) {
+      if (!reader) {
+        reader.emplace(engine, name);  // reads the file
+        return false;
+      }
+      if (!reader->step()) return false;
+      auto def = reader->take();
+      reader.reset();
+      scene = std::make_unique<Scene>(engine, def->name);
+      scene->beginBuild(std::move(def));
+      return false;
+    }
+    if (!objectsBuilt) {
+      objectsBuilt = scene->buildStep();
+      return false;
+    }
+    // What the assets left for later (sounds to decode), a piece a share.
+    if (engine.resources().doLaterWork()) return false;
+    built = true;
+    return true;
+  }
+
+  std::string name;
+  bool wanted = false;  // asked for by loadScene, not only prepared
+  std::optional<SceneReader> reader;
+  std::unique_ptr<Scene> scene;
+  bool objectsBuilt = false;
+  bool built = false;  // and the assets' later work done
+};
+
 Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(options_.seed) {
   resources_ = std::make_unique<Resources>(options_.assets);
   loadProjectSettings(*resources_, layers_);
@@ -69,7 +113,9 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(op
 
 Engine::~Engine() {
   // Objects go first (their onDestroy may still reach every service), then
-  // the services in reverse order of creation.
+  // the services in reverse order of creation. A scene built but never
+  // woken goes without hooks.
+  load_.reset();
   if (scene_) scene_->clear();
   scheduler_.clear();
   scene_.reset();
@@ -90,27 +136,72 @@ std::unique_ptr<Store> Engine::swapStore(std::unique_ptr<Store> store) {
 void Engine::setDisplay(Display* display) { display_ = display ? display : headlessDisplay_.get(); }
 
 void Engine::loadScene(const std::string& name) {
-  if (inFrame_) {
+  if (!inFrame_) {
+    loadSceneNow(name);
+    return;
+  }
+  if (loadBudgetMs_ <= 0) {
     pendingScene_ = name;
     return;
   }
-  loadSceneNow(name);
+  // A load of another scene under way is given up for this one.
+  if (!load_ || load_->name != name) load_ = std::make_unique<SceneLoad>(name);
+  load_->wanted = true;
 }
 
+void Engine::prepareScene(const std::string& name) {
+  if (loadBudgetMs_ <= 0 || load_) return;
+  load_ = std::make_unique<SceneLoad>(name);
+}
+
+const std::string* Engine::sceneLoading() const { return load_ ? &load_->name : nullptr; }
+
+bool Engine::sceneLoadBuilt() const { return load_ && load_->built; }
+
 void Engine::loadSceneNow(const std::string& name) {
-  // Read and check the whole file first: a bad file leaves the current scene.
-  auto def = DataLoader(*this).loadScene(name);
+  // Read, check and build the whole file first, in a scene of its own: a
+  // bad file leaves the current scene.
+  std::unique_ptr<SceneLoad> load;
+  if (load_ && load_->name == name) load.swap(load_);
+  load_.reset();
+  if (!load) load = std::make_unique<SceneLoad>(name);
+  while (!load->step(*this)) {
+  }
+  takeOver(std::move(load->scene));
+}
+
+void Engine::takeOver(std::unique_ptr<Scene> next) {
   scene_->clear();
   scheduler_.clear();
   // A new scene starts with time running: a panel or an ad that stopped it
   // (time scale 0) is gone with the old scene, and nothing would restore it.
   time_.timeScale = 1;
-  scene_ = std::make_unique<Scene>(*this, def->name);
-  scene_->instantiateScene(*def);
-  base::log::info("scene \"" + def->name + "\" loaded");
+  scene_ = std::move(next);
+  scene_->wake();
+  base::log::info("scene \"" + scene_->name() + "\" loaded");
+}
+
+void Engine::advanceSceneLoad() {
+  if (!load_) return;
+  using Clock = std::chrono::steady_clock;
+  const auto stop = Clock::now() + std::chrono::duration<double, std::milli>(loadBudgetMs_);
+  try {
+    bool built = false;
+    do {
+      built = load_->step(*this);
+    } while (!built && Clock::now() < stop);
+    if (built && load_->wanted) {
+      std::unique_ptr<SceneLoad> done = std::move(load_);
+      takeOver(std::move(done->scene));
+    }
+  } catch (const std::exception& e) {
+    base::log::error("scene load failed: " + std::string(e.what()));
+    load_.reset();
+  }
 }
 
 void Engine::newEmptyScene(const std::string& name) {
+  load_.reset();
   scene_->clear();
   scheduler_.clear();
   scene_ = std::make_unique<Scene>(*this, name);
@@ -176,6 +267,7 @@ void Engine::frame(double unscaledSeconds) {
       base::log::error(std::string("scene load failed: ") + e.what());
     }
   }
+  advanceSceneLoad();
 }
 
 }  // namespace eng

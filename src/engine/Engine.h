@@ -19,8 +19,10 @@
 //      captured or kept for reading back, Renderer::keepNextFrame).
 //   9. End-of-frame waits resume.
 //  10. Destroyed objects are removed (their tasks end, their contacts end).
-//  11. A requested scene load happens (with the time scale back at 1), or
-//      waits for the next frame while the scene load gate is shut.
+//  11. A requested scene load happens (with the time scale back at 1): all
+//      of it, or with a load budget (a window) this frame's share of it,
+//      the new scene taking over at the end of the frame that completes it.
+//      While the scene load gate is shut, nothing of it happens this frame.
 // The frame time is clamped to Time::maximumDeltaTime (1/3 s) so a stall
 // cannot spiral.
 #include <cstdint>
@@ -126,12 +128,40 @@ class Engine {
   // Loads the scene file assets/Scenes/<name>.json. Requested during a
   // frame, it happens at the end of that frame; otherwise at once. Throws
   // DataError when the file is refused (the current scene stays).
+  //
+  // With a load budget (setSceneLoadBudget, a window's frames) a load
+  // requested during a frame is spread over the frames that follow while
+  // the current scene plays on and is drawn: at the end of each frame the
+  // file is read and the new scene's objects built for up to the budget's
+  // milliseconds, a share at a time (a slice of the text, one object, a
+  // few components' fields); at the end of the frame in which the last
+  // share is done the new scene takes over (the old one goes, the new
+  // one's objects wake), in that one frame. A refused file is logged and
+  // the load given up; the current scene stays. Without a budget (headless
+  // runs, scenarios, tests) a load takes no frames of its own, so a run is
+  // the same step for step whatever the machine.
   void loadScene(const std::string& name);
+  // At once, whatever the budget (taking over a spread load of that scene
+  // where it stands).
   void loadSceneNow(const std::string& name);
-  // While `ready` says no, a scene load requested in a frame waits, asked
-  // again at the end of each frame, and the scene in place runs on (the web
-  // page's data may still be on its way). None: loads never wait.
+  // While `ready` says no, a scene load requested or prepared in a frame
+  // waits, asked again at the end of each frame, and the scene in place runs
+  // on (the web page's data may still be on its way). None: loads never wait.
   void setSceneLoadGate(std::function<bool()> ready) { sceneLoadGate_ = std::move(ready); }
+  // With a load budget: starts reading and building a scene that will soon
+  // be asked for (the title's Play opens the game scene) in the frames'
+  // budget, without changing scenes; a later loadScene of that name takes
+  // over what is done and finishes it. Nothing when a load is under way
+  // or there is no budget.
+  void prepareScene(const std::string& name);
+  // Milliseconds of each frame a spread load may take; 0 (the default):
+  // loads happen whole.
+  void setSceneLoadBudget(double milliseconds) { loadBudgetMs_ = milliseconds; }
+  double sceneLoadBudget() const { return loadBudgetMs_; }
+  // The name of the scene being loaded or prepared, or null; whether it is
+  // all built (a prepared scene waiting for its loadScene).
+  const std::string* sceneLoading() const;
+  bool sceneLoadBuilt() const;
   // Replaces the scene with an empty one (tests build their objects by hand).
   void newEmptyScene(const std::string& name = "Empty");
 
@@ -142,7 +172,11 @@ class Engine {
   void setRenderEveryFrame(bool on) { renderEveryFrame_ = on; }
 
  private:
-  void applySceneLoad(const std::string& name);
+  struct SceneLoad;
+  // This frame's share of a spread load.
+  void advanceSceneLoad();
+  // The built scene replaces the current one.
+  void takeOver(std::unique_ptr<Scene> next);
 
   EngineOptions options_;
   TypeRegistry types_;
@@ -174,6 +208,8 @@ class Engine {
   bool renderEveryFrame_ = false;
   std::optional<std::string> pendingScene_;
   std::function<bool()> sceneLoadGate_;
+  double loadBudgetMs_ = 0;
+  std::unique_ptr<SceneLoad> load_;
 };
 
 // Each engine module registers its component types and asset loaders here;

@@ -33,6 +33,14 @@ std::optional<std::string> checkResourcePath(std::string_view path) {
 Resources::Resources(std::filesystem::path root) : root_(std::move(root)) {}
 Resources::~Resources() = default;
 
+bool Resources::doLaterWork() {
+  if (later_.empty()) return false;
+  auto work = std::move(later_.front());
+  later_.pop_front();
+  work();
+  return true;
+}
+
 std::filesystem::path Resources::file(std::string_view path, std::string_view extension) const {
   if (auto why = checkResourcePath(path)) {
     std::string shown;

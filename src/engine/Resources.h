@@ -7,6 +7,7 @@
 // Paths come from data (level strings), so a path that is absolute, contains
 // "..", a NUL or a backslash is refused before any file is touched.
 #include <any>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -61,8 +62,18 @@ class Resources {
   }
   void clearCache() { cache_.clear(); }
 
+  // Work an asset leaves for later so that loading it stays cheap (a
+  // sound's decoding for the mixer): a scene load does it, a piece per
+  // share, before its scene takes over; the asset does it itself if it is
+  // needed sooner. Done in the order left.
+  void leaveForLater(std::function<void()> work) { later_.push_back(std::move(work)); }
+  // Does the oldest piece left (and throws what it throws); false when
+  // none is left.
+  bool doLaterWork();
+
  private:
   std::filesystem::path root_;
+  std::deque<std::function<void()>> later_;
   std::map<std::type_index, std::any> loaders_;
   std::map<std::pair<std::type_index, std::string>, std::any> cache_;
 };

@@ -54,9 +54,8 @@ Component* Scene::addComponentOfType(Object& object, const std::type_info& type)
   return addComponent(object, *t);
 }
 
-void Scene::buildTree(const ObjectDef& def, Object* parent, Object*& outRoot,
-                      std::vector<std::pair<Component*, std::pair<const ComponentDef*, Object*>>>& applies,
-                      std::vector<Object*>& created, Object* contextRoot) {
+void Scene::buildTree(const ObjectDef& def, Object* parent, Object*& outRoot, Applies& applies,
+                      std::vector<Object*>& created, Object* contextRoot, std::vector<PendingBuild>* later) {
   Object* o = nullptr;
   if (def.base) {
     // The nested template resolves its own references against its own root.
@@ -109,15 +108,26 @@ void Scene::buildTree(const ObjectDef& def, Object* parent, Object*& outRoot,
     }
     applies.push_back({target, {&cdef, ctx}});
   }
+  outRoot = o;
+  if (later) {
+    for (auto it = def.children.rbegin(); it != def.children.rend(); ++it) later->push_back({it->get(), o, ctx});
+    return;
+  }
   for (const auto& child : def.children) {
     Object* ignored = nullptr;
     buildTree(*child, o, ignored, applies, created, ctx);
   }
-  outRoot = o;
+}
+
+void Scene::removeSilently(const std::vector<Object*>& created) {
+  std::vector<ObjectRef> refs(created.begin(), created.end());
+  for (auto it = refs.rbegin(); it != refs.rend(); ++it)
+    if (Object* o = it->get()) removeNow(o, /*silent=*/true);
+  flushRemoved();
 }
 
 std::vector<Object*> Scene::build(const std::vector<const ObjectDef*>& defs, Object* parent) {
-  std::vector<std::pair<Component*, std::pair<const ComponentDef*, Object*>>> applies;
+  Applies applies;
   std::vector<Object*> created;
   std::vector<Object*> roots;
   try {
@@ -137,10 +147,7 @@ std::vector<Object*> Scene::build(const std::vector<const ObjectDef*>& defs, Obj
       for (auto& c : o->components_) queueStart(c.get());
   } catch (...) {
     // Leave nothing half-built: the new objects go at once, without hooks.
-    std::vector<ObjectRef> refs(created.begin(), created.end());
-    for (auto it = refs.rbegin(); it != refs.rend(); ++it)
-      if (Object* o = it->get()) removeNow(o, /*silent=*/true);
-    flushRemoved();
+    removeSilently(created);
     throw;
   }
   return roots;
@@ -181,9 +188,82 @@ Object* Scene::instantiate(const ObjectDef& def, std::optional<Vec3> position, s
 }
 
 void Scene::instantiateScene(const SceneDef& def) {
-  std::vector<const ObjectDef*> defs;
-  for (auto& r : def.roots) defs.push_back(r.get());
-  awakeAll(build(defs, nullptr));
+  // Not owned: it outlives the build, which ends before this returns.
+  beginBuild(std::shared_ptr<const SceneDef>(std::shared_ptr<const SceneDef>(), &def));
+  while (!buildStep()) {
+  }
+  wake();
+}
+
+void Scene::beginBuild(std::shared_ptr<const SceneDef> def) {
+  building_ = std::make_unique<Building>();
+  building_->def = std::move(def);
+}
+
+namespace {
+// Components whose fields one build step sets.
+constexpr std::size_t kAppliesPerStep = 64;
+}  // namespace
+
+bool Scene::buildStep() {
+  Building& b = *building_;
+  try {
+    // Objects first, a root's tree parents first, in the order a build at
+    // once makes them (finds go by that order).
+    if (!b.pending.empty()) {
+      const PendingBuild next = b.pending.back();
+      b.pending.pop_back();
+      Object* ignored = nullptr;
+      buildTree(*next.def, next.parent, ignored, b.applies, b.created, next.contextRoot, &b.pending);
+      return false;
+    }
+    if (b.def && b.nextRoot < b.def->roots.size()) {
+      Object* root = nullptr;
+      buildTree(*b.def->roots[b.nextRoot++], nullptr, root, b.applies, b.created, nullptr, &b.pending);
+      b.roots.push_back(root);
+      return false;
+    }
+    // Fields are set once every new object exists, so references between
+    // the new objects (and across the roots) resolve.
+    if (b.def && b.applied < b.applies.size()) {
+      const std::size_t stop = std::min(b.applies.size(), b.applied + kAppliesPerStep);
+      for (; b.applied < stop; ++b.applied) {
+        auto& [comp, info] = b.applies[b.applied];
+        InstanceContext ic{info.second, this};
+        for (const Applier& a : info.first->fields) a(*comp, ic);
+      }
+      return false;
+    }
+    // Nothing built keeps the definitions: they go in a share of their
+    // own, not in the frame the scene takes over in.
+    if (b.def) {
+      b.def.reset();
+      Applies().swap(b.applies);
+      return false;
+    }
+    for (Object* o : b.created)
+      for (auto& c : o->components_) queueStart(c.get());
+    return true;
+  } catch (...) {
+    removeSilently(b.created);
+    building_.reset();
+    throw;
+  }
+}
+
+void Scene::wake() {
+  std::vector<Object*> roots = std::move(building_->roots);
+  building_.reset();
+  awakeAll(roots);
+}
+
+void Scene::discard() {
+  building_.reset();
+  while (!roots_.empty()) removeNow(roots_.back(), /*silent=*/true);
+  flushRemoved();
+  destroyQueue_.clear();
+  delayed_.clear();
+  moved_.clear();
 }
 
 void Scene::destroy(Object* object, float delaySeconds) {

@@ -43,6 +43,20 @@ class Scene {
   // Builds every root object of a scene file (fields first, then awake).
   void instantiateScene(const SceneDef& def);
 
+  // The same a share at a time, into a scene that is not yet the engine's
+  // (a load spread over frames): beginBuild, then buildStep until it
+  // returns true (one object, or a few components' fields, per step), then
+  // wake once this is the engine's scene: the objects' awake runs there, so
+  // nothing built meets the engine before the scene it belongs to does. A
+  // fault (a reference that does not resolve) removes what was built and
+  // is thrown.
+  void beginBuild(std::shared_ptr<const SceneDef> def);
+  bool buildStep();
+  void wake();
+  // Removes every object without any hook: a scene built and never woken
+  // (a load given up) goes as if it had never been.
+  void discard();
+
   // Removal at the end of this frame (or after `delaySeconds` of game time).
   void destroy(Object* object, float delaySeconds = 0);
 
@@ -86,9 +100,19 @@ class Scene {
  private:
   friend class Object;
   void attach(Object& object, std::unique_ptr<Component> c, const TypeInfo& type);
-  void buildTree(const ObjectDef& def, Object* parent, Object*& outRoot,
-                 std::vector<std::pair<Component*, std::pair<const ComponentDef*, Object*>>>& applies,
-                 std::vector<Object*>& created, Object* contextRoot);
+  // A component's fields to set, with the root its paths are relative to.
+  using Applies = std::vector<std::pair<Component*, std::pair<const ComponentDef*, Object*>>>;
+  // An object whose parent is built and who waits its turn.
+  struct PendingBuild {
+    const ObjectDef* def;
+    Object* parent;
+    Object* contextRoot;
+  };
+  // With `later`, the definition's own children are not built but left
+  // there (last child first) for the caller.
+  void buildTree(const ObjectDef& def, Object* parent, Object*& outRoot, Applies& applies,
+                 std::vector<Object*>& created, Object* contextRoot, std::vector<PendingBuild>* later = nullptr);
+  void removeSilently(const std::vector<Object*>& created);
   void removeNow(Object* root, bool silent);
   void flushRemoved();
   std::vector<Object*> build(const std::vector<const ObjectDef*>& defs, Object* parent);
@@ -124,6 +148,17 @@ class Scene {
     ObjectRef object;
   };
   std::vector<Delayed> delayed_;
+  // A scene file being built a share at a time.
+  struct Building {
+    std::shared_ptr<const SceneDef> def;
+    std::size_t nextRoot = 0;
+    std::vector<PendingBuild> pending;
+    Applies applies;
+    std::size_t applied = 0;
+    std::vector<Object*> created;
+    std::vector<Object*> roots;
+  };
+  std::unique_ptr<Building> building_;
 };
 
 // Logs a hook, task or press that ended with an error: the call that failed

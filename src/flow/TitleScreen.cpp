@@ -7,6 +7,14 @@
 
 namespace tapway {
 
+void TitleScreen::start() { startTask(prepareGame()); }
+
+// The title's first frame is drawn first: it is what a player waits for.
+eng::Task TitleScreen::prepareGame() {
+  co_await eng::NextFrame{};
+  engine().prepareScene(std::string(names::kSceneGame));
+}
+
 void TitleScreen::update() {
   if (engine().input().backPressed()) Quit();
 }

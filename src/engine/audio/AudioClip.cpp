@@ -10,6 +10,7 @@
 #include "engine/Resources.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/MixerLibrary.h"
+#include "base/Log.h"
 #include "engine/audio/OggVorbis.h"
 
 namespace eng {
@@ -93,10 +94,29 @@ AudioClip::~AudioClip() {
   if (chunk_) MixerLibrary::loaded()->freeChunk(chunk_);
 }
 
-void AudioClip::attachChunk(Mix_Chunk* chunk, std::shared_ptr<void> device) {
-  if (chunk_) MixerLibrary::loaded()->freeChunk(chunk_);
-  chunk_ = chunk;
+void AudioClip::keepForDecoding(std::string bytes, std::string file, std::shared_ptr<void> device) {
+  bytes_ = std::move(bytes);
+  file_ = std::move(file);
   device_ = std::move(device);
+}
+
+void AudioClip::decode() const {
+  if (bytes_.empty()) return;
+  const std::string bytes = std::move(bytes_);
+  bytes_.clear();
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  Mix_Chunk* chunk = rw ? MixerLibrary::loaded()->loadWavRw(rw, 1) : nullptr;
+  if (!chunk) throw DataError(file_ + ": the mixer cannot decode it: " + Mix_GetError());
+  chunk_ = chunk;
+}
+
+Mix_Chunk* AudioClip::chunk() const {
+  try {
+    decode();
+  } catch (const DataError& e) {
+    base::log::error(e.what());
+  }
+  return chunk_;
 }
 
 namespace {
@@ -155,14 +175,16 @@ std::shared_ptr<const AudioClip> loadAudioClip(Resources& resources, const std::
         size, file);
     return std::make_shared<AudioClip>(path, h.seconds());
   }
-  // With a device: the whole file in one read, decoded once by the mixer.
-  const std::string bytes = readWhole(in, size, file);
+  // With a device: the whole file in one read, its header checked now, its
+  // samples decoded once by the mixer, later (an Ogg clip takes a phone
+  // tens of milliseconds: a scene load does one per share).
+  std::string bytes = readWhole(in, size, file);
   const double seconds = wav ? readWavHeader(bytes, file).seconds() : readOggVorbisHeader(bytes, file).seconds();
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  Mix_Chunk* chunk = rw ? MixerLibrary::loaded()->loadWavRw(rw, 1) : nullptr;
-  if (!chunk) throw DataError(file + ": the mixer cannot decode it: " + Mix_GetError());
   auto clip = std::make_shared<AudioClip>(path, seconds);
-  clip->attachChunk(chunk, audio.device());
+  clip->keepForDecoding(std::move(bytes), file, audio.device());
+  resources.leaveForLater([weak = std::weak_ptr<const AudioClip>(clip)] {
+    if (auto c = weak.lock()) c->decode();
+  });
   return clip;
 }
 

@@ -7,8 +7,11 @@
 // WAV's data size over its frame size and rate, an Ogg stream's last sample
 // count over its rate), so a window session and a headless run agree on how
 // long every sound lasts. With an audio device open the file is read whole
-// and decoded once for the mixer; without one a WAV's header is read in a
-// few small pieces, and nothing audible is kept.
+// (its header checked at once) and decoded once for the mixer: by the scene
+// load that names it, as a piece of the work the load does before its scene
+// takes over (Resources::leaveForLater), or else the first time it is
+// played. Without a device a WAV's header is read in a few small pieces,
+// and nothing audible is kept.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,18 +62,26 @@ struct AudioClip {
   const std::string& name() const { return name_; }
   // Seconds of sound, from the header.
   double length() const { return length_; }
-  // The decoded samples for the mixer; null in silent mode.
-  Mix_Chunk* chunk() const { return chunk_; }
+  // The decoded samples for the mixer (decoded now if that was left for
+  // later; a file the mixer cannot decode is logged and plays nothing);
+  // null in silent mode.
+  Mix_Chunk* chunk() const;
 
-  // Takes ownership of `chunk`; `device` keeps the mixer open for as long as
-  // the chunk lives (clips sit in the resource cache, which outlives the
-  // audio system).
-  void attachChunk(Mix_Chunk* chunk, std::shared_ptr<void> device);
+  // The file's bytes (`file` names it), to be decoded later; `device`
+  // keeps the mixer open for as long as the samples live (clips sit in the
+  // resource cache, which outlives the audio system).
+  void keepForDecoding(std::string bytes, std::string file, std::shared_ptr<void> device);
+  // Decodes what was kept for it, if anything; throws DataError naming the
+  // file when the mixer cannot.
+  void decode() const;
 
  private:
   std::string name_;
   double length_ = 0;
-  Mix_Chunk* chunk_ = nullptr;
+  // Decoding fills these in on a clip that is otherwise done (and shared).
+  mutable std::string bytes_;
+  std::string file_;
+  mutable Mix_Chunk* chunk_ = nullptr;
   std::shared_ptr<void> device_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -82,6 +83,31 @@ bool convex(const std::vector<Vec2>& p) {
   return sign == 0 || std::abs(std::abs(turning) - 2 * std::acos(-1.0)) < 1e-3;
 }
 
+// The three shapes, as both readers below add them.
+// The points of a circle of radius 1, worked out once.
+const std::array<Vec2, kCircleSegments>& unitCircle() {
+  static const std::array<Vec2, kCircleSegments> points = [] {
+    std::array<Vec2, kCircleSegments> p;
+    for (int i = 0; i < kCircleSegments; ++i) {
+      float a = 2 * kPi * static_cast<float>(i) / kCircleSegments;
+      p[static_cast<std::size_t>(i)] = {std::cos(a), std::sin(a)};
+    }
+    return p;
+  }();
+  return points;
+}
+
+void addCircle(Builder& b, Vec2 c, float r, Color color) {
+  const auto& unit = unitCircle();
+  std::vector<Vec2> pts(kCircleSegments);
+  for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = {c.x + r * unit[i].x, c.y + r * unit[i].y};
+  b.fan(pts, color);
+}
+
+void addRect(Builder& b, float x, float y, float w, float h, Color color) {
+  b.fan({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}, color);
+}
+
 void parseShape(const Json& j, ParseContext& ctx, Builder& b) {
   const std::string entry = ctx.field;
   if (!j.is_object()) ctx.fail("expected a shape {\"polygon\" | \"circle\" | \"rect\": ..., \"color\": ...}");
@@ -116,27 +142,173 @@ void parseShape(const Json& j, ParseContext& ctx, Builder& b) {
     Vec2 c{number((*circle)[0], ctx), number((*circle)[1], ctx)};
     float r = number((*circle)[2], ctx);
     if (!(r > 0)) ctx.fail("the radius must be above 0");
-    std::vector<Vec2> pts(kCircleSegments);
-    for (int i = 0; i < kCircleSegments; ++i) {
-      float a = 2 * kPi * static_cast<float>(i) / kCircleSegments;
-      pts[static_cast<std::size_t>(i)] = {c.x + r * std::cos(a), c.y + r * std::sin(a)};
-    }
-    b.fan(pts, color);
+    addCircle(b, c, r, color);
   } else if (auto rect = j.find("rect"); rect != j.end()) {
     ctx.field = entry + ".rect";
     if (!rect->is_array() || rect->size() != 4) ctx.fail("expected [x, y, w, h]");
     float x = number((*rect)[0], ctx), y = number((*rect)[1], ctx);
     float w = number((*rect)[2], ctx), h = number((*rect)[3], ctx);
     if (w < 0 || h < 0) ctx.fail("the width and height must not be negative");
-    b.fan({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}, color);
+    addRect(b, x, y, w, h, color);
   }
   ctx.field = entry;
+}
+
+
+// --- The quick reader ---------------------------------------------------------
+// The sprite files the art tool writes - shapes and a size, plain JSON - read
+// straight from the text, with no value built for their thousands of
+// numbers. Anything else (an image, text the cursor gives up on, a repeated
+// key, any fault) it turns down, and the reader above, the one that names
+// faults, reads the file: the two give the same sprite for what this one
+// takes.
+
+// A number as FieldTraits<float> takes it.
+bool quickNumber(JsonCursor& c, float& out) {
+  double d = 0;
+  if (!c.number(d) || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+// `count` numbers in a list of exactly that many.
+bool quickNumbers(JsonCursor& c, float* out, int count) {
+  if (!c.beginArray()) return false;
+  for (int i = 0; i < count; ++i)
+    if (!c.nextItem() || !quickNumber(c, out[i])) return false;
+  return !c.nextItem() && !c.failed();
+}
+
+// "#rrggbb", "#rrggbbaa" or [r, g, b(, a)], as parseColor reads them.
+bool quickColor(JsonCursor& c, Color& out) {
+  if (c.peek() == '"') {
+    std::string_view text;
+    if (!c.text(text)) return false;
+    try {
+      ParseContext ctx;
+      out = parseColor(Json(std::string(text)), ctx);
+      return true;
+    } catch (const DataError&) {
+      return false;
+    }
+  }
+  float rgba[4] = {0, 0, 0, 1};
+  if (!c.beginArray()) return false;
+  int n = 0;
+  while (c.nextItem()) {
+    if (n == 4 || !quickNumber(c, rgba[n])) return false;
+    ++n;
+  }
+  if (c.failed() || n < 3) return false;
+  out = {rgba[0], rgba[1], rgba[2], rgba[3]};
+  return true;
+}
+
+bool quickShape(JsonCursor& c, Builder& b, std::vector<Vec2>& pts) {
+  enum class Kind { None, Polygon, Circle, Rect } kind = Kind::None;
+  bool colored = false;
+  Color color;
+  float v[4] = {};
+  if (!c.beginObject()) return false;
+  std::string_view key;
+  while (c.nextKey(key)) {
+    if (key == "color" && !colored) {
+      colored = true;
+      if (!quickColor(c, color)) return false;
+    } else if (kind != Kind::None) {
+      return false;  // a second shape in one entry, or an unknown key
+    } else if (key == "polygon") {
+      kind = Kind::Polygon;
+      pts.clear();
+      if (!c.beginArray()) return false;
+      while (c.nextItem()) {
+        float xy[2];
+        if (!quickNumbers(c, xy, 2)) return false;
+        pts.push_back({xy[0], xy[1]});
+      }
+      if (c.failed() || pts.size() < 3 || !convex(pts)) return false;
+    } else if (key == "circle") {
+      kind = Kind::Circle;
+      if (!quickNumbers(c, v, 3) || !(v[2] > 0)) return false;
+    } else if (key == "rect") {
+      kind = Kind::Rect;
+      if (!quickNumbers(c, v, 4) || v[2] < 0 || v[3] < 0) return false;
+    } else {
+      return false;
+    }
+  }
+  if (c.failed()) return false;
+  switch (kind) {
+    case Kind::None: return false;
+    case Kind::Polygon: b.fan(pts, color); break;
+    case Kind::Circle: addCircle(b, {v[0], v[1]}, v[2], color); break;
+    case Kind::Rect: addRect(b, v[0], v[1], v[2], v[3], color); break;
+  }
+  return true;
+}
+
+// The shapes into `b` and the box size; false when the file is for the
+// other reader.
+bool quickSprite(std::string_view text, Builder& b, std::optional<Vec2>& size) {
+  JsonCursor c(text);
+  bool shapes = false;
+  std::vector<Vec2> pts;
+  if (!c.beginObject()) return false;
+  std::string_view key;
+  while (c.nextKey(key)) {
+    if (key == "shapes" && !shapes) {
+      shapes = true;
+      if (!c.beginArray()) return false;
+      while (c.nextItem())
+        if (!quickShape(c, b, pts)) return false;
+      if (c.failed()) return false;
+    } else if (key == "size" && !size) {
+      float wh[2];
+      if (!quickNumbers(c, wh, 2) || !(wh[0] > 0 && wh[1] > 0)) return false;
+      size = Vec2{wh[0], wh[1]};
+    } else {
+      return false;
+    }
+  }
+  return !c.failed() && c.atEnd();
 }
 
 }  // namespace
 
 std::shared_ptr<const Sprite> parseSprite(const std::string& text, const std::string& file, Resources* resources,
                                           const std::string& path) {
+  auto sprite = std::make_shared<Sprite>();
+  static std::atomic<std::uint64_t> serials{0};
+  sprite->path = path.empty() ? file : path;
+  std::optional<Vec2> size;
+  // Bounds and box, once every shape (and the image) is in.
+  auto finish = [&](Builder& b) {
+    sprite->serial = ++serials;
+    if (b.lo.x > b.hi.x) b.lo = b.hi = {0, 0};  // nothing drawn
+    sprite->boundsMin = b.lo;
+    sprite->boundsMax = b.hi;
+    if (size) {
+      sprite->boxMin = {-size->x * 0.5f, -size->y * 0.5f};
+      sprite->boxMax = *size * 0.5f;
+    } else if (sprite->image) {
+      sprite->boxMin = sprite->imageMin;
+      sprite->boxMax = sprite->imageMax;
+    } else {
+      sprite->boxMin = b.lo;
+      sprite->boxMax = b.hi;
+    }
+    return sprite;
+  };
+  {
+    Builder quick{*sprite};
+    if (quickSprite(text, quick, size)) return finish(quick);
+  }
+  // Anything the quick reader turned down, from a clean start.
+  sprite->vertices.clear();
+  sprite->colors.clear();
+  sprite->indices.clear();
+  size.reset();
+
   ParseContext ctx;
   ctx.resources = resources;
   ctx.file = file;
@@ -154,10 +326,6 @@ std::shared_ptr<const Sprite> parseSprite(const std::string& text, const std::st
     }
   }
 
-  auto sprite = std::make_shared<Sprite>();
-  static std::atomic<std::uint64_t> serials{0};
-  sprite->serial = ++serials;
-  sprite->path = path.empty() ? file : path;
   Builder b{*sprite};
 
   if (auto it = j.find("shapes"); it != j.end()) {
@@ -169,7 +337,6 @@ std::shared_ptr<const Sprite> parseSprite(const std::string& text, const std::st
     }
   }
 
-  std::optional<Vec2> size;
   if (auto it = j.find("size"); it != j.end()) {
     ctx.field = "size";
     Vec2 s = point(*it, ctx);
@@ -201,21 +368,7 @@ std::shared_ptr<const Sprite> parseSprite(const std::string& text, const std::st
     b.extend(sprite->imageMin);
     b.extend(sprite->imageMax);
   }
-
-  if (b.lo.x > b.hi.x) b.lo = b.hi = {0, 0};  // nothing drawn
-  sprite->boundsMin = b.lo;
-  sprite->boundsMax = b.hi;
-  if (size) {
-    sprite->boxMin = {-size->x * 0.5f, -size->y * 0.5f};
-    sprite->boxMax = *size * 0.5f;
-  } else if (sprite->image) {
-    sprite->boxMin = sprite->imageMin;
-    sprite->boxMax = sprite->imageMax;
-  } else {
-    sprite->boxMin = b.lo;
-    sprite->boxMax = b.hi;
-  }
-  return sprite;
+  return finish(b);
 }
 
 std::shared_ptr<const Sprite> loadSprite(Resources& resources, const std::string& path) {

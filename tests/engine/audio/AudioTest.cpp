@@ -449,4 +449,32 @@ TEST(AudioDeviceTest, MixerChannelsFollowSourcesOnTheDummyDriver) {
   saved ? ::setenv("SDL_AUDIODRIVER", saved->c_str(), 1) : ::unsetenv("SDL_AUDIODRIVER");
 }
 
+// With a device, a clip's samples are decoded as a piece of a scene load's
+// later work: the load is done, and the samples are there, before the scene
+// takes over (nothing is left to decode when a sound first plays).
+TEST(AudioDeviceTest, ASceneLoadDecodesItsClipsBeforeItsSceneTakesOver) {
+  const char* before = std::getenv("SDL_AUDIODRIVER");
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  TempDir dir{"tapway-audio-load"};
+  dir.write("Sounds/tap.wav", wav(0.5));
+  dir.write("Sounds/ring.wav", wav(0.25));
+  dir.write("Scenes/S.json", R"({"objects": [{"name": "Speaker", "components": [
+      {"type": "AudioSource", "clip": "Sounds/tap"}, {"type": "AudioSource", "clip": "Sounds/ring"}]}]})");
+  {
+    eng::EngineOptions o;
+    o.assets = dir.path();
+    o.audioDevice = true;
+    eng::Engine e(o);
+    if (!e.audio().hasDevice()) {
+      saved ? ::setenv("SDL_AUDIODRIVER", saved->c_str(), 1) : ::unsetenv("SDL_AUDIODRIVER");
+      GTEST_SKIP() << "the dummy audio device did not open";
+    }
+    e.loadSceneNow("S");
+    EXPECT_FALSE(e.resources().doLaterWork()) << "the load left nothing to decode";
+    for (const char* path : {"Sounds/tap", "Sounds/ring"}) EXPECT_NE(e.resources().get<AudioClip>(path)->chunk(), nullptr);
+  }
+  saved ? ::setenv("SDL_AUDIODRIVER", saved->c_str(), 1) : ::unsetenv("SDL_AUDIODRIVER");
+}
+
 }  // namespace
