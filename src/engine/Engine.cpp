@@ -182,7 +182,9 @@ void Engine::takeOver(std::unique_ptr<Scene> next) {
 }
 
 void Engine::advanceSceneLoad() {
-  if (!load_) return;
+  // The gate holds a spread load as it holds a whole one: the page's data
+  // for the scene may not be there yet.
+  if (!load_ || (sceneLoadGate_ && !sceneLoadGate_())) return;
   using Clock = std::chrono::steady_clock;
   const auto stop = Clock::now() + std::chrono::duration<double, std::milli>(loadBudgetMs_);
   try {

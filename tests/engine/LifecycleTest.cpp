@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
 #include "base/Log.h"
+#include "engine/Engine.h"
 #include "support/TestEngine.h"
 
 namespace {
@@ -289,37 +289,43 @@ class SceneAsker : public eng::Component {
   bool asked = false;
 };
 
+// Whole loads (headless) and loads spread over frames (a window's budget)
+// alike: the gate holds both.
 TEST(SceneLoadGateTest, ARequestedSceneWaitsWhileTheGateIsShutAndTheOldSceneRunsOn) {
-  tapway::test::TempDir dir("tapway-gate");
-  dir.write("Project.json", R"({"layers": {}})");
-  dir.write("Scenes/Next.json", R"({"objects": [{"name": "Arrived"}]})");
-  auto engine = tapway::test::makeEngine(dir.path());
-  engine->types().add<SceneAsker>("SceneAsker");
-  engine->types().add<Recorder>("Recorder");
-  Journal journal;
-  g_journal = &journal;
-  int asks = 0;
-  bool open = false;
-  engine->setSceneLoadGate([&] {
-    ++asks;
-    return open;
-  });
-  engine->newEmptyScene("First");
-  Object* o = engine->scene().createObject("o");
-  engine->scene().addComponent<SceneAsker>(*o);
-  engine->scene().addComponent<Recorder>(*o)->label = "old";
-  journal.lines.clear();  // awake ran with the default label
-  for (int i = 0; i < 3; ++i) engine->frame(0.005);  // no physics step: 0.02 s each
-  EXPECT_EQ(engine->scene().name(), "First");
-  EXPECT_EQ(asks, 3) << "the gate is asked once a frame while the load waits";
-  EXPECT_EQ(journal.joined(), "old.start old.update old.update old.update");
-  open = true;
-  engine->frame(0.005);
-  EXPECT_EQ(engine->scene().name(), "Next");
-  EXPECT_NE(engine->scene().find("Arrived"), nullptr);
-  engine->frame(0.005);
-  EXPECT_EQ(asks, 4) << "no load waiting, no question";
-  g_journal = nullptr;
+  for (const double budgetMs : {0.0, 1000.0}) {
+    SCOPED_TRACE(budgetMs > 0 ? "spread load" : "whole load");
+    tapway::test::TempDir dir("tapway-gate");
+    dir.write("Project.json", R"({"layers": {}})");
+    dir.write("Scenes/Next.json", R"({"objects": [{"name": "Arrived"}]})");
+    auto engine = tapway::test::makeEngine(dir.path());
+    engine->setSceneLoadBudget(budgetMs);
+    engine->types().add<SceneAsker>("SceneAsker");
+    engine->types().add<Recorder>("Recorder");
+    Journal journal;
+    g_journal = &journal;
+    int asks = 0;
+    bool open = false;
+    engine->setSceneLoadGate([&] {
+      ++asks;
+      return open;
+    });
+    engine->newEmptyScene("First");
+    Object* o = engine->scene().createObject("o");
+    engine->scene().addComponent<SceneAsker>(*o);
+    engine->scene().addComponent<Recorder>(*o)->label = "old";
+    journal.lines.clear();                             // awake ran with the default label
+    for (int i = 0; i < 3; ++i) engine->frame(0.005);  // no physics step: 0.02 s each
+    EXPECT_EQ(engine->scene().name(), "First");
+    EXPECT_EQ(asks, 3) << "the gate is asked once a frame while the load waits";
+    EXPECT_EQ(journal.joined(), "old.start old.update old.update old.update");
+    open = true;
+    engine->frame(0.005);
+    EXPECT_EQ(engine->scene().name(), "Next");
+    EXPECT_NE(engine->scene().find("Arrived"), nullptr);
+    engine->frame(0.005);
+    EXPECT_EQ(asks, 4) << "no load waiting, no question";
+    g_journal = nullptr;
+  }
 }
 
 TEST_F(LifecycleTest, LiveInstancePatternReadsEmptyOnceTheObjectIsGone) {
