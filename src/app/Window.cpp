@@ -197,10 +197,7 @@ Window::Window() {
   }
 #endif
   // Without a GPU, software drawing still plays.
-  if (!renderer_) {
-    renderer_ = softwareRenderer(window_);
-    software_ = renderer_ != nullptr;
-  }
+  if (!renderer_) renderer_ = softwareRenderer(window_);
   if (!renderer_) {
     std::string why = SDL_GetError();
     SDL_DestroyWindow(window_);

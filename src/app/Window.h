@@ -76,8 +76,6 @@ class Window : public eng::Display {
 
   SDL_Window* sdlWindow() const { return window_; }
   SDL_Renderer* sdlRenderer() const { return renderer_; }
-  // True when SDL's software renderer draws the window.
-  bool drawsInSoftware() const { return software_; }
 
   // Takes every pending event.
   WindowEvents pollEvents(eng::Input& input);
@@ -92,7 +90,6 @@ class Window : public eng::Display {
  private:
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  bool software_ = false;
   PointerState pointer_;
   eng::ScreenSize windowed_;  // the size to come back to from full screen
 };

@@ -25,12 +25,13 @@ int LevelRange::last(eng::Engine& engine) {
   // A walk up from level 1 looks up one file per level (146 lookups for the
   // game's levels), so it is made once for the assets folder in use and
   // again only when the game runs on another one. Engines on other threads
-  // (the level validator's) share it.
+  // (the level validator's) share it. No levels found is never kept: the
+  // web page's level files arrive after its first frame.
   static std::mutex mutex;
   static std::filesystem::path root;
   static int known = -1;
   std::lock_guard lock(mutex);
-  if (known < 0 || root != engine.resources().root()) {
+  if (known <= 0 || root != engine.resources().root()) {
     int n = 0;
     while (exists(engine, n + 1)) ++n;
     root = engine.resources().root();

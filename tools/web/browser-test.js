@@ -881,6 +881,7 @@ async function overTheLink(page, base, port) {
       `the server sends the game's files pre-compressed (${packed.map((n) => `${n} ${r.encodings[n]}`).join(', ')})`);
     check(r.plays, 'the page plays from a host that keeps it under a path of its own (/games/tapway/)');
     await restHeldBack(port, url);
+    await restRefused(port, url);
   } finally {
     await host.stop();
     fs.rmSync(root, { recursive: true, force: true });
@@ -917,6 +918,33 @@ async function restHeldBack(port, url) {
     await tab.waitFor(onScreen(ENTRY1), 60, 'the level map once the data is let through', stalled());
     const gone = !(await tab.eval(bar));
     check(gone, 'once the data is in, the level map opens and the bar is gone');
+  } finally {
+    await tab.close();
+  }
+}
+
+// A server that refuses the game's other data (a build half deployed) is
+// said on the page, not waited on for ever behind "Waiting for the network".
+async function restRefused(port, url) {
+  const tab = await linkTab(port);
+  try {
+    tab.ws.on('message', (data) => {
+      const msg = JSON.parse(data);
+      if (msg.method === 'Fetch.requestPaused')
+        tab.send('Fetch.fulfillRequest', { requestId: msg.params.requestId, responseCode: 404, body: '' }).catch(() => {});
+    });
+    await tab.send('Fetch.enable', { patterns: [{ urlPattern: '*rest.data*' }] });
+    await tab.go(url);
+    await tab.waitFor(onScreen('/Canvas/PlayButton'), 120, 'the title with the rest refused', stalled(60));
+    await tab.touchObject('/Canvas/PlayButton');
+    const said = await tab.waitFor(`Module.tapwayRest === 'failed' && document.getElementById('status').textContent`, 60,
+      'the page to give up on the refused data', stalled());
+    await tab.frames(30, 'Play with the data refused');
+    const still = await tab.eval(onScreen('/Canvas/PlayButton'));
+    const errors = await tab.eval(`Module.tapwayErrors.join('; ')`);
+    await tab.screenshot('rest-refused.png');
+    check(still && /could not be loaded/.test(said) && /404/.test(errors),
+      `a refused data file is said on the title ("${said}"; page errors: ${errors}; rest-refused.png)`);
   } finally {
     await tab.close();
   }

@@ -21,9 +21,11 @@ constexpr int kLargest = 2048;
 // Transparent pixels around every picture, so that filtering at its edge
 // never reaches a neighbour.
 constexpr int kPad = 2;
-// Past this many pages (a page is 1 MiB; pictures of sizes and tints no
-// longer drawn pile up) every page is let go and the pictures made afresh.
-constexpr std::size_t kMostPages = 16;
+// Past this many pixels of pages (16 MiB: 16 shared pages, or a few
+// pictures of their own, which may be up to 2048 x 2048), every page is let
+// go and the pictures made afresh; pictures of sizes and tints no longer
+// drawn pile up otherwise.
+constexpr long kMostPagePixels = 16L * kPageSize * kPageSize;
 
 // The software renderer blends into a transparent picture with its colours
 // multiplied by their alpha; the quad is blended with straight alpha, so
@@ -91,7 +93,9 @@ const SpriteAtlas::Entry* SpriteAtlas::white() {
 
 void SpriteAtlas::setScale(SDL_Renderer* renderer, float displayScale, bool exact) {
   if (renderer == renderer_ && std::abs(displayScale - displayScale_) < 1e-3f && exact == exact_) {
-    if (stale_ > 4L * kPageSize * kPageSize || pages_.size() > kMostPages) clear();
+    long pagePixels = 0;
+    for (const Page& p : pages_) pagePixels += static_cast<long>(p.w) * p.h;
+    if (stale_ > 4L * kPageSize * kPageSize || pagePixels > kMostPagePixels) clear();
     return;
   }
   clear();
@@ -164,9 +168,11 @@ const SpriteAtlas::Entry* SpriteAtlas::find(const Sprite& sprite, float pixelsPe
       if (e) entries_[base].askedTint = tint;
       return e;
     }
-    // Made now, or the untinted one while it waits for its turn.
+    // Made now, or the untinted one while it waits for its turn (the
+    // entry, not the iterator: the find below may add entries and rehash).
+    const Entry* plainEntry = &plain->second;
     const Entry* made = find(sprite, pixelsPerUnit, tint, true);
-    return made ? made : &plain->second;
+    return made ? made : plainEntry;
   }
   const std::uint64_t key = base - 0xffffff + tint;
   auto it = entries_.find(key);
