@@ -48,7 +48,7 @@ void loadProjectSettings(Resources& res, LayerTable& layers) {
 
 // A scene being read and built a share at a time.
 struct Engine::SceneLoad {
-  explicit SceneLoad(std::string scene) : name(std::move(scene)) {}
+  explicit SceneLoad(std::string sceneName) : name(std::move(sceneName)) {}
   SceneLoad(const SceneLoad&) = delete;
   SceneLoad& operator=(const SceneLoad&) = delete;
   ~SceneLoad() {

@@ -59,7 +59,7 @@ void BestRunMarks::refresh() {
     eng::Object* entry = levels->entry(n);
     if (!entry) continue;
     eng::Object* shownMark = entry->findChild(kChildWatch);
-    const bool shown = n <= reached && kept.contains(n) && LevelRange::exists(engine(), n);
+    const bool shown = n <= reached && kept.contains(n) && n <= LevelRange::last(engine());
     if (shown && !shownMark) shownMark = addMark(*entry, n);
     if (shownMark && shownMark->activeSelf() != shown) shownMark->setActive(shown);
   }

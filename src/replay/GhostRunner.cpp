@@ -73,19 +73,37 @@ void GhostRunner::update() {
 void GhostRunner::tryRace(int level) {
   if (!readGhost(engine().store())) return;
   if (const ReplayPlayer* player = ReplayPlayer::_instance.get(); player && player->playing()) return;
+  ReplayRecorder* recorder = ReplayRecorder::_instance.get();
   const std::filesystem::path file = ReplayRecorder::bestRunFile(engine(), level);
   std::error_code ec;
-  if (file.empty() || !std::filesystem::exists(file, ec)) return;
+  if (!recorder || file.empty() || !std::filesystem::exists(file, ec)) return;
+  // A player retrying a level races the same file again and again: it is
+  // read and checked once, until the recorder keeps a better run there.
+  const auto time = std::filesystem::last_write_time(file, ec);
+  const auto size = ec ? 0 : std::filesystem::file_size(file, ec);
+  if (kept_ && keptFile_ == file && keptTime_ == time && keptSize_ == size && !ec) {
+    race(*kept_);
+    return;
+  }
+  kept_.reset();
   try {
     Replay best = readReplayFile(file);
+    if (best.level != level) {
+      base::log::warning("no ghost: " + file.string() + " holds a run of level " + std::to_string(best.level));
+      return;
+    }
     if (best.path.empty()) {
       base::log::warning("no ghost: " + file.string() + " keeps no path (an older best run)");
       return;
     }
-    if (replayFingerprint(engine(), best.level, 1, best.character) != best.fingerprint) {
+    if (recorder->fingerprintOf(best.level, 1, best.character) != best.fingerprint) {
       base::log::warning("no ghost: " + file.string() + " was recorded on other level data");
       return;
     }
+    kept_ = best;
+    keptFile_ = file;
+    keptTime_ = time;
+    keptSize_ = size;
     race(std::move(best));
   } catch (const std::exception& e) {
     base::log::warning(std::string("no ghost: ") + e.what());

@@ -15,6 +15,7 @@
 // 2); a best run without one (an older file), of other level data, or
 // damaged gives no ghost, and says why in the log.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,12 @@ class GhostRunner : public eng::Component {
   std::uint32_t match_ = 0;
   std::int64_t gapSteps_ = 0;
   std::int64_t shownTenths_ = INT64_MIN;
+  // The last best run read and checked, and the file it came from as it
+  // was then (a new best run written there is read afresh).
+  std::optional<Replay> kept_;
+  std::filesystem::path keptFile_;
+  std::filesystem::file_time_type keptTime_{};
+  std::uintmax_t keptSize_ = 0;
 };
 
 }  // namespace tapway

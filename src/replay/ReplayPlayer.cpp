@@ -108,12 +108,8 @@ void ReplayPlayer::StopReplay() {
 }
 
 void ReplayPlayer::refuse(const std::string& why, std::string_view shown) {
-  refuse(why, std::string(shown));
-}
-
-void ReplayPlayer::refuse(const std::string& why, const std::string& shown) {
   base::log::warning("replay not played: " + why);
-  if (eng::Text* t = noticeText.get()) t->setText(shown);
+  if (eng::Text* t = noticeText.get()) t->setText(std::string(shown));
   eng::setShown(notice, true);
   const int id = ++noticeId_;
   startTask([](ReplayPlayer* self, int shownId, float seconds) -> eng::Task {

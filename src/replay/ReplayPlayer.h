@@ -101,7 +101,6 @@ class ReplayPlayer : public eng::Component {
   };
 
   void refuse(const std::string& why, std::string_view shown);
-  void refuse(const std::string& why, const std::string& shown);
   eng::Task spawn();
   eng::Task endAfterRunner();
   void finish();

@@ -162,13 +162,17 @@ void ReplayRecorder::findLevel() {
   }
 }
 
-std::optional<std::uint64_t> ReplayRecorder::fingerprint(int level, int levels) {
-  const auto key = std::make_tuple(level, levels, current_.character);
+std::uint64_t ReplayRecorder::fingerprintOf(int level, int levels, const std::string& character) {
+  const auto key = std::make_tuple(level, levels, character);
   if (auto it = fingerprints_.find(key); it != fingerprints_.end()) return it->second;
+  const std::uint64_t h = replayFingerprint(engine(), level, levels, character);
+  fingerprints_[key] = h;
+  return h;
+}
+
+std::optional<std::uint64_t> ReplayRecorder::fingerprint(int level, int levels) {
   try {
-    const std::uint64_t h = replayFingerprint(engine(), level, levels, current_.character);
-    fingerprints_[key] = h;
-    return h;
+    return fingerprintOf(level, levels, current_.character);
   } catch (const std::exception& e) {
     base::log::error(std::string("replay of level ") + std::to_string(level) + " not kept: " + e.what());
     return std::nullopt;

@@ -86,6 +86,10 @@ class ReplayRecorder : public GameTap::Source {
   std::optional<std::uint64_t> fingerprint(int level, int levels);
 
  public:
+  // The fingerprint of `levels` levels from `level` run by `character`,
+  // worked out once per session (the level data does not change while the
+  // game runs); throws what the fingerprint's reading throws.
+  std::uint64_t fingerprintOf(int level, int levels, const std::string& character);
   // How far into a physics step the frame's game time is, in seconds.
   static float stepPhase(const eng::Engine& engine);
 

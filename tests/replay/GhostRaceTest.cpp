@@ -191,6 +191,8 @@ TEST_F(GhostRace, NoGhostWithoutTheOptionOrWithoutABestRunThatCanBeRaced) {
   otherData.fingerprint ^= 1;
   Replay noPath = kept.best;
   noPath.path.clear();
+  Replay otherLevel = kept.best;  // a level 2 run in level 1's place
+  otherLevel.level = 2;
   struct Case {
     const char* what;
     bool option;
@@ -202,6 +204,7 @@ TEST_F(GhostRace, NoGhostWithoutTheOptionOrWithoutABestRunThatCanBeRaced) {
       {"no best run kept", true, nullptr, nullptr},
       {"a best run of other level data", true, &otherData, "other level data"},
       {"a best run without a path", true, &noPath, "keeps no path"},
+      {"another level's run in the level's file", true, &otherLevel, "holds a run of level 2"},
   };
   for (const Case& c : cases) {
     test::TempDir dir("ghost-none");
@@ -227,7 +230,7 @@ TEST_F(GhostRace, ABestRunWatchedFromTheMapPlaysAndWritesNoKey) {
   EXPECT_TRUE(markShown(*e, 1));
   EXPECT_FALSE(markShown(*e, 2));
   EXPECT_FALSE(markShown(*e, 3));
-  const std::string before = test::dumpStore(e->store());
+  const std::string before = test::dumpStoreAndRecords(e->store());
   const std::size_t pendingBefore = e->store().pendingChanges();
 
   ASSERT_TRUE(test::press(*e, kEntries + "Entry1/Watch"));
@@ -250,7 +253,7 @@ TEST_F(GhostRace, ABestRunWatchedFromTheMapPlaysAndWritesNoKey) {
   EXPECT_FALSE(PlayerController::_instance);
   EXPECT_EQ(e->scene().find(names::levelString(1)), nullptr) << "no level left under the map";
   EXPECT_TRUE(markShown(*e, 1));
-  EXPECT_EQ(test::dumpStore(e->store()), before);
+  EXPECT_EQ(test::dumpStoreAndRecords(e->store()), before);
   EXPECT_EQ(e->store().pendingChanges(), pendingBefore);
 }
 
@@ -272,7 +275,7 @@ TEST_F(GhostRace, ABestRunThatCannotPlayIsRefusedWithANotice) {
     copyBestRun(dir.path(), otherData);
     if (c.damaged) dir.write("replays/Level1.tap", "TPRY\x02garbage");
     auto e = world(dir.path(), false);
-    const std::string before = test::dumpStore(e->store());
+    const std::string before = test::dumpStoreAndRecords(e->store());
     lines.clear();
     ASSERT_TRUE(test::press(*e, kEntries + "Entry1/Watch")) << c.what;
     test::frames(*e, 10);
@@ -283,7 +286,7 @@ TEST_F(GhostRace, ABestRunThatCannotPlayIsRefusedWithANotice) {
     EXPECT_EQ(ReplayPlayer::_instance->noticeText->text(), c.shows) << c.what;
     ASSERT_EQ(lines.size(), 1u) << c.what;
     EXPECT_NE(lines[0].find("Level1.tap"), std::string::npos) << lines[0];
-    EXPECT_EQ(test::dumpStore(e->store()), before) << c.what;
+    EXPECT_EQ(test::dumpStoreAndRecords(e->store()), before) << c.what;
   }
 }
 

@@ -27,4 +27,12 @@ inline std::string dumpStore(const eng::Store& s, std::initializer_list<std::str
   return out.str();
 }
 
+// The same, then the store's records ("[name]=value;"): for showing that
+// something wrote nothing at all, statistics included.
+inline std::string dumpStoreAndRecords(const eng::Store& s) {
+  std::string out = dumpStore(s);
+  for (const auto& [name, value] : s.records()) out += "[" + name + "]=" + value + ";";
+  return out;
+}
+
 }  // namespace tapway::test
