@@ -395,11 +395,11 @@ bool JsonCursor::beginArray() {
   return true;
 }
 
-bool JsonCursor::nextKey(std::string_view& key) {
+bool JsonCursor::nextMember(char close) {
   if (failed_ || first_.empty()) return fail();
   skipSpace(p_, end_);
   if (p_ == end_) return fail();
-  if (*p_ == '}') {
+  if (*p_ == close) {
     ++p_;
     first_.pop_back();
     return false;
@@ -410,6 +410,11 @@ bool JsonCursor::nextKey(std::string_view& key) {
     skipSpace(p_, end_);
   }
   first_.back() = false;
+  return true;
+}
+
+bool JsonCursor::nextKey(std::string_view& key) {
+  if (!nextMember('}')) return false;
   if (!text(key)) return false;
   skipSpace(p_, end_);
   if (p_ == end_ || *p_ != ':') return fail();
@@ -417,22 +422,7 @@ bool JsonCursor::nextKey(std::string_view& key) {
   return true;
 }
 
-bool JsonCursor::nextItem() {
-  if (failed_ || first_.empty()) return fail();
-  skipSpace(p_, end_);
-  if (p_ == end_) return fail();
-  if (*p_ == ']') {
-    ++p_;
-    first_.pop_back();
-    return false;
-  }
-  if (!first_.back()) {
-    if (*p_ != ',') return fail();
-    ++p_;
-  }
-  first_.back() = false;
-  return true;
-}
+bool JsonCursor::nextItem() { return nextMember(']'); }
 
 bool JsonCursor::number(double& out) {
   if (failed_) return false;

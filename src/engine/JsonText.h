@@ -96,6 +96,9 @@ class JsonCursor {
   bool failed() const { return failed_; }
 
  private:
+  // Past the comma before the innermost object's or list's next member;
+  // false at its closing `close` (or on failure).
+  bool nextMember(char close);
   bool fail() {
     failed_ = true;
     return false;
