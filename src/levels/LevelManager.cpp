@@ -47,8 +47,11 @@ void LevelManager::awake() {
 
 void LevelManager::start() {
   hasData_.assign(Level.size(), false);
+  // The levels run from 1 to the last without a gap, and the count is
+  // found once: no file is looked up per entry on the frame the map opens.
+  const int last = LevelRange::last(engine());
   for (std::size_t j = 0; j < Level.size(); ++j) {
-    hasData_[j] = LevelRange::exists(engine(), static_cast<int>(j) + 1);
+    hasData_[j] = static_cast<int>(j) + 1 <= last;
     setChildShown(Level[j].get(), kChildSoon, !hasData_[j]);
   }
   GetLevel();

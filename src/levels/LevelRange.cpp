@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <string>
 
@@ -22,18 +23,27 @@ bool LevelRange::exists(eng::Engine& engine, int n) {
 }
 
 int LevelRange::last(eng::Engine& engine) {
-  // A walk up from level 1 looks up one file per level (146 lookups for the
-  // game's levels), so it is made once for the assets folder in use and
-  // again only when the game runs on another one. Engines on other threads
-  // (the level validator's) share it. No levels found is never kept: the
-  // web page's level files arrive after its first frame.
+  // Found once for the assets folder in use and again only when the game
+  // runs on another one; engines on other threads (the level validator's)
+  // share it. No levels found is never kept: the web page's level files
+  // arrive after its first frame.
   static std::mutex mutex;
   static std::filesystem::path root;
   static int known = -1;
   std::lock_guard lock(mutex);
   if (known <= 0 || root != engine.resources().root()) {
-    int n = 0;
-    while (exists(engine, n + 1)) ++n;
+    // The levels run without a gap, so the last is found by doubling, then
+    // halving: some 16 lookups for the game's 145 levels, not 146.
+    constexpr int kMost = std::numeric_limits<int>::max();
+    int n = 0, past = 1;
+    while (n < kMost && exists(engine, past)) {
+      n = past;
+      past = past > kMost / 2 ? kMost : past * 2;
+    }
+    while (past - n > 1) {
+      const int mid = n + (past - n) / 2;
+      (exists(engine, mid) ? n : past) = mid;
+    }
     root = engine.resources().root();
     known = n;
   }
