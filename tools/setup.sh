@@ -11,9 +11,8 @@
 #   tools/setup.sh --web   also the web build's tools (tools/web/): Debian's
 #                          Emscripten and chromium, Debian's source lists for
 #                          the libraries it builds from their source packages,
-#                          and the browser test's npm package (pinned by
-#                          tools/web/package-lock.json, installed outside the
-#                          repository).
+#                          and Debian's WebSocket package for Node.js, which
+#                          the browser test speaks DevTools with.
 set -euo pipefail
 
 web=0
@@ -33,12 +32,11 @@ packages=(
 # The web build: the compiler, the browser its test drives, dpkg-dev to
 # unpack source packages and tcl to make SQLite's one-file source; for the
 # page's small copy of the assets and files, vorbis-tools (Ogg sounds),
-# fonttools (fonts cut to the game's characters) and brotli.
+# fonttools (fonts cut to the game's characters) and brotli; node-ws, the
+# browser test's WebSocket client (it brings Debian's Node.js where there is
+# no Node.js packaging yet).
 if [ $web -eq 1 ]; then
-  packages+=(emscripten chromium dpkg-dev tcl xz-utils vorbis-tools fonttools brotli)
-  # npm comes with some Node packagings; Debian's own is added only when
-  # there is none (it would clash with one that brings its own).
-  if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
+  packages+=(emscripten chromium dpkg-dev tcl xz-utils vorbis-tools fonttools brotli node-ws)
 fi
 
 sudo_cmd=()
@@ -83,17 +81,4 @@ else
   echo "setup: installing ${missing[*]}"
   if [ $updated -eq 0 ]; then "${sudo_cmd[@]}" apt-get update -qq; fi
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
-# The browser test's npm package, at the version the lock file pins, in the
-# cache folder the web build uses (never inside the repository).
-if [ $web -eq 1 ]; then
-  node_dir="${XDG_CACHE_HOME:-$HOME/.cache}/tapway-web/node"
-  here="$(cd "$(dirname "$0")" && pwd)/web"
-  if ! cmp -s "$here/package-lock.json" "$node_dir/package-lock.json" || [ ! -d "$node_dir/node_modules/ws" ]; then
-    echo "setup: installing the browser test's npm package into $node_dir"
-    mkdir -p "$node_dir"
-    cp "$here/package.json" "$here/package-lock.json" "$node_dir/"
-    (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error)
-  fi
 fi

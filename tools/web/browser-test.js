@@ -26,8 +26,9 @@
 //
 //   node tools/web/browser-test.js --site build/web/site --desktop build/default/tapway [--shots DIR]
 //
-// Exit status 0 when every check passed, 1 otherwise. Needs the npm package
-// ws (tools/setup.sh installs it; NODE_PATH points at it, see tools/web/test.sh).
+// Exit status 0 when every check passed, 1 otherwise. Needs Node.js's
+// ws package (Debian's node-ws: tools/setup.sh --web installs it; NODE_PATH
+// points at it, see tools/web/test.sh).
 'use strict';
 const { spawn, spawnSync } = require('child_process');
 const fs = require('fs');

@@ -11,7 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 jobs=${TAPWAY_JOBS:-4}
-export NODE_PATH="${XDG_CACHE_HOME:-$HOME/.cache}/tapway-web/node/node_modules${NODE_PATH:+:$NODE_PATH}"
+# Debian keeps its Node.js packages (node-ws) here.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 echo "== web: libraries"
 TAPWAY_JOBS=$jobs tools/web/build-deps.sh >/dev/null
