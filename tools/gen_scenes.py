@@ -699,6 +699,7 @@ def play_canvas(level1_diamonds):
 
 
 BUTTONS = "/GameOverCanvas/GameOverPanel/Card/Buttons"
+SCORE_IMAGE = "/GameOverCanvas/GameOverPanel/Card/ScoreIMAGE"
 
 
 def game_over_canvas():
@@ -736,8 +737,20 @@ def game_over_canvas():
         slot(7, "SnailBack", snail["back"]),
     ]
     card = node("Card", [rt(pos=(0, 40), size=(620, 640)), image("UiPanel", CARD, aspect=False)], [
-        node("GameOverText", [rt(anchor=(0.5, 1), pos=(0, -70), size=(560, 80)), text("Game over", 60, INK)]),
-        node("ScoreIMAGE", [rt(anchor=(0.5, 1), pos=(0, -190), size=(140, 140)), image("UiDiamondBig", raycast=False)]),
+        # The score line hangs under the result row but belongs to the title,
+        # so it leaves with it when the snail offer takes the card (whose
+        # buttons stand where the line would be).
+        node("GameOverText", [rt(anchor=(0.5, 1), pos=(0, -70), size=(560, 80)), text("Game over", 60, INK)], [
+            node("Score", [rt(pos=(0, -203), size=(300, 44)), text("", 30, INK, bold=False)])]),
+        # The attempt's result: the big diamond with the level's count beside
+        # it, and the score under the row (GameOverScore copies both from
+        # the game screen's counters whenever the card comes up).
+        node("ScoreIMAGE", [rt(anchor=(0.5, 1), pos=(0, -190), size=(560, 140)),
+                            {"type": "GameOverScore", "diamondsLabel": SCORE_IMAGE + "/Diamonds",
+                             "scoreLabel": "/GameOverCanvas/GameOverPanel/Card/GameOverText/Score"}], [
+            node("Diamond", [rt(pos=(-85, 0), size=(120, 120)), image("UiDiamondBig", raycast=False)]),
+            node("Diamonds", [rt(pos=(85, 0), size=(200, 90)), text("", 56, INK, align="MiddleLeft")]),
+        ]),
         node("Buttons", [rt(pos=(0, -60), size=(620, 400))], slots),
         node("States", [fill()], [
             character_view(),

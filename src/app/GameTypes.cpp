@@ -13,6 +13,7 @@
 #include "flow/DeathHeatMap.h"
 #include "flow/OptionsScreen.h"
 #include "flow/StatisticsPlot.h"
+#include "flow/GameOverScore.h"
 #include "flow/StatisticsScreen.h"
 #include "flow/PauseMenu.h"
 #include "replay/BestRunMarks.h"
@@ -76,6 +77,7 @@ void registerFlowTypes(eng::TypeRegistry& registry) {
   registry.add<PauseMenu>("PauseMenu");
   registry.add<OptionsScreen>("OptionsScreen");
   registry.add<StatisticsScreen>("StatisticsScreen");
+  registry.add<GameOverScore>("GameOverScore");
   registry.add<StatisticsPlot>("StatisticsPlot");
   registry.add<DeathHeatMap>("DeathHeatMap");
   registry.add<ReplayRecorder>("ReplayRecorder");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autoplay/Autoplayer.h"
 #include "camera/ChangeColorCamera.h"
 #include "core/Prefs.h"
 #include "core/SceneContract.h"
@@ -21,6 +22,7 @@
 #include "flow/UIManager.h"
 #include "levels/LevelManager.h"
 #include "player/PlayerController.h"
+#include "player/ScoreManager.h"
 #include "support/GameFlow.h"
 
 namespace tapway {
@@ -120,6 +122,51 @@ TEST(GameOver, ThePanelClosesWithoutItsLabelsPilingUpAndTakesTheZoomButtonAlong)
   EXPECT_EQ(labelsShown(*e, ui), atRest);
   EXPECT_TRUE(e->ui().screenRect(*ui.zoomMap));
   EXPECT_TRUE(ui.ZoomBT->interactable());
+}
+
+// What the attempt came to, read off the runner and the score manager on
+// the frames before the death (the death zeroes the score).
+struct AttemptResult {
+  int eaten = -1, held = -1, score = -1;
+};
+AttemptResult playUntilDead(eng::Engine& e, Autoplayer* bot, double botSeconds) {
+  AttemptResult r;
+  for (int f = 0; f < 180 * 60 && PlayerController::_instance; ++f) {
+    r.eaten = PlayerController::_instance->CountItemsEated;
+    r.held = PlayerController::_instance->CountItems;
+    r.score = ScoreManager::_instance->_score;
+    if (bot && f < botSeconds * 60 && bot->shouldTap(e)) e.input().tap();
+    test::frames(e, 1);
+  }
+  return r;
+}
+
+TEST(GameOver, TheCardShowsThisAttemptsDiamondsAndScore) {
+  auto e = inLevel1();
+  const char* kDiamonds = "/GameOverCanvas/GameOverPanel/Card/ScoreIMAGE/Diamonds";
+  const char* kScore = "/GameOverCanvas/GameOverPanel/Card/GameOverText/Score";
+  // No tap: the runner takes what lies before the first arrow and dies.
+  const AttemptResult first = playUntilDead(*e, nullptr, 0);
+  ASSERT_EQ(PlayerController::_instance.get(), nullptr) << "still running after 180 s";
+  test::seconds(*e, 1.05);
+  EXPECT_EQ(test::textOf(*e, kDiamonds), std::to_string(first.eaten) + "/" + std::to_string(first.held));
+  EXPECT_EQ(test::textOf(*e, kScore), "Score " + std::to_string(first.score));
+  EXPECT_EQ(first.score, 10 * first.eaten) << "no tap scored";
+
+  // The next attempt goes further with the bot's taps, then dies: the card
+  // shows that one, turn taps and all.
+  ASSERT_TRUE(test::press(*e, "/GameOverCanvas/GameOverPanel/Card/Buttons/Slot0/Replay"));
+  test::seconds(*e, 1.0);
+  ASSERT_NE(PlayerController::_instance.get(), nullptr);
+  Autoplayer bot;
+  bot.enabled = true;
+  const AttemptResult second = playUntilDead(*e, &bot, 12);
+  ASSERT_EQ(PlayerController::_instance.get(), nullptr) << "still running after 180 s";
+  ASSERT_GT(second.eaten, first.eaten) << "the bot's twelve seconds took more diamonds";
+  ASSERT_GT(second.score, 10 * second.eaten) << "and scored turns";
+  test::seconds(*e, 1.05);
+  EXPECT_EQ(test::textOf(*e, kDiamonds), std::to_string(second.eaten) + "/" + std::to_string(second.held));
+  EXPECT_EQ(test::textOf(*e, kScore), "Score " + std::to_string(second.score));
 }
 
 TEST(GameOver, DeathMarkersStayThroughRetriesAndLeaveWithTheLevelForTheMap) {
