@@ -74,6 +74,17 @@ Usage:
     tools/gen_levels.py --plot docs/levels.png --report FILE
                                      # the curve, with the tap windows from
                                      # FILE (tapway --validate-levels > FILE)
+    tools/gen_levels.py --table --report FILE
+                                     # README's chapter table from FILE
+    tools/gen_levels.py --calibrate FILE
+                                     # play times (and the plan's lanes)
+                                     # from FILE into tools/level_curve.json
+    tools/gen_levels.py --lanes none|d|D --out DIR
+                                     # every lane bare, or all with diamonds
+    tools/gen_levels.py --fit-lanes BARE CENTRED SET_OFF
+                                     # the lanes chosen from the --verbose
+                                     # reports of those three builds
+(tools/fit_levels.sh runs the last three and the validator in turn.)
 """
 
 import argparse
@@ -240,10 +251,13 @@ def diamond_lane_chance(speed, shift=0.0):
     return cdf(late + 0.5) - cdf(early - 0.5)
 
 
-# How much harder a lane's diamonds proved than planned, per level: the
-# ratio of the measured to the planned log-chance, written by --calibrate
-# from the validator's report and read back here, so the next build lands
-# on the curve. Missing levels plan with 1.
+# What the validator measured, per level, read back here so the next build
+# lands on the curves: written by --calibrate, how much harder a lane's
+# diamonds proved than planned (the ratio of the measured to the planned
+# log-chance) and how the play time came out against the plan's; written by
+# --fit-lanes, the lanes chosen from their measured costs, which the build
+# takes over the plan while the level keeps its number of lanes. Missing
+# levels plan with 1 and choose their lanes by the plan.
 CALIBRATION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "level_curve.json")
 
 
@@ -282,6 +296,11 @@ STEP_MARGIN = 3.0
 # with straight tiles where the motif would ask for more).
 RATE_FIRST = 0.33
 RATE_LAST = 0.85
+
+
+# What a player feels as a drop: a level under this share of the fastest of
+# the ten before it (tests/content/LevelCurveTest.cpp holds the levels to it).
+RATE_FLOOR = 0.9
 
 
 def rate_target(n):
@@ -516,7 +535,8 @@ class LevelBuilder:
 
     def jump(self):
         if "jumps" not in self.things or self.rush:
-            self.up(2)
+            # No pad here: a straight in its place, shorter in a tighter build.
+            self.up(max(0, 2 - self.tightness))
             return
         if self.moves and not self.moves[-1].startswith("up"):
             self.up(2)
@@ -601,9 +621,10 @@ class LevelBuilder:
         else:
             raise LevelError("Level%d: unknown motif %r" % (self.n, m))
         # A jump takes five tiles for its one tap: the tightest builds of the
-        # motifs with jumps add a corner to each bar that has one.
-        if self.tightness >= 3 and self.jumps_laid > jumps_before:
-            self.corner(self.away_side(), w, max(2, s))
+        # motifs with jumps add a corner to each bar that has one, or more.
+        if self.jumps_laid > jumps_before:
+            for _ in range(self.tightness - 2):
+                self.corner(self.away_side(), w, max(2, s))
         self.bars += 1
         # Past the motifs' own jumps, the chapters with jumps keep one in
         # every few bars (every other bar in the chapters that bring them in,
@@ -1291,12 +1312,14 @@ def build(out):
 
 
 def calibrate(report_path):
-    """Scales each level's plan by what the validator measured: the regular
+    """Scales each level's plan by what the validator measured: the play
+    time against the plan's (the tap rate is laid by it), and the regular
     player's every-diamond share against the plan's, as log-chances. A level
     whose lanes all carry set-off diamonds is as hard as it gets; the levels
     before it then aim no more than
     STEP_MARGIN points harder than it, so no level is harder than the five
-    after it by more than that."""
+    after it by more than that. (--fit-lanes does better from measured
+    costs; this is the plan it starts from.)"""
     import json
     import re
     measured = {}
@@ -1493,6 +1516,25 @@ def read_report(path):
     return out
 
 
+def chapter_table(report_path):
+    """README's table of the chapters as the report measured them."""
+    report = read_report(report_path)
+    pct = lambda v: "100 %" if v >= 99.95 else "at least %.0f %%" % math.floor(v)  # noqa: E731
+    print("| Levels | Regular: every diamond | Regular: finished | Beginner: finished | Expert: every diamond "
+          "| Narrowest windows (survival / diamond) | Taps per second (mean) |")
+    print("| --- | --- | --- | --- | --- | --- | --- |")
+    for first, last, _, _, _ in CHAPTERS:
+        rows = [report[n] for n in range(first, last + 1) if n in report]
+        if not rows:
+            continue
+        rates = [r["rate"] for r in rows]
+        print("| %d-%d | %.0f %% to %.0f %% | %s | %s | %s | %d / %d frames | %.2f to %.2f (%.2f) |"
+              % (first, last, report[first]["success"][1][1], report[last]["success"][1][1],
+                 pct(min(r["success"][1][0] for r in rows)), pct(min(r["success"][0][0] for r in rows)),
+                 pct(min(r["success"][2][1] for r in rows)), min(r["survival"] for r in rows),
+                 min(r["diamond"] for r in rows), min(rates), max(rates), sum(rates) / len(rates)))
+
+
 def plot(png, report_path):
     """The curve a player feels, as the game's level validator measured it
     (its report is read): per level, the human model's share of runs that
@@ -1542,13 +1584,22 @@ def plot(png, report_path):
     ax.set_ylabel("display frames (60 Hz)")
     ax.legend(loc="lower left", frameon=False, ncol=2)
     ax = axes[2]
-    ax.plot(numbers, get("rate"), color="#e67e22", label="taps per second")
+    rates = get("rate")
+    ax.plot(numbers, rates, color="#e67e22", label="taps per second")
+    ax.plot(numbers, [rate_target(n) for n in numbers], color="#777777", lw=0.8, ls=":",
+            label="aim: %g to %g" % (RATE_FIRST, RATE_LAST))
+    floor = [RATE_FLOOR * max(rates[max(0, i - 10):i]) if i else None for i in range(len(rates))]
+    ax.plot(numbers[1:], floor[1:], color="#e67e22", lw=0.6, ls="--",
+            label="floor: %d %% of the fastest of the ten before" % round(100 * RATE_FLOOR))
     ax.set_ylabel("taps/s")
     ax2 = ax.twinx()
     ax2.plot(numbers, get("pace"), color="#555555", lw=0.8, label="pace (tiles/s)")
     ax2.set_ylabel("tiles/s")
-    ax.legend(loc="upper left", frameon=False)
-    ax2.legend(loc="lower right", frameon=False)
+    # One legend for both scales, in a row along the bottom, where the
+    # rising rate leaves room.
+    lines = ax.get_legend_handles_labels()
+    lines2 = ax2.get_legend_handles_labels()
+    ax2.legend(lines[0] + lines2[0], lines[1] + lines2[1], loc="lower right", frameon=False, ncol=4)
     ax = axes[3]
     ax.plot(numbers, tiles, color="#3a6ea5", label="length (path tiles)")
     ax.set_ylabel("tiles")
@@ -1577,6 +1628,8 @@ def main(argv):
     parser.add_argument("--calibrate", metavar="REPORT",
                         help="scale each level's diamond lanes by what REPORT (tapway --validate-levels) "
                              "measured, into tools/level_curve.json; then build again")
+    parser.add_argument("--table", action="store_true",
+                        help="print README's chapter table from --report instead of building")
     parser.add_argument("--report", metavar="FILE",
                         help="the output of tapway --validate-levels (tap windows and play times)")
     parser.add_argument("--lanes", choices=["none", "d", "D"],
@@ -1603,6 +1656,10 @@ def main(argv):
             if not args.report:
                 parser.error("--plot needs --report")
             plot(args.plot, args.report)
+        elif args.table:
+            if not args.report:
+                parser.error("--table needs --report")
+            chapter_table(args.report)
         else:
             build(args.out)
     except LevelError as err:
