@@ -305,7 +305,7 @@ RATE_FLOOR = 0.9
 
 def rate_target(n):
     """Taps per second of play at level n."""
-    return RATE_FIRST + (RATE_LAST - RATE_FIRST) * ((n - 1) / (LAST_LEVEL - 1)) ** 0.75
+    return RATE_FIRST + (RATE_LAST - RATE_FIRST) * ((n - 1) / (LAST_LEVEL - 1)) ** 0.65
 
 
 # Where the plan's play time runs long: a turn is taken before the arrow's
@@ -676,7 +676,9 @@ class LevelBuilder:
         done_markers = 0
         while True:
             left = budget - end_seconds - self.seconds
-            if left <= 0 and self.bars >= 2:
+            # Two bars at least, or one that has brought the chapter's jump
+            # in: a bar padded to the level's tap rate can be long.
+            if left <= 0 and (self.bars >= 2 or self.bars == 1 and ("jumps" not in self.things or self.jumps_laid)):
                 break
             # Later markers are spread over the level; the rush and the
             # slow-down after it come last.
@@ -708,9 +710,11 @@ class LevelBuilder:
 
 
 # How close to its rate goal a level's own motif must come before a tighter
-# build of it is tried.
+# build of it is tried, and how far past its play time a build may run (its
+# last bar ends it).
 RATE_SLACK = 0.97
 TIGHTEST = 5
+LENGTH_SLACK = 1.35
 
 
 # Every lane the same ("", "d" or "D"): the builds whose tap windows measure
@@ -726,6 +730,12 @@ def plan_levels():
     x = 0
     for n in range(1, LAST_LEVEL + 1):
         best = None
+        budget = target_seconds(n) * LENGTH_SLACK
+
+        def better(b, than):
+            # Within its length first, then the faster, then the shorter.
+            key = lambda b: (b.seconds <= budget, min(b.rate(), RATE_SLACK * b.rate_goal), -b.seconds)  # noqa: E731
+            return than is None or key(b) > key(than[1])
         for tightness in range(TIGHTEST + 1):
             b = LevelBuilder(n, x, tightness)
             try:
@@ -734,9 +744,9 @@ def plan_levels():
                 if tightness == 0:
                     raise
                 continue
-            if best is None or b.rate() > best[1].rate() + 1e-9:
+            if better(b, best):
                 best = (text, b)
-            if b.rate() >= RATE_SLACK * b.rate_goal:
+            if b.rate() >= RATE_SLACK * b.rate_goal and b.seconds <= budget:
                 break
         text, b = best
         if FORCED_LANES is None and b.fitted and len(b.fitted) == len(b.lanes):
