@@ -192,7 +192,7 @@ std::vector<double> playedSeconds(std::size_t count, std::string& where) {
 
 TEST_F(LevelCurveTest, TheTapRateClimbsAsThePlayerFeelsIt) {
 #if defined(TAPWAY_SANITIZED)
-  GTEST_SKIP() << "the optimised build plays all the levels in one run (minutes under the sanitizers)";
+  GTEST_SKIP() << "the optimised build plays every level (minutes under the sanitizers)";
 #endif
   std::string where;
   const std::vector<double> seconds = playedSeconds(levels().size(), where);
