@@ -74,6 +74,17 @@ Usage:
     tools/gen_levels.py --plot docs/levels.png --report FILE
                                      # the curve, with the tap windows from
                                      # FILE (tapway --validate-levels > FILE)
+    tools/gen_levels.py --table --report FILE
+                                     # README's chapter table from FILE
+    tools/gen_levels.py --calibrate FILE
+                                     # play times (and the plan's lanes)
+                                     # from FILE into tools/level_curve.json
+    tools/gen_levels.py --lanes none|d|D --out DIR
+                                     # every lane bare, or all with diamonds
+    tools/gen_levels.py --fit-lanes BARE CENTRED SET_OFF
+                                     # the lanes chosen from the --verbose
+                                     # reports of those three builds
+(tools/fit_levels.sh runs the last three and the validator in turn.)
 """
 
 import argparse
@@ -240,27 +251,68 @@ def diamond_lane_chance(speed, shift=0.0):
     return cdf(late + 0.5) - cdf(early - 0.5)
 
 
-# How much harder a lane's diamonds proved than planned, per level: the
-# ratio of the measured to the planned log-chance, written by --calibrate
-# from the validator's report and read back here, so the next build lands
-# on the curve. Missing levels plan with 1.
+# What the validator measured, per level, read back here so the next build
+# lands on the curves: written by --calibrate, how much harder a lane's
+# diamonds proved than planned (the ratio of the measured to the planned
+# log-chance) and how the play time came out against the plan's; written by
+# --fit-lanes, the lanes chosen from their measured costs, which the build
+# takes over the plan while the level keeps its number of lanes. Missing
+# levels plan with 1 and choose their lanes by the plan.
 CALIBRATION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "level_curve.json")
 
 
 def read_calibration():
-    """Per level: (lane scale, every-diamond target in percent)."""
+    """Per level: (lane scale, every-diamond target in percent, play-time
+    ratio: measured seconds over the planned ones, and the lanes chosen from
+    measured costs: one of ".", "d", "D" per lane a turn starts, or "")."""
     import json
     try:
         with open(CALIBRATION) as f:
-            return {int(k): (float(v[0]), float(v[1])) for k, v in json.load(f).items()}
+            return {int(k): (float(v["scale"]), float(v["target"]), float(v["time"]), v.get("lanes", ""))
+                    for k, v in json.load(f).items()}
     except FileNotFoundError:
         return {}
+
+
+def write_calibration(entries):
+    import json
+    with open(CALIBRATION, "w") as f:
+        json.dump({str(n): dict(zip(("scale", "target", "time", "lanes"), entries[n])) for n in sorted(entries)},
+                  f, indent=1)
+        f.write("\n")
 
 
 CALIBRATED = read_calibration()
 # A level may be at most this many points harder (for the regular player,
 # every diamond) than any of the five after it.
 STEP_MARGIN = 3.0
+
+
+# The tap rate a player feels climb: taps per second of play, from the
+# first level's few corners on long straights to a corner or a pad every
+# second near the end. It rises fastest early, where each chapter brings
+# something new, and keeps climbing to the last level. Each level is laid
+# as close to it as its motif allows (at least this rate, padded down to it
+# with straight tiles where the motif would ask for more).
+RATE_FIRST = 0.33
+RATE_LAST = 0.85
+
+
+# What a player feels as a drop: a level under this share of the fastest of
+# the ten before it (tests/content/LevelCurveTest.cpp holds the levels to it).
+RATE_FLOOR = 0.9
+
+
+def rate_target(n):
+    """Taps per second of play at level n."""
+    return RATE_FIRST + (RATE_LAST - RATE_FIRST) * ((n - 1) / (LAST_LEVEL - 1)) ** 0.65
+
+
+# Where the plan's play time runs long: a turn is taken before the arrow's
+# centre, so each corner cuts this much off the path, and the run is timed
+# from the start block to the finish, which leaves out about this much.
+CORNER_CUT = 0.18          # tiles per corner
+TIMED_SHORT = 0.8          # seconds
 
 
 def paced_speed(marker, index):
@@ -293,7 +345,7 @@ class LevelBuilder:
     straight after it (so the corridors keep a tile apart), and the path
     steers back toward the middle of the world when it has drifted."""
 
-    def __init__(self, n, world_x):
+    def __init__(self, n, world_x, tightness=0):
         self.n = n
         self.index = n - 1
         chapter = chapter_of(n)
@@ -321,20 +373,41 @@ class LevelBuilder:
         self.log_chance = 0.0                     # planned, so far
         self.log_target = math.log(CALIBRATED.get(n, (1.0, curve_target(n)))[1] / 100.0)
         self.lanes_bare = 0                       # lanes a turn starts that carry no diamond
+        self.since_corner = None                  # tiles heading up since the last corner
         self.corners_laid = 0
         # Where on the curve: 0 at level 1, 1 at the last. The first two
         # levels of a chapter stay a notch easier, so its new element has
         # room to be learnt.
         p = (n - 1) / (LAST_LEVEL - 1)
         relief = 1 if n - self.first < 2 and n > 5 else 0
-        self.straight = max(1, round(4 - 3.2 * p ** 0.6) + relief)   # tiles between corners
-        self.side = max(1, round(3 - 2.4 * p ** 0.7) + relief)       # tiles of a side corridor
+        # A tighter build of the same motif (shorter straights and side
+        # corridors, narrower sweeps) where its own would ask for fewer taps
+        # a second than the level's place on the rate curve.
+        self.tightness = tightness
+        self.straight = max(1, round(4 - 3.2 * p ** 0.6) + relief - tightness)   # tiles between corners
+        self.side = max(1, round(3 - 2.4 * p ** 0.7) + relief - tightness)       # tiles of a side corridor
+        self.sweep = max(1, 3 - tightness)                                        # a snake's extra width
         self.diamond_every = 2
+        self.taps = 0
+        self.cut = 0.0                     # seconds the corners cut off the plan
+        cal = CALIBRATED.get(n, (1.0, 0, 1.0, ""))
+        self.time_ratio = cal[2]
+        # Lanes chosen from what each choice measured (--fit-lanes); the
+        # plan below chooses where there are none, or where the level has
+        # since changed its number of lanes.
+        self.fitted = cal[3]
+        self.forced = None
+        self.lanes = []
+        self.rate_goal = rate_target(n)
 
     # -- bookkeeping --------------------------------------------------------
     def add(self, move, tiles=0):
         self.moves.append(move)
         self.tiles += tiles
+        if move.startswith("arrow"):
+            self.since_corner = 0 if move == "arrow up" else None
+        elif self.since_corner is not None:
+            self.since_corner += tiles
         for _ in range(tiles):
             self.seconds += 1.0 / self.speed
             if self.rush:
@@ -360,6 +433,11 @@ class LevelBuilder:
         choices = [("", 0.0), ("d", math.log(diamond_lane_chance(self.speed)) * scale),
                    ("D", math.log(diamond_lane_chance(self.speed, DIAMOND_SHIFT)) * scale)]
         kind, cost = min(choices, key=lambda c: abs(self.log_chance + c[1] - due))
+        if FORCED_LANES is not None:
+            kind = FORCED_LANES
+        elif self.forced is not None:
+            kind = self.forced[len(self.lanes)]
+        self.lanes.append(kind)
         self.lane_diamonds = kind
         self.lanes_bare += kind != "D"
         if kind:
@@ -379,14 +457,37 @@ class LevelBuilder:
         return "right" if self.last_side == "left" else "left"
 
     def tap(self):
+        self.taps += 1
+        self.cut += CORNER_CUT / self.speed
         if self.turning:
             self.armed.add(self.turning)
+
+    def timed_seconds(self, end=0.0):
+        """Play time so far as the validator would time it, with `end`
+        planned seconds still to come."""
+        return (self.seconds + end - self.cut - TIMED_SHORT) * self.time_ratio
+
+    def rate(self):
+        """Taps per second of the level as laid so far."""
+        return self.taps / max(1e-6, self.timed_seconds())
+
+    def straight_for_rate(self, tiles):
+        """A straight of at least `tiles`, longer where the taps laid so far
+        would come faster than the level's goal: as long as brings the time
+        to those taps at that rate, counting the run-in to the finish
+        (7 tiles) still to come."""
+        short = self.taps / self.rate_goal - self.timed_seconds((tiles + 7) / self.speed)
+        return tiles + max(0, math.ceil(short / self.time_ratio * self.speed - 0.5))
 
     def corner(self, side, width, after, jump_on_side=False):
         if side == self.last_side:
             after = max(1, after)
         else:
             after = max(2, after)
+        # A corner back the way the last one came needs two tiles of
+        # straight since that one, or the corridors would touch.
+        if self.last_side and side != self.last_side and self.since_corner is not None and self.since_corner < 2:
+            self.up(2 - self.since_corner)
         # Crates need no tap: in their chapter a crate on the tile before
         # each corner marks the turn coming, and later one corner in three.
         # It takes the place of the approach's last plain tile, so the
@@ -405,14 +506,15 @@ class LevelBuilder:
         if jump_on_side:
             self.add("%s %s" % (side, self.pattern(2, False)), 2)
             self.jump_pad(side)
-            self.add("%s %s" % (side, self.pattern(3)), 3)
-            width = 2 + 2 + 3
+            landing = self.straight_for_rate(3)
+            self.add("%s %s" % (side, self.pattern(landing)), landing)
+            width = 2 + 2 + landing
         else:
             self.add("%s %s" % (side, self.pattern(width)), width)
         self.add("arrow up", 1)
         self.tap()
         self.start_lane()
-        self.up(after)
+        self.up(self.straight_for_rate(after))
         self.x += (width + 1) * (1 if side == "right" else -1)
         self.last_side = side
 
@@ -422,17 +524,19 @@ class LevelBuilder:
         corner here ends in at least that many."""
         self.add("jump", 1)
         self.jumps_laid += 1
+        self.taps += 1
         # The pit's diamond is taken in the air by a runner on its lane's
         # centre as on the ground: past the chapter that brings it in, only
         # lanes chosen to carry diamonds hold one.
         self.add("gap d" if "air" in self.things and (self.n <= 15 or self.lane_diamonds) else "gap", 1)
         self.armed.clear()  # a jump lowers both view turns
         if heading == "up":
-            self.up(3)
+            self.up(self.straight_for_rate(3))
 
     def jump(self):
         if "jumps" not in self.things or self.rush:
-            self.up(2)
+            # No pad here: a straight in its place, shorter in a tighter build.
+            self.up(max(0, 2 - self.tightness))
             return
         if self.moves and not self.moves[-1].startswith("up"):
             self.up(2)
@@ -484,7 +588,7 @@ class LevelBuilder:
                 self.corner(side, max(1, w - 1), max(1, s - 1))
             self.up(1)
         elif m == "snake":          # wide sweeps across
-            self.corner(self.away_side(), w + 3, 2)
+            self.corner(self.away_side(), w + self.sweep, 2)
         elif m == "switchback":     # the tightest turns back and forth: two
             # tiles across, as one would let a saw past the corner come
             # within reach of a runner that turned early
@@ -502,7 +606,7 @@ class LevelBuilder:
             else:
                 self.corner(self.away_side(), w, s)
         elif m == "rain":           # diamonds on the ground and in the air
-            self.up(2)
+            self.up(max(0, 2 - self.tightness))
             self.jump()
             self.corner(self.away_side(), w + 1, max(2, s))
         elif m == "rush":           # short corners at a rising pace
@@ -510,12 +614,17 @@ class LevelBuilder:
             self.corner(self.away_side(), w, max(2, s - 1))
         elif m == "crates":         # crates to run through between corners
             if "hard" in self.things:
-                self.up(1)
+                self.up(1 if self.tightness < 2 else 0)
                 self.hard()
-                self.up(1)
+                self.up(1 if self.tightness < 1 else 0)
             self.corner(self.away_side(), w, max(2, s))
         else:
             raise LevelError("Level%d: unknown motif %r" % (self.n, m))
+        # A jump takes five tiles for its one tap: the tightest builds of the
+        # motifs with jumps add a corner to each bar that has one, or more.
+        if self.jumps_laid > jumps_before:
+            for _ in range(self.tightness - 2):
+                self.corner(self.away_side(), w, max(2, s))
         self.bars += 1
         # Past the motifs' own jumps, the chapters with jumps keep one in
         # every few bars (every other bar in the chapters that bring them in,
@@ -567,7 +676,9 @@ class LevelBuilder:
         done_markers = 0
         while True:
             left = budget - end_seconds - self.seconds
-            if left <= 0 and self.bars >= 2:
+            # Two bars at least, or one that has brought the chapter's jump
+            # in: a bar padded to the level's tap rate can be long.
+            if left <= 0 and (self.bars >= 2 or self.bars == 1 and ("jumps" not in self.things or self.jumps_laid)):
                 break
             # Later markers are spread over the level; the rush and the
             # slow-down after it come last.
@@ -598,13 +709,50 @@ class LevelBuilder:
         return "\n".join(self.moves) + "\n"
 
 
+# How close to its rate goal a level's own motif must come before a tighter
+# build of it is tried, and how far past its play time a build may run (its
+# last bar ends it).
+RATE_SLACK = 0.97
+TIGHTEST = 5
+LENGTH_SLACK = 1.35
+
+
+# Every lane the same ("", "d" or "D"): the builds whose tap windows measure
+# what each choice costs in each lane (--fit-lanes).
+FORCED_LANES = None
+
+
 def plan_levels():
-    """(name, move text, builder) of every level, chained from x = 0."""
+    """(name, move text, builder) of every level, chained from x = 0. Each
+    level is its motif in the loosest build that reaches its rate goal, with
+    the lanes fitted to its place on the curve where they are known."""
     out = []
     x = 0
     for n in range(1, LAST_LEVEL + 1):
-        b = LevelBuilder(n, x)
-        text = b.build()
+        best = None
+        budget = target_seconds(n) * LENGTH_SLACK
+
+        def better(b, than):
+            # Within its length first, then the faster, then the shorter.
+            key = lambda b: (b.seconds <= budget, min(b.rate(), RATE_SLACK * b.rate_goal), -b.seconds)  # noqa: E731
+            return than is None or key(b) > key(than[1])
+        for tightness in range(TIGHTEST + 1):
+            b = LevelBuilder(n, x, tightness)
+            try:
+                text = b.build()
+            except LevelError:
+                if tightness == 0:
+                    raise
+                continue
+            if better(b, best):
+                best = (text, b)
+            if b.rate() >= RATE_SLACK * b.rate_goal and b.seconds <= budget:
+                break
+        text, b = best
+        if FORCED_LANES is None and b.fitted and len(b.fitted) == len(b.lanes):
+            b = LevelBuilder(n, x, b.tightness)
+            b.forced = [c.replace(".", "") for c in b.fitted]
+            text = b.build()
         out.append(("Level%d" % n, text, b))
         x = b.x
     return out
@@ -838,14 +986,16 @@ def lay_out(name, text):
 def check_clearance(cells, what):
     """Cells far apart along the path must keep one empty tile between them.
     `cells` maps (x, y) to (kind, path index)."""
-    items = sorted(cells.items(), key=lambda kv: kv[1][1])
-    for i, (a, (ka, ia)) in enumerate(items):
-        for b, (kb, ib) in items[i + 1:]:
-            if ib - ia <= NEAR_IN_PATH:
-                continue
-            if max(abs(a[0] - b[0]), abs(a[1] - b[1])) < 2:
-                raise LevelError("%s: %s at %r and %s at %r are neighbours but %d tiles apart along the path"
-                                 % (what, ka, a, kb, b, ib - ia))
+    for a, (ka, ia) in sorted(cells.items(), key=lambda kv: kv[1][1]):
+        for dx in (-1, 0, 1):
+            for dy in (-1, 0, 1):
+                b = (a[0] + dx, a[1] + dy)
+                if b not in cells:
+                    continue
+                kb, ib = cells[b]
+                if ib - ia > NEAR_IN_PATH:
+                    raise LevelError("%s: %s at %r and %s at %r are neighbours but %d tiles apart along the path"
+                                     % (what, ka, a, kb, b, ib - ia))
 
 
 # ---------------------------------------------------------------------------
@@ -1172,27 +1322,35 @@ def build(out):
 
 
 def calibrate(report_path):
-    """Scales each level's plan by what the validator measured: the regular
+    """Scales each level's plan by what the validator measured: the play
+    time against the plan's (the tap rate is laid by it), and the regular
     player's every-diamond share against the plan's, as log-chances. A level
     whose lanes all carry set-off diamonds is as hard as it gets; the levels
     before it then aim no more than
     STEP_MARGIN points harder than it, so no level is harder than the five
-    after it by more than that."""
+    after it by more than that. (--fit-lanes does better from measured
+    costs; this is the plan it starts from.)"""
     import json
     import re
     measured = {}
-    line = re.compile(r"^Level(\d+): .*regular [0-9.]+/([0-9.]+) %")
+    timed = {}
+    line = re.compile(r"^Level(\d+): \w+, ([0-9.]+) s, .*regular [0-9.]+/([0-9.]+) %")
     with open(report_path) as f:
         for text in f:
             m = line.match(text)
             if m:
-                measured[int(m.group(1))] = float(m.group(2))
+                measured[int(m.group(1))] = float(m.group(3))
+                timed[int(m.group(1))] = float(m.group(2))
     scale = {}
+    time_ratio = {}
     easiest = {}  # the hardest a level can be made: all its lanes with diamonds
     for name, _, b in PLANNED:
         old = CALIBRATED.get(b.n, (1.0, 0))[0]
         got = measured.get(b.n)
         scale[b.n] = old
+        time_ratio[b.n] = b.time_ratio
+        if b.n in timed:
+            time_ratio[b.n] = round(b.time_ratio * timed[b.n] / b.timed_seconds(), 4)
         if got is not None and b.log_chance < -0.005 and got < 99.95:
             # Half way there each time: the lanes chosen change with the scale.
             ratio = math.log(max(got, 0.1) / 100.0) / b.log_chance
@@ -1207,10 +1365,141 @@ def calibrate(report_path):
             if n + k in target:
                 t = max(t, target[n + k] - STEP_MARGIN)
         target[n] = min(99.5, t)
-    with open(CALIBRATION, "w") as f:
-        json.dump({str(n): [scale[n], round(target[n], 2)] for n in sorted(scale)}, f, indent=1)
-        f.write("\n")
+    write_calibration({n: (scale[n], round(target[n], 2), time_ratio[n], CALIBRATED.get(n, (0, 0, 0, ""))[3])
+                       for n in scale})
     print("gen_levels: calibrated %d levels into %s" % (len(scale), CALIBRATION))
+
+
+def read_taps(path):
+    """Per level number, the taps of a --verbose report in order: (kind,
+    diamond window in frames, first frame of the outcomes relative to the
+    bot's tap, outcomes: 0 kills, 1 lives, 2 lives with every diamond)."""
+    import re
+    tap = re.compile(r"^  tap \d+ (turn|jump) at frame -?\d+, block .*?, survival -?\d+ frames .*?, "
+                     r"diamond (-?\d+) frames .*?; by frame from (-?\d+):(.*)$")
+    head = re.compile(r"^Level(\d+): ")
+    out = {}
+    level = None
+    with open(path) as f:
+        for text in f:
+            m = head.match(text)
+            if m:
+                level = int(m.group(1))
+                out[level] = []
+                continue
+            m = tap.match(text)
+            if m and level is not None:
+                out[level].append((m.group(1), int(m.group(2)), int(m.group(3)),
+                                   [int(c) for c in m.group(4).split()]))
+    return out
+
+
+def regular_frames():
+    """The regular player's tap, in display frames from the bot's moment:
+    frame -> probability (a normal draw of lead and spread, rounded)."""
+    mean, sd = -REGULAR_LEAD_MS / FRAME_MS, REGULAR_SPREAD_MS / FRAME_MS
+    cdf = lambda x: 0.5 * math.erfc(-(x - mean) / (sd * math.sqrt(2)))  # noqa: E731
+    return {k: cdf(k + 0.5) - cdf(k - 0.5) for k in range(-20, 21)}
+
+
+def keeps_all(tap, frames):
+    """The regular player's chance that this tap keeps the runner going
+    with every diamond, and whether its diamond window passes the
+    validator's rules (at least 5 frames, no hole)."""
+    _, width, first, outcome = tap
+    if not outcome:
+        return 1.0, True
+    chance = sum(p for k, p in frames.items() if 0 <= k - first < len(outcome) and outcome[k - first] == 2)
+    kept = [i for i, c in enumerate(outcome) if c == 2]
+    whole = not kept or kept[-1] - kept[0] + 1 == len(kept)
+    return chance, width >= 5 and whole
+
+
+# The fitted levels keep closer than the plan: the model's 4000 runs per
+# level scatter its figure by a point or so either way.
+FIT_MARGIN = 2.0
+
+
+def fit_lanes(bare_path, centred_path, set_off_path):
+    """Chooses each level's lanes from what each choice measured: the three
+    reports are of builds with every lane bare, with diamonds on its centre
+    and set off it (--lanes none, d, D), the same tiles and taps. A lane's
+    cost is the log-chance that the regular player keeps its diamonds (the
+    turn that starts it and the jumps along it), and the model's runs draw
+    each tap afresh, so a level's share of perfect runs is the product over
+    its taps. The lanes are chosen, spread over the level, to bring it to
+    its place on the curve; levels are fitted from the last back, each no
+    more than FIT_MARGIN points harder than any of the five after it."""
+    reports = [read_taps(p) for p in (bare_path, centred_path, set_off_path)]
+    frames = regular_frames()
+    kinds = ["", "d", "D"]
+    old = dict(CALIBRATED)
+    achieved = {}
+    fitted = {}
+    for name, _, b in reversed(PLANNED):
+        n = b.n
+        taps = [r.get(n, []) for r in reports]
+        turns = sum(1 for t in taps[0] if t[0] == "turn")
+        if not taps[0] or any(len(t) != len(taps[0]) for t in taps) or turns != len(b.lanes):
+            print("gen_levels: Level%d: the three builds differ or have no taps; its plan stays" % n)
+            continue
+        # Lane -1 runs from the start block to the first turn, always with
+        # its diamonds.
+        cost = [[0.0, 0.0, 0.0] for _ in range(turns)]
+        allowed = [[True, True, True] for _ in range(turns)]
+        fixed = 0.0
+        lane = -1
+        for i in range(len(taps[0])):
+            if taps[0][i][0] == "turn":
+                lane += 1
+            for k in range(3):
+                chance, ok = keeps_all(taps[k][i], frames)
+                if lane < 0:
+                    if k == 0:
+                        fixed += math.log(max(chance, 1e-9))
+                else:
+                    cost[lane][k] += math.log(max(chance, 1e-9))
+                    allowed[lane][k] = allowed[lane][k] and ok
+        target = curve_target(n)
+        for k in range(1, 6):
+            if n + k in achieved:
+                target = max(target, achieved[n + k] - FIT_MARGIN)
+        target = min(99.5, target)
+        need = math.log(target / 100.0) - fixed - sum(c[0] for c in cost)
+        delta = [[c[k] - c[0] if allowed[j][k] else None for k in range(3)] for j, c in enumerate(cost)]
+        choice = []
+        acc = 0.0
+        for j in range(turns):
+            due = need * (j + 1) / turns
+            k = min((k for k in range(3) if delta[j][k] is not None), key=lambda k: abs(acc + delta[j][k] - due))
+            choice.append(k)
+            acc += delta[j][k]
+        # Then single changes while one brings the level closer.
+        for _ in range(3 * turns):
+            best = (abs(acc - need), None, None)
+            for j in range(turns):
+                for k in range(3):
+                    if delta[j][k] is not None and k != choice[j]:
+                        e = abs(acc - delta[j][choice[j]] + delta[j][k] - need)
+                        if e < best[0] - 1e-12:
+                            best = (e, j, k)
+            if best[1] is None:
+                break
+            _, j, k = best
+            acc += delta[j][k] - delta[j][choice[j]]
+            choice[j] = k
+        achieved[n] = 100.0 * math.exp(fixed + sum(c[0] for c in cost) + acc)
+        fitted[n] = (target, "".join(".dD"[k] for k in choice))
+    entries = {}
+    for name, _, b in PLANNED:
+        o = old.get(b.n, (1.0, curve_target(b.n), 1.0, ""))
+        t, lanes = fitted.get(b.n, (o[1], o[3]))
+        entries[b.n] = (o[0], round(t, 2), o[2], lanes)
+    write_calibration(entries)
+    worst = max((achieved[n + k] - achieved[n], n, n + k) for n in achieved for k in range(1, 6) if n + k in achieved)
+    print("gen_levels: fitted the lanes of %d levels into %s; planned: %.1f %% at level 1, %.1f %% at %d, "
+          "the most a level is harder than one of the five after it %.1f points (level %d against %d)"
+          % (len(fitted), CALIBRATION, achieved.get(1, 0), achieved.get(LAST_LEVEL, 0), LAST_LEVEL, *worst))
 
 
 def read_report(path):
@@ -1235,6 +1524,25 @@ def read_report(path):
                               "success": [(float(g[6]), float(g[7])), (float(g[8]), float(g[9])),
                                           (float(g[10]), float(g[11]))]}
     return out
+
+
+def chapter_table(report_path):
+    """README's table of the chapters as the report measured them."""
+    report = read_report(report_path)
+    pct = lambda v: "100 %" if v >= 99.95 else "at least %.0f %%" % math.floor(v)  # noqa: E731
+    print("| Levels | Regular: every diamond | Regular: finished | Beginner: finished | Expert: every diamond "
+          "| Narrowest windows (survival / diamond) | Taps per second (mean) |")
+    print("| --- | --- | --- | --- | --- | --- | --- |")
+    for first, last, _, _, _ in CHAPTERS:
+        rows = [report[n] for n in range(first, last + 1) if n in report]
+        if not rows:
+            continue
+        rates = [r["rate"] for r in rows]
+        print("| %d-%d | %.0f %% to %.0f %% | %s | %s | %s | %d / %d frames | %.2f to %.2f (%.2f) |"
+              % (first, last, report[first]["success"][1][1], report[last]["success"][1][1],
+                 pct(min(r["success"][1][0] for r in rows)), pct(min(r["success"][0][0] for r in rows)),
+                 pct(min(r["success"][2][1] for r in rows)), min(r["survival"] for r in rows),
+                 min(r["diamond"] for r in rows), min(rates), max(rates), sum(rates) / len(rates)))
 
 
 def plot(png, report_path):
@@ -1286,13 +1594,22 @@ def plot(png, report_path):
     ax.set_ylabel("display frames (60 Hz)")
     ax.legend(loc="lower left", frameon=False, ncol=2)
     ax = axes[2]
-    ax.plot(numbers, get("rate"), color="#e67e22", label="taps per second")
+    rates = get("rate")
+    ax.plot(numbers, rates, color="#e67e22", label="taps per second")
+    ax.plot(numbers, [rate_target(n) for n in numbers], color="#777777", lw=0.8, ls=":",
+            label="aim: %g to %g" % (RATE_FIRST, RATE_LAST))
+    floor = [RATE_FLOOR * max(rates[max(0, i - 10):i]) if i else None for i in range(len(rates))]
+    ax.plot(numbers[1:], floor[1:], color="#e67e22", lw=0.6, ls="--",
+            label="floor: %d %% of the fastest of the ten before" % round(100 * RATE_FLOOR))
     ax.set_ylabel("taps/s")
     ax2 = ax.twinx()
     ax2.plot(numbers, get("pace"), color="#555555", lw=0.8, label="pace (tiles/s)")
     ax2.set_ylabel("tiles/s")
-    ax.legend(loc="upper left", frameon=False)
-    ax2.legend(loc="lower right", frameon=False)
+    # One legend for both scales, in a row along the bottom, where the
+    # rising rate leaves room.
+    lines = ax.get_legend_handles_labels()
+    lines2 = ax2.get_legend_handles_labels()
+    ax2.legend(lines[0] + lines2[0], lines[1] + lines2[1], loc="lower right", frameon=False, ncol=4)
     ax = axes[3]
     ax.plot(numbers, tiles, color="#3a6ea5", label="length (path tiles)")
     ax.set_ylabel("tiles")
@@ -1321,9 +1638,21 @@ def main(argv):
     parser.add_argument("--calibrate", metavar="REPORT",
                         help="scale each level's diamond lanes by what REPORT (tapway --validate-levels) "
                              "measured, into tools/level_curve.json; then build again")
+    parser.add_argument("--table", action="store_true",
+                        help="print README's chapter table from --report instead of building")
     parser.add_argument("--report", metavar="FILE",
                         help="the output of tapway --validate-levels (tap windows and play times)")
+    parser.add_argument("--lanes", choices=["none", "d", "D"],
+                        help="build every lane a turn starts alike: bare, with diamonds, or with them set off")
+    parser.add_argument("--fit-lanes", nargs=3, metavar=("BARE", "CENTRED", "SET_OFF"),
+                        help="choose each level's lanes from three reports (tapway --validate-levels --verbose) "
+                             "of the builds with --lanes none, d and D, into tools/level_curve.json")
     args = parser.parse_args(argv)
+    if args.lanes:
+        global FORCED_LANES, PLANNED, LEVELS
+        FORCED_LANES = {"none": "", "d": "d", "D": "D"}[args.lanes]
+        PLANNED = plan_levels()
+        LEVELS = [(name, text) for name, text, _ in PLANNED]
     try:
         if args.print:
             name, text, b = PLANNED[args.print - 1]
@@ -1331,10 +1660,16 @@ def main(argv):
             print(text, end="")
         elif args.calibrate:
             calibrate(args.calibrate)
+        elif args.fit_lanes:
+            fit_lanes(*args.fit_lanes)
         elif args.plot:
             if not args.report:
                 parser.error("--plot needs --report")
             plot(args.plot, args.report)
+        elif args.table:
+            if not args.report:
+                parser.error("--table needs --report")
+            chapter_table(args.report)
         else:
             build(args.out)
     except LevelError as err:

@@ -1,8 +1,8 @@
 // The difficulty curve as the generated levels carry it: new elements come
 // in one at a time with room to learn them and stay once in, the levels get
-// denser in taps, and the colour schemes vary from level to level. (That
-// windows narrow gently along the curve is a rule of the level validator,
-// which plays the levels.)
+// denser in taps and faster in taps a second, and the colour schemes vary
+// from level to level. (That windows narrow gently along the curve is a
+// rule of the level validator, which plays the levels.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "content/ContentWorld.h"
+#include "core/Prefs.h"
 #include "core/SceneContract.h"
 #include "engine/Layers.h"
+#include "engine/store/Store.h"
+#include "support/GameFlow.h"
 
 namespace tapway {
 namespace {
@@ -156,6 +159,69 @@ TEST_F(LevelCurveTest, LevelsGrowDenserInTaps) {
     EXPECT_GE(mean[i], 0.85 * high) << "levels " << i + 1 << " to " << i + kSpan;
   }
   EXPECT_GE(mean.back(), 1.3 * mean.front());
+}
+
+// Seconds of play of each level as the bot plays it from the level map: from
+// the runner standing on the level's start block to its reaching the next
+// level's (the last level: to the stop marker). Empty when a level did not
+// get there; `where` then says which and where the runner was.
+std::vector<double> playedSeconds(std::size_t count, std::string& where) {
+  std::vector<double> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    const int level = static_cast<int>(i) + 1;
+    auto e = test::makeContentEngine(11);
+    if (!test::enterLevel(*e, level)) {
+      where = "no runner on level " + std::to_string(level);
+      return {};
+    }
+    long frames = 0;
+    const auto next = [&](eng::Engine& en) {
+      ++frames;
+      return en.store().getInt(keys::ValueMaxLevel) > level;
+    };
+    const test::PlayResult r = test::playGame(*e, {test::Timing::Late, test::Timing::Middle, true}, 240, next);
+    if (e->store().getInt(keys::ValueMaxLevel) <= level && !(i + 1 == count && r.runnerGone)) {
+      where = "level " + std::to_string(level) + " ended at " + std::to_string(r.last.x) + ", " +
+              std::to_string(r.last.y) + (r.runnerGone ? " (runner gone)" : " (still running)");
+      return {};
+    }
+    out.push_back(static_cast<double>(frames) / 60);
+  }
+  return out;
+}
+
+TEST_F(LevelCurveTest, TheTapRateClimbsAsThePlayerFeelsIt) {
+#if defined(TAPWAY_SANITIZED)
+  GTEST_SKIP() << "the optimised build plays every level (minutes under the sanitizers)";
+#endif
+  std::string where;
+  const std::vector<double> seconds = playedSeconds(levels().size(), where);
+  ASSERT_EQ(seconds.size(), levels().size()) << where;
+  std::vector<double> rate;
+  for (std::size_t i = 0; i < seconds.size(); ++i) rate.push_back(levels()[i].taps / seconds[i]);
+  // No level comes noticeably slower than the fastest of the ten before it:
+  // a player feels a drop from the pace they have just mastered, not a
+  // level that only matches it.
+  constexpr double kShare = 0.9;
+  for (std::size_t i = 1; i < rate.size(); ++i) {
+    const double fastest = *std::max_element(rate.begin() + static_cast<long>(i > 10 ? i - 10 : 0),
+                                             rate.begin() + static_cast<long>(i));
+    EXPECT_GE(rate[i], kShare * fastest) << "level " << i + 1 << ": " << levels()[i].taps << " taps in "
+                                         << seconds[i] << " s";
+  }
+  // And each chapter asks for clearly more taps a second than the one
+  // before it.
+  const std::vector<std::pair<int, int>> chapters = {{1, 5},   {6, 10},  {11, 15}, {16, 30},
+                                                     {31, 45}, {46, 60}, {61, 145}};
+  ASSERT_EQ(chapters.back().second, static_cast<int>(rate.size()));
+  double before = 0;
+  for (const auto& [first, last] : chapters) {
+    double sum = 0;
+    for (int level = first; level <= last; ++level) sum += rate[static_cast<std::size_t>(level) - 1];
+    const double mean = sum / (last - first + 1);
+    EXPECT_GE(mean, 1.05 * before) << "levels " << first << " to " << last;
+    before = mean;
+  }
 }
 
 TEST_F(LevelCurveTest, ColourSchemesVaryFromLevelToLevel) {
