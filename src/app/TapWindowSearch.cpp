@@ -1,13 +1,18 @@
 #include "app/TapWindowSearch.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "app/LevelRun.h"
 
@@ -23,6 +28,25 @@ constexpr int kSettleFrames = 2;
 constexpr int kBlindFrames = 60 * 20;
 constexpr int kPastView = 3;
 
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
+
+// The heap in huge pages, once the run is built and before the first copy
+// is made: a copy then inherits it in a few page-table entries rather than
+// one per 4 KiB page.
+void prepareForCopies() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("[heap]") == std::string::npos) continue;
+    std::uintptr_t from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &from, &to) != 2) continue;
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_COLLAPSE);
+  }
+}
+
 }  // namespace
 
 TapWindowSearch::TapWindowSearch(int jobs) : jobs_(std::max(1, jobs)), owner_(::getpid()) {
@@ -32,6 +56,7 @@ TapWindowSearch::TapWindowSearch(int jobs) : jobs_(std::max(1, jobs)), owner_(::
     write_ = fds[1];
     ::fcntl(read_, F_SETFL, ::fcntl(read_, F_GETFL) | O_NONBLOCK);
   }
+  prepareForCopies();
 }
 
 TapWindowSearch::~TapWindowSearch() {
