@@ -306,7 +306,7 @@ LevelReport LevelValidator::measure(int level) const {
     eng::Object* block = run.aheadBlock();
     if (block) lastInView = run.frames();
     const bool tap = run.bot().shouldTap(run.engine());
-    search.beforeFrame(run);
+    search.beforeFrame(run, tap);
     if (tap) {
       TapRecord t;
       t.frame = run.frames();
@@ -320,7 +320,7 @@ LevelReport LevelValidator::measure(int level) const {
     }
     run.frame(tap);
   }
-  const std::vector<TapWindowSearch::Block> blocks = search.finish();
+  const std::vector<TapWindowSearch::Block> blocks = search.finish(run);
   for (std::size_t i = 0; i < r.taps.size(); ++i) {
     TapRecord& t = r.taps[i];
     for (const TapWindowSearch::Block& b : blocks) {

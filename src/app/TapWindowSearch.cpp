@@ -1,18 +1,14 @@
 #include "app/TapWindowSearch.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <string>
 
 #include "app/LevelRun.h"
 
@@ -28,25 +24,6 @@ constexpr int kSettleFrames = 2;
 constexpr int kBlindFrames = 60 * 20;
 constexpr int kPastView = 3;
 
-#ifndef MADV_COLLAPSE
-#define MADV_COLLAPSE 25
-#endif
-
-// The heap in huge pages, once the run is built and before the first copy
-// is made: a copy then inherits it in a few page-table entries rather than
-// one per 4 KiB page.
-void prepareForCopies() {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    if (line.find("[heap]") == std::string::npos) continue;
-    std::uintptr_t from = 0, to = 0;
-    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &from, &to) != 2) continue;
-    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_COLLAPSE);
-  }
-}
-
 }  // namespace
 
 TapWindowSearch::TapWindowSearch(int jobs) : jobs_(std::max(1, jobs)), owner_(::getpid()) {
@@ -56,11 +33,16 @@ TapWindowSearch::TapWindowSearch(int jobs) : jobs_(std::max(1, jobs)), owner_(::
     write_ = fds[1];
     ::fcntl(read_, F_SETFL, ::fcntl(read_, F_GETFL) | O_NONBLOCK);
   }
-  prepareForCopies();
+  // Pages the heap holds free would be copied with every copy of the run.
+  ::malloc_trim(0);
 }
 
 TapWindowSearch::~TapWindowSearch() {
-  if (::getpid() == owner_) finish();
+  if (::getpid() == owner_) {
+    // Waits for every copy.
+    while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+    }
+  }
   if (read_ >= 0) ::close(read_);
   if (write_ >= 0) ::close(write_);
 }
@@ -77,7 +59,11 @@ void TapWindowSearch::spawnSlot() {
     int status = 0;
     const pid_t pid = ::waitpid(-1, &status, 0);
     if (pid > 0) {
-      --children_;
+      const auto w = std::find(walkers_.begin(), walkers_.end(), pid);
+      if (w != walkers_.end())
+        walkers_.erase(w);
+      else
+        --children_;
     } else if (errno != EINTR) {
       children_ = 0;
     }
@@ -98,9 +84,16 @@ void TapWindowSearch::drain() {
   }
 }
 
-// A copy of the run, standing where the block came within reach, runs
-// `offset` frames on without tapping, taps, and plays on to a verdict.
-void TapWindowSearch::probe(LevelRun& run, int block, eng::Object* target, int offset) {
+void TapWindowSearch::send(const Record& r) {
+  if (::getpid() == owner_)
+    records_.push_back(r);
+  else
+    ::write(write_, &r, sizeof r);
+}
+
+// A copy of the run, standing before the frame to try, taps in it and plays
+// on to a verdict.
+void TapWindowSearch::probe(LevelRun& run, const Open& open) {
   spawnSlot();
   std::fflush(nullptr);
   const pid_t pid = ::fork();
@@ -109,51 +102,85 @@ void TapWindowSearch::probe(LevelRun& run, int block, eng::Object* target, int o
     ++children_;
     return;
   }
-  Record r{block, run.frames() + offset, 0, {}};
-  for (int i = 0; i < offset && run.state() == LevelRun::State::Running; ++i) run.frame(false);
-  if (run.state() == LevelRun::State::Running) {
-    run.bot().remember(target);
-    run.frame(true);
-    int inView = -1;
-    for (int i = 0; i < kBlindFrames; ++i) {
-      if (run.state() == LevelRun::State::Done || run.finishedLevel()) {
-        r.survived = run.state() == LevelRun::State::Done || run.state() == LevelRun::State::Running;
-        break;
-      }
-      if (run.state() != LevelRun::State::Running) break;
-      eng::Object* ahead = run.aheadBlock();
-      if (inView < 0 && ahead && ahead != target) inView = i;
-      if (inView >= 0 && i - inView >= kSettleFrames) {
-        r.survived = 1;
-        break;
-      }
-      run.frame(run.bot().shouldTap(run.engine()));
+  Record r{open.block, run.frames(), 0, {}};
+  run.bot().remember(open.target);
+  run.frame(true);
+  int inView = -1;
+  for (int i = 0; i < kBlindFrames; ++i) {
+    if (run.state() == LevelRun::State::Done || run.finishedLevel()) {
+      r.survived = run.state() == LevelRun::State::Done || run.state() == LevelRun::State::Running;
+      break;
     }
+    if (run.state() != LevelRun::State::Running) break;
+    eng::Object* ahead = run.aheadBlock();
+    if (inView < 0 && ahead && ahead != open.target) inView = i;
+    if (inView >= 0 && i - inView >= kSettleFrames) {
+      r.survived = 1;
+      break;
+    }
+    run.frame(run.bot().shouldTap(run.engine()));
   }
   r.held = run.collectedSet();
   ::write(write_, &r, sizeof r);
   ::_exit(0);
 }
 
-void TapWindowSearch::beforeFrame(LevelRun& run) {
+void TapWindowSearch::probeOpen(LevelRun& run) {
+  for (const Open& o : open_) probe(run, o);
+  // A block's last frame tried: nothing left open for it.
+  open_.erase(std::remove_if(open_.begin(), open_.end(), [&](const Open& o) { return o.lastFrame <= run.frames(); }),
+              open_.end());
+}
+
+void TapWindowSearch::closeOpen(LevelRun& run) {
+  // The untapped run stopped before these frames: no tap was made in them.
+  for (const Open& o : open_)
+    for (int f = run.frames(); f <= o.lastFrame; ++f) send({o.block, f, 0, run.collectedSet()});
+  open_.clear();
+}
+
+void TapWindowSearch::walk(LevelRun& run) {
+  children_ = 0;
+  walkers_.clear();
+  while (!open_.empty()) {
+    run.frame(false);
+    if (run.state() != LevelRun::State::Running) break;
+    probeOpen(run);
+  }
+  closeOpen(run);
+  while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+  }
+  ::_exit(0);
+}
+
+void TapWindowSearch::beforeFrame(LevelRun& run, bool tap) {
   if (read_ < 0) return;
   drain();
   eng::Object* next = upcoming(run);
-  if (!next || std::any_of(blocks_.begin(), blocks_.end(), [&](const Block& b) { return b.block == next; })) return;
-  Block b;
-  b.block = next;
-  b.firstFrame = run.frames();
-  blocks_.push_back(b);
-  // Every frame from now until the runner has passed the block's far side
-  // (no cast can see it after that), and a few frames more, which kill.
-  const float perFrame = std::max(0.5f, run.speed()) / 60.0f;
-  const int frames = static_cast<int>(std::ceil(std::max(0.f, run.toFarSide(*next)) / perFrame)) + kPastView;
-  for (int offset = 0; offset <= frames; ++offset)
-    probe(run, static_cast<int>(blocks_.size()) - 1, next, offset);
+  if (next && std::none_of(blocks_.begin(), blocks_.end(), [&](const Block& b) { return b.block == next; })) {
+    Block b;
+    b.block = next;
+    b.firstFrame = run.frames();
+    blocks_.push_back(b);
+    // Every frame from now until the runner has passed the block's far side
+    // (no cast can see it after that), and a few frames more, which kill.
+    const float perFrame = std::max(0.5f, run.speed()) / 60.0f;
+    const int frames = static_cast<int>(std::ceil(std::max(0.f, run.toFarSide(*next)) / perFrame)) + kPastView;
+    open_.push_back({static_cast<int>(blocks_.size()) - 1, next, run.frames() + frames});
+  }
+  probeOpen(run);
+  if (!tap || open_.empty()) return;
+  // The run taps now: the untapped frames left go to a walker.
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) walk(run);
+  if (pid > 0) walkers_.push_back(pid);
+  open_.clear();  // a walker that could not start leaves them untried: holes
 }
 
-std::vector<TapWindowSearch::Block> TapWindowSearch::finish() {
+std::vector<TapWindowSearch::Block> TapWindowSearch::finish(LevelRun& run) {
   if (::getpid() != owner_) return {};
+  closeOpen(run);
   for (;;) {
     drain();
     int status = 0;

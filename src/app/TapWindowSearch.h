@@ -4,15 +4,16 @@
 // see the block to a few frames after the block has left the cast (no
 // bisection: a frame that kills inside the window, a hole, is seen).
 //
-// The game has no state of its own to save and load, so the state at the
-// frame the block comes within reach is kept the way the operating system
-// keeps it cheaply: the run is copied there (fork, copy-on-write) once per
-// frame to be tried, all at that one moment, so the run itself writes
-// nothing between the copies. Each copy runs on to its frame, taps, and
-// plays on with the bot until the runner has the next block in view (or
-// finishes, or dies), then reports whether it lives and how many diamonds
-// it holds. Up to `jobs` copies run side by side; results come back over
-// one pipe.
+// The game has no state of its own to save and load, so the state of each
+// frame to be tried is kept the way the operating system keeps it cheaply:
+// the run is copied there (fork, copy-on-write), and the copy taps at once
+// and plays on with the bot until the runner has the next block in view (or
+// finishes, or dies), then reports whether it lives and which diamonds it
+// holds. The frames to try are those of the run not tapping since the block
+// came within reach: while the bot holds its tap, the run itself walks them;
+// on the frame it taps, a walker copy of it takes over the frames left and
+// walks them untapped. Up to `jobs` copies run side by side per walker;
+// results come back over one pipe.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -46,23 +47,41 @@ class TapWindowSearch {
   TapWindowSearch(const TapWindowSearch&) = delete;
   TapWindowSearch& operator=(const TapWindowSearch&) = delete;
 
-  // Before each frame of the run.
-  void beforeFrame(LevelRun& run);
-  // Waits for every copy; the blocks in the order the runner met them.
-  std::vector<Block> finish();
+  // Before each frame of the run, with whether the run taps in it.
+  void beforeFrame(LevelRun& run, bool tap);
+  // Once the run has ended: waits for every copy; the blocks in the order
+  // the runner met them.
+  std::vector<Block> finish(LevelRun& run);
 
  private:
   struct Record {
     std::int32_t block, frame, survived;
     DiamondSet held;
   };
+  // The frames of one block still to try, up to `lastFrame`.
+  struct Open {
+    int block;
+    eng::Object* target;
+    int lastFrame;
+  };
   eng::Object* upcoming(LevelRun& run) const;
-  void probe(LevelRun& run, int block, eng::Object* target, int offset);
+  // Tries a tap on the run's coming frame for each open block.
+  void probeOpen(LevelRun& run);
+  void probe(LevelRun& run, const Open& open);
+  // The run's end: the open blocks' frames left are frames on which the
+  // untapped run has already ended.
+  void closeOpen(LevelRun& run);
+  // In a walker copy: walks the open blocks' frames left untapped; never
+  // returns.
+  [[noreturn]] void walk(LevelRun& run);
   void spawnSlot();
   void drain();
+  void send(const Record& r);
 
   int jobs_;
-  int children_ = 0;
+  int children_ = 0;  // copies trying a tap
+  std::vector<pid_t> walkers_;
+  std::vector<Open> open_;
   int read_ = -1, write_ = -1;
   pid_t owner_;  // the run's own process: copies never read results
   std::vector<Block> blocks_;
