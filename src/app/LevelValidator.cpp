@@ -151,6 +151,18 @@ LevelReport decode(const std::string& text) {
   return r;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // A worker copies its level's run once per tried tap, thousands of times.
 // The kernel links each copy's private memory to that of every process it
 // descends from, under one lock per family: the copies of all the workers
@@ -159,6 +171,11 @@ LevelReport decode(const std::string& text) {
 // its private memory into fresh mappings of its own (same addresses, same
 // bytes) before it starts, so its copies are its family alone.
 void takeOwnPages() {
+  // A sanitizer's shadow of the memory stays where it is (and it checks
+  // every byte read).
+  if (kSanitized) return;
+  // A mapping this large is reserved rather than used: it stays as it is.
+  constexpr std::uintptr_t kLargest = std::uintptr_t{64} << 20;
   struct Region {
     std::uintptr_t from, to;
     int prot;
@@ -184,7 +201,8 @@ void takeOwnPages() {
         continue;
       }
       unsigned long kb = 0;
-      if (candidate && std::sscanf(line.c_str(), "Anonymous: %lu kB", &kb) == 1 && kb > 0) regions.push_back(r);
+      if (candidate && std::sscanf(line.c_str(), "Anonymous: %lu kB", &kb) == 1 && kb > 0 && r.to - r.from <= kLargest)
+        regions.push_back(r);
     }
   }
   // Nothing below may allocate: the heap itself moves.
