@@ -201,7 +201,8 @@ void takeOwnPages() {
         continue;
       }
       unsigned long kb = 0;
-      if (candidate && std::sscanf(line.c_str(), "Anonymous: %lu kB", &kb) == 1 && kb > 0 && r.to - r.from <= kLargest)
+      if (candidate && std::sscanf(line.c_str(), "Anonymous: %lu kB", &kb) == 1 &&
+          (kb > 0 || (r.prot & PROT_WRITE)) && r.to - r.from <= kLargest)
         regions.push_back(r);
     }
   }
@@ -308,7 +309,10 @@ LevelReport LevelValidator::measure(int level) const {
     return r;
   }
   const bool isLast = level == last;
-  LevelRun run(o_.assets, o_.seed, level, isLast);
+  // On the heap: the window search may put the run's memory back as it
+  // was, and nothing of the run may live on the stack for that.
+  const auto owned = std::make_unique<LevelRun>(o_.assets, o_.seed, level, isLast);
+  LevelRun& run = *owned;
   run.frame(false);
   if (!run.hasFinish()) {
     // Nothing else is worth reading then: the runner runs past where the
@@ -463,6 +467,7 @@ bool LevelValidator::validateSideBySide(int workers, int count, std::vector<Leve
       ::close(fds[0]);
       for (auto& [p, fd] : children) ::close(fd);
       takeOwnPages();
+      TapWindowSearch::keepImagesHere();
       // The last levels first: they are the longest (a level of 145 takes
       // twice the time of one of the first ten), and a long one taken last
       // would keep one worker busy after the others are done.

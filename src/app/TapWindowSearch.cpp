@@ -1,14 +1,22 @@
 #include "app/TapWindowSearch.h"
 
 #include <fcntl.h>
+#include <linux/userfaultfd.h>
 #include <malloc.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 #include "app/LevelRun.h"
 
@@ -24,7 +32,185 @@ constexpr int kSettleFrames = 2;
 constexpr int kBlindFrames = 60 * 20;
 constexpr int kPastView = 3;
 
+// The kernel's write tracking (Linux 6.7 on), named here for older headers.
+constexpr std::uint64_t kWpUnpopulated = 1u << 13;  // UFFD_FEATURE_WP_UNPOPULATED
+constexpr std::uint64_t kWpAsync = 1u << 15;        // UFFD_FEATURE_WP_ASYNC
+struct PageRegion {
+  std::uint64_t start, end, categories;
+};
+struct PageScan {
+  std::uint64_t size, flags, start, end, walkEnd, vec, vecLen, maxPages, categoryInverted, categoryMask,
+      categoryAnyofMask, returnMask;
+};
+constexpr unsigned long kPageScan = _IOWR('f', 16, PageScan);  // PAGEMAP_SCAN
+constexpr std::uint64_t kPageWritten = 1u << 1;                 // PAGE_IS_WRITTEN
+
 }  // namespace
+
+// The process's private writable memory (the stack aside) kept as it is at
+// one moment and put back later, for a run to try a tap and return: the
+// kernel marks each page written since the image was kept, so putting back
+// copies those pages alone. What is written meanwhile must stay in that
+// memory: nothing of the run lives on the stack, the heap neither grows
+// into new mappings nor gives memory back (the validator's workers set
+// their allocator so), and this object's own bookkeeping lives in mappings
+// of its own, outside the image.
+class RunImage {
+ public:
+  static std::unique_ptr<RunImage> open() {
+    const int uffd = static_cast<int>(::syscall(SYS_userfaultfd, O_CLOEXEC | O_NONBLOCK));
+    if (uffd < 0) return nullptr;
+    uffdio_api api{};
+    api.api = UFFD_API;
+    api.features = kWpAsync | kWpUnpopulated;
+    const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (::ioctl(uffd, UFFDIO_API, &api) != 0 || pagemap < 0) {
+      ::close(uffd);
+      if (pagemap >= 0) ::close(pagemap);
+      return nullptr;
+    }
+    auto* scratch = static_cast<Scratch*>(
+        ::mmap(nullptr, sizeof(Scratch), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (scratch == MAP_FAILED) {
+      ::close(uffd);
+      ::close(pagemap);
+      return nullptr;
+    }
+    return std::unique_ptr<RunImage>(new RunImage(uffd, pagemap, scratch));
+  }
+  ~RunImage() {
+    unregisterAll();
+    ::close(uffd_);
+    ::close(pagemap_);
+    if (s_->copy) ::munmap(s_->copy, s_->copySize);
+    ::munmap(s_, sizeof(Scratch));
+  }
+  RunImage(const RunImage&) = delete;
+  RunImage& operator=(const RunImage&) = delete;
+
+  // Keeps the image; false when some of the memory cannot be tracked.
+  bool keep() {
+    unregisterAll();
+    std::vector<Range> ranges;
+    std::size_t total = 0;
+    {
+      std::ifstream maps("/proc/self/maps");
+      std::string line;
+      while (std::getline(maps, line)) {
+        std::uintptr_t from = 0, to = 0;
+        char perms[5] = {};
+        int name = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s %*s %*s %*s %n", &from, &to, perms, &name) < 3)
+          continue;
+        if (perms[1] != 'w' || perms[3] != 'p') continue;
+        const std::string what = name > 0 ? line.substr(static_cast<std::size_t>(name)) : std::string();
+        if (what.rfind("[stack", 0) == 0 || what.rfind("[v", 0) == 0) continue;
+        const auto mine = [&](const void* p, std::size_t size) {
+          const auto a = reinterpret_cast<std::uintptr_t>(p);
+          return from < a + size && a < to;
+        };
+        if (mine(s_, sizeof(Scratch)) || (s_->copy && mine(s_->copy, s_->copySize))) continue;
+        if (ranges.size() == kRanges) return false;
+        ranges.push_back({from, to, total});
+        total += to - from;
+      }
+    }
+    if (ranges.empty()) return false;
+    if (total > s_->copySize) {
+      if (s_->copy) ::munmap(s_->copy, s_->copySize);
+      s_->copySize = total + (std::size_t{8} << 20);
+      void* copy = ::mmap(nullptr, s_->copySize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      s_->copy = copy == MAP_FAILED ? nullptr : static_cast<char*>(copy);
+      if (!s_->copy) {
+        s_->copySize = 0;
+        return false;
+      }
+      // The new mapping may sit where a range was read: read them again.
+      return keep();
+    }
+    for (const Range& r : ranges) {
+      uffdio_register reg{};
+      reg.range = {r.from, r.to - r.from};
+      reg.mode = UFFDIO_REGISTER_MODE_WP;
+      if (::ioctl(uffd_, UFFDIO_REGISTER, &reg) != 0) {
+        unregisterAll();
+        return false;
+      }
+      s_->ranges[s_->count++] = r;
+    }
+    // Tracked from here: the pages are protected, then read.
+    for (std::size_t i = 0; i < s_->count; ++i) {
+      const Range& r = s_->ranges[i];
+      uffdio_writeprotect wp{};
+      wp.range = {r.from, r.to - r.from};
+      wp.mode = UFFDIO_WRITEPROTECT_MODE_WP;
+      if (::ioctl(uffd_, UFFDIO_WRITEPROTECT, &wp) != 0) {
+        unregisterAll();
+        return false;
+      }
+    }
+    for (std::size_t i = 0; i < s_->count; ++i) {
+      const Range& r = s_->ranges[i];
+      std::memcpy(s_->copy + r.at, reinterpret_cast<const void*>(r.from), r.to - r.from);
+    }
+    s_->brk = static_cast<std::uintptr_t>(::syscall(SYS_brk, 0));
+    return true;
+  }
+
+  // Puts the kept image back: every page written since it was kept.
+  void restore() {
+    for (std::size_t i = 0; i < s_->count; ++i) {
+      const Range& r = s_->ranges[i];
+      for (std::uint64_t from = r.from; from < r.to;) {
+        PageScan scan{};
+        scan.size = sizeof scan;
+        scan.start = from;
+        scan.end = r.to;
+        scan.vec = reinterpret_cast<std::uintptr_t>(s_->regions);
+        scan.vecLen = kRegions;
+        scan.categoryMask = kPageWritten;
+        scan.returnMask = kPageWritten;
+        const long n = ::ioctl(pagemap_, kPageScan, &scan);
+        if (n < 0) break;
+        for (long k = 0; k < n; ++k) {
+          const PageRegion& w = s_->regions[k];
+          std::memcpy(reinterpret_cast<void*>(w.start), s_->copy + r.at + (w.start - r.from), w.end - w.start);
+        }
+        if (scan.walkEnd <= from) break;
+        from = scan.walkEnd;
+      }
+    }
+    // A heap grown meanwhile goes back to its size (its allocator's own
+    // record of the size was put back with the rest).
+    if (static_cast<std::uintptr_t>(::syscall(SYS_brk, 0)) != s_->brk) ::syscall(SYS_brk, s_->brk);
+  }
+
+ private:
+  struct Range {
+    std::uintptr_t from, to;
+    std::size_t at;  // where in the copy
+  };
+  static constexpr std::size_t kRanges = 1024;
+  static constexpr std::size_t kRegions = 512;
+  struct Scratch {
+    Range ranges[kRanges];
+    std::size_t count;
+    PageRegion regions[kRegions];
+    char* copy;
+    std::size_t copySize;
+    std::uintptr_t brk;
+  };
+  RunImage(int uffd, int pagemap, Scratch* scratch) : uffd_(uffd), pagemap_(pagemap), s_(scratch) {}
+  void unregisterAll() {
+    for (std::size_t i = 0; i < s_->count; ++i) {
+      uffdio_range range{s_->ranges[i].from, s_->ranges[i].to - s_->ranges[i].from};
+      ::ioctl(uffd_, UFFDIO_UNREGISTER, &range);
+    }
+    s_->count = 0;
+  }
+  const int uffd_, pagemap_;
+  Scratch* const s_;
+};
 
 TapWindowSearch::TapWindowSearch(int jobs) : jobs_(std::max(1, jobs)), owner_(::getpid()) {
   int fds[2];
@@ -35,6 +221,15 @@ TapWindowSearch::TapWindowSearch(int jobs) : jobs_(std::max(1, jobs)), owner_(::
   }
   // Pages the heap holds free would be copied with every copy of the run.
   ::malloc_trim(0);
+  if (imagesHere) image_ = RunImage::open();
+}
+
+bool TapWindowSearch::imagesHere = false;
+
+void TapWindowSearch::keepImagesHere() {
+  // The heap stays in one mapping that only grows: no allocation gets a
+  // mapping of its own, and free memory is never handed back.
+  if (::mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && ::mallopt(M_TRIM_THRESHOLD, 0x7fffffff) == 1) imagesHere = true;
 }
 
 TapWindowSearch::~TapWindowSearch() {
@@ -91,6 +286,32 @@ void TapWindowSearch::send(const Record& r) {
     ::write(write_, &r, sizeof r);
 }
 
+TapWindowSearch::Record TapWindowSearch::tryTap(LevelRun& run, int block, eng::Object* target, int offset) {
+  Record r{block, run.frames() + offset, 0, {}};
+  for (int i = 0; i < offset && run.state() == LevelRun::State::Running; ++i) run.frame(false);
+  if (run.state() == LevelRun::State::Running) {
+    run.bot().remember(target);
+    run.frame(true);
+    int inView = -1;
+    for (int i = 0; i < kBlindFrames; ++i) {
+      if (run.state() == LevelRun::State::Done || run.finishedLevel()) {
+        r.survived = run.state() == LevelRun::State::Done || run.state() == LevelRun::State::Running;
+        break;
+      }
+      if (run.state() != LevelRun::State::Running) break;
+      eng::Object* ahead = run.aheadBlock();
+      if (inView < 0 && ahead && ahead != target) inView = i;
+      if (inView >= 0 && i - inView >= kSettleFrames) {
+        r.survived = 1;
+        break;
+      }
+      run.frame(run.bot().shouldTap(run.engine()));
+    }
+  }
+  r.held = run.collectedSet();
+  return r;
+}
+
 // A copy of the run, standing before the frame to try, taps in it and plays
 // on to a verdict.
 void TapWindowSearch::probe(LevelRun& run, const Open& open) {
@@ -102,27 +323,32 @@ void TapWindowSearch::probe(LevelRun& run, const Open& open) {
     ++children_;
     return;
   }
-  Record r{open.block, run.frames(), 0, {}};
-  run.bot().remember(open.target);
-  run.frame(true);
-  int inView = -1;
-  for (int i = 0; i < kBlindFrames; ++i) {
-    if (run.state() == LevelRun::State::Done || run.finishedLevel()) {
-      r.survived = run.state() == LevelRun::State::Done || run.state() == LevelRun::State::Running;
-      break;
-    }
-    if (run.state() != LevelRun::State::Running) break;
-    eng::Object* ahead = run.aheadBlock();
-    if (inView < 0 && ahead && ahead != open.target) inView = i;
-    if (inView >= 0 && i - inView >= kSettleFrames) {
-      r.survived = 1;
-      break;
-    }
-    run.frame(run.bot().shouldTap(run.engine()));
-  }
-  r.held = run.collectedSet();
+  const Record r = tryTap(run, open.block, open.target, 0);
   ::write(write_, &r, sizeof r);
   ::_exit(0);
+}
+
+bool TapWindowSearch::probeHere(LevelRun& run, const Open& open) {
+  constexpr int kMost = 1024;
+  const int count = open.lastFrame - run.frames() + 1;
+  if (!image_ || count > kMost || !image_->keep()) return false;
+  // On the stack, outside the image: what each try found survives its
+  // undoing.
+  Record found[kMost];
+  bool tried[kMost] = {};
+  for (int offset = 0; offset < count; ++offset) {
+    if (offset > 0) image_->restore();
+    try {
+      found[offset] = tryTap(run, open.block, open.target, offset);
+      tried[offset] = true;
+    } catch (...) {
+      // The frame stays untried, as a copy that failed leaves it.
+    }
+  }
+  image_->restore();
+  for (int offset = 0; offset < count; ++offset)
+    if (tried[offset]) records_.push_back(found[offset]);
+  return true;
 }
 
 void TapWindowSearch::probeOpen(LevelRun& run) {
@@ -166,7 +392,8 @@ void TapWindowSearch::beforeFrame(LevelRun& run, bool tap) {
     // (no cast can see it after that), and a few frames more, which kill.
     const float perFrame = std::max(0.5f, run.speed()) / 60.0f;
     const int frames = static_cast<int>(std::ceil(std::max(0.f, run.toFarSide(*next)) / perFrame)) + kPastView;
-    open_.push_back({static_cast<int>(blocks_.size()) - 1, next, run.frames() + frames});
+    const Open open{static_cast<int>(blocks_.size()) - 1, next, run.frames() + frames};
+    if (!probeHere(run, open)) open_.push_back(open);
   }
   probeOpen(run);
   if (!tap || open_.empty()) return;

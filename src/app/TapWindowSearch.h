@@ -17,6 +17,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "app/LevelRun.h"
@@ -26,6 +27,8 @@ class Object;
 }  // namespace eng
 
 namespace tapway {
+
+class RunImage;
 
 class TapWindowSearch {
  public:
@@ -47,6 +50,12 @@ class TapWindowSearch {
   TapWindowSearch(const TapWindowSearch&) = delete;
   TapWindowSearch& operator=(const TapWindowSearch&) = delete;
 
+  // In a process of the validator's own (a worker), before any run is
+  // built: taps are then tried here, the process's memory kept and put
+  // back, where the kernel can track what a run writes; elsewhere each is
+  // tried in a copy.
+  static void keepImagesHere();
+
   // Before each frame of the run, with whether the run taps in it.
   void beforeFrame(LevelRun& run, bool tap);
   // Once the run has ended: waits for every copy; the blocks in the order
@@ -65,6 +74,12 @@ class TapWindowSearch {
     int lastFrame;
   };
   eng::Object* upcoming(LevelRun& run) const;
+  // The run, standing where the block came within reach, `offset` frames
+  // on untapped, taps and plays on to a verdict.
+  static Record tryTap(LevelRun& run, int block, eng::Object* target, int offset);
+  // Every frame of a block tried here, from a kept image of the process's
+  // memory put back after each; false when the image cannot be kept.
+  bool probeHere(LevelRun& run, const Open& open);
   // Tries a tap on the run's coming frame for each open block.
   void probeOpen(LevelRun& run);
   void probe(LevelRun& run, const Open& open);
@@ -86,6 +101,8 @@ class TapWindowSearch {
   pid_t owner_;  // the run's own process: copies never read results
   std::vector<Block> blocks_;
   std::vector<Record> records_;
+  std::unique_ptr<RunImage> image_;  // null: every tap is tried in a copy
+  static bool imagesHere;
 };
 
 }  // namespace tapway
