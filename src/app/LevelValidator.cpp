@@ -9,11 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cinttypes>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iomanip>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -149,74 +147,6 @@ LevelReport decode(const std::string& text) {
     return broken;
   }
   return r;
-}
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// A worker copies its level's run once per tried tap, thousands of times.
-// The kernel links each copy's private memory to that of every process it
-// descends from, under one lock per family: the copies of all the workers
-// at once would queue on the lock of the validator's own process, and each
-// copy's memory would join a tree holding every worker's. A worker moves
-// its private memory into fresh mappings of its own (same addresses, same
-// bytes) before it starts, so its copies are its family alone.
-void takeOwnPages() {
-  // A sanitizer's shadow of the memory stays where it is (and it checks
-  // every byte read).
-  if (kSanitized) return;
-  // A mapping this large is reserved rather than used: it stays as it is.
-  constexpr std::uintptr_t kLargest = std::uintptr_t{64} << 20;
-  struct Region {
-    std::uintptr_t from, to;
-    int prot;
-  };
-  std::vector<Region> regions;
-  {
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    Region r{};
-    bool candidate = false;
-    while (std::getline(smaps, line)) {
-      std::uintptr_t from = 0, to = 0;
-      char perms[5] = {};
-      int name = 0;
-      if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s %*s %*s %*s %n", &from, &to, perms, &name) >= 3 &&
-          line.find(':') > line.find(' ')) {
-        // The stack is in use, the kernel's own pages are not ours to move,
-        // shared mappings are shared on purpose.
-        const std::string what = name > 0 ? line.substr(static_cast<std::size_t>(name)) : std::string();
-        candidate = perms[0] == 'r' && perms[3] == 'p' && what.rfind("[stack", 0) != 0 && what != "[vvar]" &&
-                    what != "[vdso]" && what != "[vsyscall]" && what != "[vvar_vclock]";
-        r = {from, to, PROT_READ | (perms[1] == 'w' ? PROT_WRITE : 0) | (perms[2] == 'x' ? PROT_EXEC : 0)};
-        continue;
-      }
-      unsigned long kb = 0;
-      if (candidate && std::sscanf(line.c_str(), "Anonymous: %lu kB", &kb) == 1 &&
-          (kb > 0 || (r.prot & PROT_WRITE)) && r.to - r.from <= kLargest)
-        regions.push_back(r);
-    }
-  }
-  // Nothing below may allocate: the heap itself moves.
-  for (const Region& r : regions) {
-    void* at = reinterpret_cast<void*>(r.from);
-    const std::size_t size = r.to - r.from;
-    void* fresh = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (fresh == MAP_FAILED) continue;
-    std::memcpy(fresh, at, size);
-    if ((r.prot != (PROT_READ | PROT_WRITE) && ::mprotect(fresh, size, r.prot) != 0) ||
-        ::mremap(fresh, size, size, MREMAP_MAYMOVE | MREMAP_FIXED, at) == MAP_FAILED)
-      ::munmap(fresh, size);
-  }
 }
 
 bool writeAll(int fd, const std::string& s) {
@@ -466,8 +396,7 @@ bool LevelValidator::validateSideBySide(int workers, int count, std::vector<Leve
     if (pid == 0) {
       ::close(fds[0]);
       for (auto& [p, fd] : children) ::close(fd);
-      takeOwnPages();
-      TapWindowSearch::keepImagesHere();
+      TapWindowSearch::prepareWorker();
       // The last levels first: they are the longest (a level of 145 takes
       // twice the time of one of the first ten), and a long one taken last
       // would keep one worker busy after the others are done.

@@ -45,6 +45,73 @@ struct PageScan {
 constexpr unsigned long kPageScan = _IOWR('f', 16, PageScan);  // PAGEMAP_SCAN
 constexpr std::uint64_t kPageWritten = 1u << 1;                 // PAGE_IS_WRITTEN
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A worker copies its level's run once per tried tap, thousands of times.
+// The kernel links each copy's private memory to that of every process it
+// descends from, under one lock per family: the copies of all the workers
+// at once would queue on the lock of the validator's own process, and each
+// copy's memory would join a tree holding every worker's. A worker moves
+// its private memory into fresh mappings of its own (same addresses, same
+// bytes) before it starts, so its copies are its family alone; and all of
+// it is then plain memory of the process, whose writes the kernel tracks
+// for a kept image (RunImage), as it does not for a file's pages.
+void takeOwnPages() {
+  // A mapping this large is reserved rather than used: it stays as it is.
+  constexpr std::uintptr_t kLargest = std::uintptr_t{64} << 20;
+  struct Region {
+    std::uintptr_t from, to;
+    int prot;
+  };
+  std::vector<Region> regions;
+  {
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    Region r{};
+    bool candidate = false;
+    while (std::getline(smaps, line)) {
+      std::uintptr_t from = 0, to = 0;
+      char perms[5] = {};
+      int name = 0;
+      if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s %*s %*s %*s %n", &from, &to, perms, &name) >= 3 &&
+          line.find(':') > line.find(' ')) {
+        // The stack is in use, the kernel's own pages are not ours to move,
+        // shared mappings are shared on purpose.
+        const std::string what = name > 0 ? line.substr(static_cast<std::size_t>(name)) : std::string();
+        candidate = perms[0] == 'r' && perms[3] == 'p' && what.rfind("[stack", 0) != 0 && what != "[vvar]" &&
+                    what != "[vdso]" && what != "[vsyscall]" && what != "[vvar_vclock]";
+        r = {from, to, PROT_READ | (perms[1] == 'w' ? PROT_WRITE : 0) | (perms[2] == 'x' ? PROT_EXEC : 0)};
+        continue;
+      }
+      unsigned long kb = 0;
+      if (candidate && std::sscanf(line.c_str(), "Anonymous: %lu kB", &kb) == 1 &&
+          (kb > 0 || (r.prot & PROT_WRITE)) && r.to - r.from <= kLargest)
+        regions.push_back(r);
+    }
+  }
+  // Nothing below may allocate: the heap itself moves.
+  for (const Region& r : regions) {
+    void* at = reinterpret_cast<void*>(r.from);
+    const std::size_t size = r.to - r.from;
+    void* fresh = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fresh == MAP_FAILED) continue;
+    std::memcpy(fresh, at, size);
+    if ((r.prot != (PROT_READ | PROT_WRITE) && ::mprotect(fresh, size, r.prot) != 0) ||
+        ::mremap(fresh, size, size, MREMAP_MAYMOVE | MREMAP_FIXED, at) == MAP_FAILED)
+      ::munmap(fresh, size);
+  }
+}
+
 }  // namespace
 
 // The process's private writable memory (the stack aside) kept as it is at
@@ -110,7 +177,7 @@ class RunImage {
           return from < a + size && a < to;
         };
         if (mine(s_, sizeof(Scratch)) || (s_->copy && mine(s_->copy, s_->copySize))) continue;
-        if (ranges.size() == kRanges) return false;
+        if (ranges.size() == kRanges || to - from > kLargest) return false;
         ranges.push_back({from, to, total});
         total += to - from;
       }
@@ -191,6 +258,9 @@ class RunImage {
     std::size_t at;  // where in the copy
   };
   static constexpr std::size_t kRanges = 1024;
+  // A mapping this large is reserved rather than used (a sanitizer's
+  // shadow, say): no image is kept then.
+  static constexpr std::uintptr_t kLargest = std::uintptr_t{256} << 20;
   static constexpr std::size_t kRegions = 512;
   struct Scratch {
     Range ranges[kRanges];
@@ -226,7 +296,11 @@ TapWindowSearch::TapWindowSearch(int jobs) : jobs_(std::max(1, jobs)), owner_(::
 
 bool TapWindowSearch::imagesHere = false;
 
-void TapWindowSearch::keepImagesHere() {
+void TapWindowSearch::prepareWorker() {
+  // A sanitizer's allocator and shadow memory are not the heap described
+  // here: its workers try every tap in a copy.
+  if (kSanitized) return;
+  takeOwnPages();
   // The heap stays in one mapping that only grows: no allocation gets a
   // mapping of its own, and free memory is never handed back.
   if (::mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && ::mallopt(M_TRIM_THRESHOLD, 0x7fffffff) == 1) imagesHere = true;

@@ -51,10 +51,11 @@ class TapWindowSearch {
   TapWindowSearch& operator=(const TapWindowSearch&) = delete;
 
   // In a process of the validator's own (a worker), before any run is
-  // built: taps are then tried here, the process's memory kept and put
-  // back, where the kernel can track what a run writes; elsewhere each is
-  // tried in a copy.
-  static void keepImagesHere();
+  // built: its copies no longer share the kernel's records of its memory
+  // with the other workers', and taps are tried in the process itself, its
+  // memory kept and put back, where the kernel can track what a run
+  // writes; elsewhere each tap is tried in a copy.
+  static void prepareWorker();
 
   // Before each frame of the run, with whether the run taps in it.
   void beforeFrame(LevelRun& run, bool tap);
