@@ -14,6 +14,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -238,7 +239,12 @@ class RunImage {
         scan.categoryMask = kPageWritten;
         scan.returnMask = kPageWritten;
         const long n = ::ioctl(pagemap_, kPageScan, &scan);
-        if (n < 0) break;
+        if (n < 0) {
+          // The run is neither what it was nor what the try left: nothing
+          // it would report could be trusted.
+          std::fprintf(stderr, "tapway: the window search could not put a run back (%s)\n", std::strerror(errno));
+          std::_Exit(1);
+        }
         for (long k = 0; k < n; ++k) {
           const PageRegion& w = s_->regions[k];
           std::memcpy(reinterpret_cast<void*>(w.start), s_->copy + r.at + (w.start - r.from), w.end - w.start);
