@@ -4,16 +4,19 @@
 // see the block to a few frames after the block has left the cast (no
 // bisection: a frame that kills inside the window, a hole, is seen).
 //
-// The game has no state of its own to save and load, so the state of each
-// frame to be tried is kept the way the operating system keeps it cheaply:
-// the run is copied there (fork, copy-on-write), and the copy taps at once
-// and plays on with the bot until the runner has the next block in view (or
-// finishes, or dies), then reports whether it lives and which diamonds it
-// holds. The frames to try are those of the run not tapping since the block
-// came within reach: while the bot holds its tap, the run itself walks them;
-// on the frame it taps, a walker copy of it takes over the frames left and
-// walks them untapped. Up to `jobs` copies run side by side per walker;
-// results come back over one pipe.
+// The game has no state of its own to save and load, so a tried frame
+// starts from the run's state kept at the level of the process's memory.
+// In a worker of the validator the process keeps an image of its memory
+// where the block comes within reach; for each frame it plays the run on
+// untapped to that frame, taps, plays on with the bot until the runner has
+// the next block in view (or finishes, or dies), notes whether it lives
+// and which diamonds it holds, and puts back every page the try wrote.
+// Elsewhere each frame is tried in a copy of the run (fork, copy-on-write)
+// taken on that frame, which taps at once: while the bot holds its tap the
+// run itself walks the frames to try, and on the frame it taps a walker
+// copy of it takes over the frames left and walks them untapped. Up to
+// `jobs` copies run side by side per walker; their results come back over
+// one pipe.
 #include <sys/types.h>
 
 #include <cstdint>
