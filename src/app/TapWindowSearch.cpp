@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "app/LevelRun.h"
 
@@ -173,14 +174,29 @@ class RunImage {
         if (perms[1] != 'w' || perms[3] != 'p') continue;
         const std::string what = name > 0 ? line.substr(static_cast<std::size_t>(name)) : std::string();
         if (what.rfind("[stack", 0) == 0 || what.rfind("[v", 0) == 0) continue;
-        const auto mine = [&](const void* p, std::size_t size) {
-          const auto a = reinterpret_cast<std::uintptr_t>(p);
-          return from < a + size && a < to;
-        };
-        if (mine(s_, sizeof(Scratch)) || (s_->copy && mine(s_->copy, s_->copySize))) continue;
-        if (ranges.size() == kRanges || to - from > kLargest) return false;
-        ranges.push_back({from, to, total});
-        total += to - from;
+        if (to - from > kLargest) return false;
+        // This object's own mappings are left out (the kernel may have
+        // merged one with its neighbour: only its own pages are).
+        std::pair<std::uintptr_t, std::uintptr_t> pieces[3] = {{from, to}};
+        std::size_t count = 1;
+        for (const auto& [at, size] : {std::pair{reinterpret_cast<std::uintptr_t>(s_), sizeof(Scratch)},
+                                       std::pair{reinterpret_cast<std::uintptr_t>(s_->copy), s_->copySize}}) {
+          if (size == 0) continue;
+          const std::uintptr_t end = at + (size + 4095) / 4096 * 4096;
+          for (std::size_t k = 0; k < count; ++k) {
+            auto [a, b] = pieces[k];
+            if (end <= a || b <= at) continue;
+            pieces[k] = {a, std::max(a, at)};
+            if (end < b) pieces[count++] = {end, b};
+          }
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+          const auto [a, b] = pieces[k];
+          if (b <= a) continue;
+          if (ranges.size() == kRanges) return false;
+          ranges.push_back({a, b, total});
+          total += b - a;
+        }
       }
     }
     if (ranges.empty()) return false;
