@@ -3,8 +3,9 @@
 // watched every frame for what the level validator checks: whether the run
 // has ended (done, dead, off the level's tiles, stopped, out of time),
 // which levels were built, the diamonds collected, and the camera states
-// that feel broken to a player. The object is copied whole by fork() to try
-// other taps from the same moment, so it holds the engine it plays in.
+// that feel broken to a player. The object is copied whole by fork(), or
+// put back whole with the process's memory, to try other taps from the same
+// moment, so it holds the engine it plays in.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iomanip>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -238,7 +239,10 @@ LevelReport LevelValidator::measure(int level) const {
     return r;
   }
   const bool isLast = level == last;
-  LevelRun run(o_.assets, o_.seed, level, isLast);
+  // On the heap: the window search may put the run's memory back as it
+  // was, and nothing of the run may live on the stack for that.
+  const auto owned = std::make_unique<LevelRun>(o_.assets, o_.seed, level, isLast);
+  LevelRun& run = *owned;
   run.frame(false);
   if (!run.hasFinish()) {
     // Nothing else is worth reading then: the runner runs past where the
@@ -254,7 +258,7 @@ LevelReport LevelValidator::measure(int level) const {
     eng::Object* block = run.aheadBlock();
     if (block) lastInView = run.frames();
     const bool tap = run.bot().shouldTap(run.engine());
-    search.beforeFrame(run);
+    search.beforeFrame(run, tap);
     if (tap) {
       TapRecord t;
       t.frame = run.frames();
@@ -268,7 +272,7 @@ LevelReport LevelValidator::measure(int level) const {
     }
     run.frame(tap);
   }
-  const std::vector<TapWindowSearch::Block> blocks = search.finish();
+  const std::vector<TapWindowSearch::Block> blocks = search.finish(run);
   for (std::size_t i = 0; i < r.taps.size(); ++i) {
     TapRecord& t = r.taps[i];
     for (const TapWindowSearch::Block& b : blocks) {
@@ -392,6 +396,7 @@ bool LevelValidator::validateSideBySide(int workers, int count, std::vector<Leve
     if (pid == 0) {
       ::close(fds[0]);
       for (auto& [p, fd] : children) ::close(fd);
+      TapWindowSearch::prepareWorker();
       // The last levels first: they are the longest (a level of 145 takes
       // twice the time of one of the first ten), and a long one taken last
       // would keep one worker busy after the others are done.

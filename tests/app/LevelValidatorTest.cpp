@@ -279,6 +279,16 @@ TEST(LevelValidatorTest, ValidatesOneLevelAtATimeWhenNoWorkerStarts) {
   const auto [workers, workersOut] = run(nullptr);
   ASSERT_EQ(workers.size(), 2u) << workersOut;
   for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(reportLine(reports[i]), reportLine(workers[i]));
+  // A worker tries each tap in itself, putting its memory back after each
+  // try where the kernel can track what a try writes; the validator's own
+  // process tries each in a copy of itself. Every frame's outcome agrees.
+  for (std::size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(reports[i].taps.size(), workers[i].taps.size());
+    for (std::size_t t = 0; t < reports[i].taps.size(); ++t) {
+      EXPECT_EQ(reports[i].taps[t].from, workers[i].taps[t].from) << "level " << i + 1 << ", tap " << t + 1;
+      EXPECT_EQ(reports[i].taps[t].outcome, workers[i].taps[t].outcome) << "level " << i + 1 << ", tap " << t + 1;
+    }
+  }
 }
 
 // The model's figures: the same under the same seed, within a point or two
