@@ -427,6 +427,9 @@ void TapWindowSearch::probe(LevelRun& run, const Open& open) {
 bool TapWindowSearch::probeHere(LevelRun& run, const Open& open) {
   constexpr int kMost = 1024;
   const int count = open.lastFrame - run.frames() + 1;
+  // Output still buffered would be rolled back with the memory after a try
+  // had written it out, and written again.
+  std::fflush(nullptr);
   if (!image_ || count > kMost || !image_->keep()) return false;
   // On the stack, outside the image: what each try found survives its
   // undoing.
