@@ -267,10 +267,13 @@ class Page {
     return this.eval(`Module.ccall('tapway_store_text', 'string', ['string'], [${JSON.stringify(key)}])`);
   }
   // Frame times since the last span began: { p50, p95, p99, worst, frames } (ms).
+  // `what`: what the worst frame did (the scene, the game frames it ran,
+  // saves, a finish, a line the game logged).
   async span(begin) {
     const s = (await this.eval(`Module.ccall('tapway_frame_stats', 'string', [], [])`)).split(' ').map(Number);
+    const what = await this.eval(`Module.ccall('tapway_worst_frame', 'string', [], [])`);
     if (begin) await this.eval(`Module.ccall('tapway_frame_span', null, [], [])`);
-    return { frames: s[0], p50: s[2], p95: s[3], p99: s[4], worst: s[5], game: s[6] };
+    return { frames: s[0], p50: s[2], p95: s[3], p99: s[4], worst: s[5], game: s[6], what };
   }
   // Waits for `n` more frames of the game.
   async frames(n, what) {
@@ -305,7 +308,8 @@ function gameOver() {
   return (st) => s(st) || (st.loaded && st.buttons.some((b) => b.startsWith('/GameOverCanvas/GameOverPanel')) ? 'game over seen' : null);
 }
 function fmt(span) {
-  return `p50 ${span.p50.toFixed(1)} ms, p95 ${span.p95.toFixed(1)} ms, p99 ${span.p99.toFixed(1)} ms, worst ${span.worst.toFixed(1)} ms`;
+  return `p50 ${span.p50.toFixed(1)} ms, p95 ${span.p95.toFixed(1)} ms, p99 ${span.p99.toFixed(1)} ms, worst ${span.worst.toFixed(1)} ms` +
+    (span.what ? ` (${span.what})` : '');
 }
 
 // --- PNG decoding (8-bit RGB or RGBA, not interlaced: what chromium writes). ---
@@ -591,7 +595,7 @@ async function game(page, base) {
   console.log(`measure load to first frame: ${firstFrame.toFixed(0)} ms (page clock; ${Date.now() - t0} ms by the test's clock)`);
   check(await page.eval('Module.tapwayStore') === 'ready', 'the browser storage is mounted');
   await page.frames(60, 'the title settling');
-  console.log(`measure loading, the first 60 frames at 1x: ${fmt(await page.span(true))}`);
+  console.log(`measure loading, the 60 frames after the first at 1x: ${fmt(await page.span(true))}`);
 
   // The title: 720 x 1280 logical pixels in a 390 x 844 page: 390 x 693
   // with bars of 75 px above and below.
@@ -715,7 +719,7 @@ async function game(page, base) {
   await sleep(300);
   await page.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame at 4x slow-down', stalled(60));
   await page.frames(60, 'the title settling at 4x slow-down');
-  console.log(`measure loading, the first 60 frames at 4x: ${fmt(await page.span(true))}`);
+  console.log(`measure loading, the 60 frames after the first at 4x: ${fmt(await page.span(true))}`);
   await page.span(true);
   await page.touchObject('/Canvas/PlayButton');
   await page.waitFor(onScreen(ENTRY1), 120, 'the level map at 4x slow-down', stalled());
