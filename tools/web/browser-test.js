@@ -60,14 +60,16 @@ function check(ok, what) {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // --- README's server for the site, on a free port of this machine. ---
-async function serve(dir = site) {
-  const proc = spawn('python3', [path.join(__dirname, 'serve.py'), '--dir', dir, '--port', '0'],
+// `flags`: more of its command line (--lan); `printed()` is what it has
+// printed so far.
+async function serve(dir = site, flags = []) {
+  const proc = spawn('python3', [path.join(__dirname, 'serve.py'), '--dir', dir, '--port', '0', ...flags],
     { stdio: ['ignore', 'pipe', 'inherit'] });
+  let text = '';
+  proc.stdout.on('data', (d) => { text += d; });
   const base = await new Promise((resolve, reject) => {
-    let text = '';
     const timer = setTimeout(() => reject(new Error('tools/web/serve.py did not start: ' + text)), 30000);
-    proc.stdout.on('data', (d) => {
-      text += d;
+    proc.stdout.on('data', () => {
       const m = /on http:\/\/[^:]+:(\d+)\//.exec(text);
       if (m) {
         clearTimeout(timer);
@@ -77,7 +79,20 @@ async function serve(dir = site) {
     proc.on('exit', (code) => reject(new Error(`tools/web/serve.py ended (${code}): ${text}`)));
   });
   const ended = new Promise((r) => proc.once('exit', r));
-  return { base, stop: () => { proc.kill('SIGTERM'); return ended; } };
+  return { base, printed: () => text, stop: () => { proc.kill('SIGTERM'); return ended; } };
+}
+
+// One answer as the server sent it: status, headers, the bytes undecoded.
+function rawGet(url, headers = {}) {
+  return new Promise((resolve, reject) => {
+    const req = http.get(url, { headers }, (res) => {
+      const parts = [];
+      res.on('data', (d) => parts.push(d));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(parts) }));
+    });
+    req.on('error', reject);
+    req.setTimeout(30000, () => req.destroy(new Error(`no answer from ${url} in 30 s`)));
+  });
 }
 
 // --- Chromium and the DevTools protocol. ---
@@ -954,6 +969,61 @@ async function restRefused(port, url) {
   }
 }
 
+// README's `--lan`: the server listens on the machine's network address as
+// well and prints the address a phone opens; there it serves the same
+// files with the same headers as on this machine, while the server
+// without the flag cannot be reached there; and the page plays from that
+// address (not a secure context: no service worker, the game does without).
+async function lan(page, base, port) {
+  const host = await serve(site, ['--lan']);
+  try {
+    const said = /open on a phone on this network: (http:\/\/([\d.]+):(\d+)\/)|no network address found/;
+    const until = Date.now() + 10000;
+    while (!said.test(host.printed()) && Date.now() < until) await sleep(50);
+    const printed = host.printed().trim();
+    const m = said.exec(printed);
+    if (m && !m[1]) {
+      console.log(`note: --lan not checked on a machine without a network (it printed "${printed}")`);
+      return;
+    }
+    if (!check(m && !m[2].startsWith('127.'), `serve.py --lan prints the address to open on a phone ("${printed}")`)) return;
+    const [, url, address] = m;
+    // The server without --lan (this test's own) listens on this machine only.
+    const plainPort = new URL(base).port;
+    const plain = await rawGet(`http://${address}:${plainPort}/`).then((r) => `answered ${r.status}`, (e) => e.code || e.message);
+    check(plain === 'ECONNREFUSED', `without --lan the server cannot be reached at ${address} (${plain})`);
+    const files = [...new Set(['', 'index.html', 'manifest.webmanifest', 'sw.js',
+      ...(fs.readFileSync(path.join(site, 'index.html'), 'utf8').match(/(index\.wasm|title\.data)\?v=\w+/g) || [])])];
+    const HEADERS = ['content-type', 'content-encoding', 'content-length', 'last-modified', 'cache-control', 'vary'];
+    const differ = [];
+    for (const file of files) {
+      for (const encoding of ['br, gzip', 'identity']) {
+        const [a, b] = await Promise.all([rawGet(url + file, { 'Accept-Encoding': encoding }),
+          rawGet(`${base}/${file}`, { 'Accept-Encoding': encoding })]);
+        const heads = (r) => HEADERS.map((h) => `${h}: ${r.headers[h] || '-'}`).join('; ');
+        if (a.status !== 200 || a.status !== b.status || heads(a) !== heads(b) || !a.body.equals(b.body))
+          differ.push(`/${file} (${encoding}): ${a.status} ${heads(a)} there, ${b.status} ${heads(b)} here`);
+      }
+    }
+    check(differ.length === 0, `at ${url} the server sends the same ${files.length} files with the same headers as on ` +
+      `this machine, compressed or not` + (differ.length ? `: ${differ.join('\n  ')}` : ''));
+    const tab = await Page.open(port, url);
+    try {
+      await tab.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, `the first frame from ${url}`, stalled(60));
+      await tab.waitFor(onScreen('/Canvas/PlayButton'), 60, `the title from ${url}`, stalled());
+      await tab.touchObject('/Canvas/PlayButton');
+      await tab.waitFor(onScreen(ENTRY1), 60, `the level map from ${url}`, stalled());
+      await tab.screenshot('lan-level-map.png');
+      const secure = await tab.eval('window.isSecureContext');
+      check(true, `the page plays from ${url} (the title, then the level map; a secure context: ${secure}; lan-level-map.png)`);
+    } finally {
+      await tab.close();
+    }
+  } finally {
+    await host.stop();
+  }
+}
+
 // Installed and offline: the service worker keeps the build's files on the
 // first visit; a new build served is taken at the next start, its files
 // kept in place of the old; with the server gone, a start still reaches the
@@ -1025,7 +1095,7 @@ async function offline(page, base, port) {
   try {
     page = await Page.open(port);
     const only = process.env.TAPWAY_WEB_ONLY;  // a comma-separated list of parts, while working on one
-    const parts = { scenarios, game, titleBack, withoutStorage, overTheLink, offline };
+    const parts = { scenarios, game, titleBack, withoutStorage, overTheLink, lan, offline };
     // A part named that does not exist is a mistake, not a part passed.
     for (const name of only ? only.split(',') : []) check(name in parts, `TAPWAY_WEB_ONLY names a part: ${name}`);
     for (const [name, part] of Object.entries(parts)) {
