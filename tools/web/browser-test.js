@@ -602,6 +602,61 @@ async function options(page) {
   await page.frames(30, 'the level map settling');
 }
 
+// The statistics screen's Export CSV in a phone's browser, whose data
+// folder is the page's storage: the file the game writes there is handed
+// to the player as well, here a download of statistics.csv (headless
+// chromium has no share sheet) with the same bytes, one line per level
+// played. From the title; the screen shot at both phone sizes.
+async function statisticsExport(page) {
+  const SCREEN = '/MapCanvas/StatisticsMenu';
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tapway-downloads-'));
+  const began = [];
+  const seen = (data) => {
+    const msg = JSON.parse(data);
+    if (msg.method === 'Page.downloadWillBegin') began.push(msg.params.suggestedFilename);
+  };
+  page.ws.on('message', seen);
+  try {
+    await page.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+    await page.touchObject('/Canvas/PlayButton');
+    await page.waitFor(onScreen(ENTRY1), 60, 'the level map', stalled());
+    await page.frames(30, 'the level map settling');
+    await page.touchObject('/MapCanvas/MenuLevel/MenuButton');
+    await page.waitFor(onScreen('/MapCanvas/MenuMain/StatisticsButton'), 60, 'the main menu', stalled());
+    await page.frames(30, 'the main menu settling');
+    await page.touchObject('/MapCanvas/MenuMain/StatisticsButton');
+    await page.waitFor(onScreen(`${SCREEN}/ExportButton`), 60, 'the statistics screen', stalled());
+    await page.frames(30, 'the statistics screen settling');
+    await page.touchObject(`${SCREEN}/ExportButton`);
+    const handed = await page.waitFor(`Module.tapwayHandedOver.length > 0 && Module.tapwayHandedOver`, 30,
+      'the statistics file to be handed over', stalled());
+    const file = path.join(folder, 'statistics.csv');
+    const until = Date.now() + 30000;
+    while (!fs.existsSync(file) && Date.now() < until) await sleep(100);
+    const got = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : null;
+    const written = await page.eval(`FS.readFile(Module.tapwayStoreDir + '/statistics.csv', { encoding: 'utf8' })`);
+    const said = await page.eval(`Module.ccall('tapway_touch_point', 'string', ['string'], ['${SCREEN}/ExportStatus']) !== ''`);
+    const shots = [];
+    for (const size of PORTRAIT) {
+      await page.resize(size);
+      await page.frames(3, `the statistics screen at ${size.width} x ${size.height}`);
+      shots.push(`statistics-export-${size.width}x${size.height}.png`);
+      await page.screenshot(shots[shots.length - 1]);
+    }
+    await page.resize({ width: WIDTH, height: HEIGHT });
+    const lines = got ? got.trimEnd().split('\n') : [];
+    check(handed[0].how === 'download' && began.includes('statistics.csv') && got === written &&
+      lines[0] === 'level,attempts,deaths,finishes,best_diamonds,best_time_s,time_played_s' && /^1,\d+,\d+,1,/.test(lines[1] || '') && said,
+      `Export CSV hands statistics.csv to the player: ${handed.map((h) => `${h.how} of ${h.name}, ${h.size} bytes`).join('; ')}; ` +
+      `the browser saved ${began.join(', ') || 'nothing'}` + (got === null ? '' : `, ${got === written ? 'the' : 'NOT the'} bytes ` +
+      `the game wrote (${lines.length - 1} level(s): "${lines[1] || ''}")`) + ` (${shots.join(', ')})`);
+  } finally {
+    page.ws.off('message', seen);
+    await page.send('Page.setDownloadBehavior', { behavior: 'deny' }).catch(() => {});
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 async function game(page, base) {
   const t0 = Date.now();
   await page.go(`${base}/`);
@@ -727,6 +782,7 @@ async function game(page, base) {
   await page.waitFor(onScreen('/Canvas/PlayButton'), 60, 'the title after the reload', stalled());
   await page.frames(30, 'the title settling');
   await gestures(page, page.port);
+  await statisticsExport(page);
 
   // Loading and the menus again with the CPU slowed 4 times.
   await page.slowDown(4);
