@@ -16,10 +16,15 @@
 //   6. the title's back leaves for the page before, or with none stays on
 //      the title, never ending the game;
 //   7. without IndexedDB the page shows its notice and the game plays;
-//      its back button is the game's back key.
+//      its back button is the game's back key;
+//   8. the statistics screen's Export CSV hands statistics.csv to the
+//      player (a download of the bytes the game wrote);
+//   9. serve.py --lan prints the machine's network address and serves the
+//      same files with the same headers there, and the page plays from it.
 // It measures the load to the first frame and the script time of the
-// frames (p50, p95, p99, worst) for loading, the menus and play, at 1x and
-// 4x CPU slow-down, and keeps its screenshots in the folder given by --shots.
+// frames after it (p50, p95, p99, worst, and what the worst frame did) for
+// loading, the menus and play, at 1x and 4x CPU slow-down, and keeps its
+// screenshots in the folder given by --shots.
 // Every wait gives up with what it saw last (the screen's buttons, the
 // frame rate, the game's clock) and a screenshot; one that can see it will
 // never end (the game over, the page's frames stopped) gives up at once.
