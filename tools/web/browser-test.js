@@ -578,18 +578,24 @@ async function gestures(page, port) {
     `the double tap, ${pinched} after the pinch; the same pinch zooms a page without the game's settings to ${zoomed.toFixed(2)})`);
 }
 
+// From the level map through the main menu to one of its screens: the
+// main menu's `button`, then `shown` on the screen, each settled.
+async function mainMenuScreen(page, button, shown, what) {
+  await page.touchObject('/MapCanvas/MenuLevel/MenuButton');
+  await page.waitFor(onScreen(`/MapCanvas/MenuMain/${button}`), 60, 'the main menu', stalled());
+  await page.frames(30, 'the main menu settling');
+  await page.touchObject(`/MapCanvas/MenuMain/${button}`);
+  await page.waitFor(onScreen(shown), 60, what, stalled());
+  await page.frames(30, `${what} settling`);
+}
+
 // From the level map to the options screen and back: a browser that can buzz
 // shows the Vibration switch, which turns the buzz off and on again
 // ("OptVibration"; play later counts the buzzes it gives).
 async function options(page) {
   const OPTIONS = '/MapCanvas/OpitionsMenu';
   const vibration = (value) => `Module.ccall('tapway_store_text', 'string', ['string'], ['OptVibration']) === '${value}'`;
-  await page.touchObject('/MapCanvas/MenuLevel/MenuButton');
-  await page.waitFor(onScreen('/MapCanvas/MenuMain/OptionsButton'), 60, 'the main menu', stalled());
-  await page.frames(30, 'the main menu settling');
-  await page.touchObject('/MapCanvas/MenuMain/OptionsButton');
-  await page.waitFor(onScreen(`${OPTIONS}/BackButton`), 60, 'the options screen', stalled());
-  await page.frames(30, 'the options screen settling');
+  await mainMenuScreen(page, 'OptionsButton', `${OPTIONS}/BackButton`, 'the options screen');
   await page.screenshot('options.png');
   check(await page.eval(onScreen(`${OPTIONS}/Vibration`)), 'options: a browser that can buzz shows the Vibration switch (options.png)');
   await page.touchObject(`${OPTIONS}/Vibration`);
@@ -626,12 +632,7 @@ async function statisticsExport(page) {
     await page.touchObject('/Canvas/PlayButton');
     await page.waitFor(onScreen(ENTRY1), 60, 'the level map', stalled());
     await page.frames(30, 'the level map settling');
-    await page.touchObject('/MapCanvas/MenuLevel/MenuButton');
-    await page.waitFor(onScreen('/MapCanvas/MenuMain/StatisticsButton'), 60, 'the main menu', stalled());
-    await page.frames(30, 'the main menu settling');
-    await page.touchObject('/MapCanvas/MenuMain/StatisticsButton');
-    await page.waitFor(onScreen(`${SCREEN}/ExportButton`), 60, 'the statistics screen', stalled());
-    await page.frames(30, 'the statistics screen settling');
+    await mainMenuScreen(page, 'StatisticsButton', `${SCREEN}/ExportButton`, 'the statistics screen');
     await page.touchObject(`${SCREEN}/ExportButton`);
     const handed = await page.waitFor(`Module.tapwayHandedOver.length > 0 && Module.tapwayHandedOver`, 30,
       'the statistics file to be handed over', stalled());
