@@ -277,17 +277,13 @@ void Renderer::drawFrame() {
     }
     im.displayScale = lb.scale > 0 ? lb.scale : 1;
     im.atlas.setScale(im.sdl, lb.scale, im.softwareWindow);
-    // On GL a quarter of a screen's worth a frame, so that making them
-    // costs a slow phone no more than a few milliseconds of a frame (the
-    // title's pictures come over its first frames), and none for the
-    // window's first frame, which the player waits for: its shapes cost
-    // less than making and uploading pictures. SDL's software renderer
-    // fills a blended triangle through a scratch image of its own, so there
-    // pictures are cheaper from the first frame on (an opaque sprite's are
-    // made unblended).
+    // About a screen's worth a frame. On GL none for the window's first
+    // frame, which the player waits for: its shapes cost less than making
+    // and uploading pictures. SDL's software renderer fills a blended
+    // triangle through a scratch image of its own, so there pictures are
+    // cheaper from the first frame on (an opaque sprite's are made unblended).
     const long screen = static_cast<long>(outW) * outH;
-    const bool first = ++im.windowFrames == 1;
-    im.atlas.allowPixels(im.softwareWindow ? (first ? 4 * screen : screen) : (first ? 0 : screen / 4));
+    im.atlas.allowPixels(++im.windowFrames > 1 ? screen : im.softwareWindow ? 4 * screen : 0);
   }
 
   Camera* camera = Camera::main(engine_.scene());
