@@ -28,6 +28,7 @@
 #ifdef __EMSCRIPTEN__
 #include "app/web/BrowserPage.h"
 #include "platform/web/BrowserHaptics.h"
+#include "platform/web/BrowserShare.h"
 #endif
 
 namespace tapway {
@@ -226,6 +227,7 @@ int startInPage(const AppOptions& o, const fs::path& assets, bool scripted, std:
     run->engine = std::make_unique<eng::Engine>(
         eng::EngineOptions{.assets = assets, .dataDir = data, .seed = o.seed, .audioDevice = true});
     run->engine->setHaptics(std::make_unique<platform::web::BrowserHaptics>());
+    run->engine->setShare(std::make_unique<platform::web::BrowserShare>());
     eng::Store& store = run->engine->store();
     if (store.persistent())
       store.setOnSaved(web::copyProgressOut);

@@ -12,6 +12,7 @@
 #include "engine/ui/Graphic.h"
 #include "flow/StatisticsPlot.h"
 #include "levels/LevelRange.h"
+#include "platform/Share.h"
 
 namespace tapway {
 namespace {
@@ -92,9 +93,21 @@ void StatisticsScreen::Export() {
   } else {
     base::log::error("cannot write the statistics: " + (folder.empty() ? std::string("no data folder") : why));
   }
+  // Where the player cannot reach the data folder (a phone's browser keeps
+  // it in its own storage), the file is handed to them too: the share
+  // sheet or a download.
+  platform::Share& share = engine().share();
+  const bool handOver = ok && !share.dataFolderReachable();
+  const bool handed = handOver && share.share({.type = "text/csv",
+                                               .text = "",
+                                               .subject = "Tapway statistics",
+                                               .file = folder / Statistics::kCsvName});
+  const std::string name(Statistics::kCsvName);
   if (eng::Text* t = exportText.get())
-    t->setText(ok ? "Saved " + std::string(Statistics::kCsvName) + " in the data folder"
-                  : "Could not save the file");
+    t->setText(!ok       ? "Could not save the file"
+               : handed  ? "Sent " + name + " to your browser"
+               : handOver ? "Could not hand " + name + " over"
+                          : "Saved " + name + " in the data folder");
 }
 
 void StatisticsScreen::describe(eng::TypeBuilder<StatisticsScreen>& b) {

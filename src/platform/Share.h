@@ -30,15 +30,23 @@ class Share {
   // the system's opener could not be started; what the opener then does with
   // the file is its own business, as a share sheet's choice is.
   virtual bool share(const ShareRequest& request) = 0;
+  // Whether the player can reach the files of the data folder themselves
+  // (a desktop's folders). Where not (a phone browser's storage), a file
+  // the game writes for the player is handed to them through share().
+  virtual bool dataFolderReachable() const { return true; }
 };
 
-// Records every request; opens nothing.
+// Records every request; opens nothing. `dataFolderReachable`: what it
+// answers (false stands in for a browser).
 class RecordedShare : public Share {
  public:
+  explicit RecordedShare(bool dataFolderReachable = true) : dataFolderReachable_(dataFolderReachable) {}
   bool share(const ShareRequest& request) override;
+  bool dataFolderReachable() const override { return dataFolderReachable_; }
   const std::vector<ShareRequest>& requests() const { return requests_; }
 
  private:
+  bool dataFolderReachable_;
   std::vector<ShareRequest> requests_;
 };
 

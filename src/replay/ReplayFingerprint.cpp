@@ -1,6 +1,7 @@
 #include "replay/ReplayFingerprint.h"
 
 #include <array>
+#include <memory>
 #include <deque>
 #include <set>
 #include <stdexcept>
@@ -63,23 +64,28 @@ class Fingerprint {
     for (std::string_view f : kRunnerFields) withFields(runner_, {f});
   }
 
-  // A level's data text, the templates it places and every template those
-  // name, each once.
+  // A level's data text, with the templates it places queued: they and
+  // every template those name are read by nextTemplate, each once.
   void level(int n) {
     const std::string path = names::levelDataPath(names::levelString(n));
     h_ = fnv1a64(h_, readJson(engine_, path).dump());
     // The pieces as the loader reads them, kinds given by number included.
-    std::deque<std::string> queue;
     for (const SpawnType& piece : LevelData::fromJson(*engine_.resources().text(path)).ObjectsToSpawn)
-      queue.push_back(std::string(names::kPrefabsFolder) + prefabKindText(piece.PrefabType));
-    while (!queue.empty()) {
-      const std::string piecePath = std::move(queue.front());
-      queue.pop_front();
+      queue_.push_back(std::string(names::kPrefabsFolder) + prefabKindText(piece.PrefabType));
+  }
+
+  // The next queued template not read yet; false when none is left.
+  bool nextTemplate() {
+    while (!queue_.empty()) {
+      const std::string piecePath = std::move(queue_.front());
+      queue_.pop_front();
       if (!seen_.insert(piecePath).second) continue;
       const auto def = loader_.readTemplateWritten(piecePath);
       h_ = fnv1a64(fnv1a64(h_, piecePath), def->written->dump());
-      templatesOf(*def, queue);
+      templatesOf(*def, queue_);
+      return true;
     }
+    return false;
   }
 
   void runner(const std::string& path) { h_ = fnv1a64(h_, runnerPhysics(path, 0).dump()); }
@@ -125,16 +131,46 @@ class Fingerprint {
   const eng::TypeInfo& animator_;
   const eng::TypeInfo& runner_;
   std::set<std::string> seen_;
+  std::deque<std::string> queue_;
   std::uint64_t h_ = kFnvOffset;
 };
 
 }  // namespace
 
+struct ReplayFingerprintWork::State {
+  explicit State(eng::Engine& engine) : f(engine) {}
+  Fingerprint f;
+};
+
+ReplayFingerprintWork::ReplayFingerprintWork(eng::Engine& engine, int firstLevel, int levels,
+                                             std::string runnerTemplate)
+    : state_(std::make_unique<State>(engine)),
+      nextLevel_(firstLevel),
+      endLevel_(firstLevel + levels),
+      runner_(std::move(runnerTemplate)) {}
+
+ReplayFingerprintWork::~ReplayFingerprintWork() = default;
+
+bool ReplayFingerprintWork::step() {
+  if (result_) return true;
+  Fingerprint& f = state_->f;
+  // A level's templates, then the next level's text; the runner last.
+  if (f.nextTemplate()) return false;
+  if (nextLevel_ < endLevel_) {
+    f.level(nextLevel_++);
+    return false;
+  }
+  f.runner(runner_);
+  result_ = f.physicsStep();
+  state_.reset();
+  return true;
+}
+
 std::uint64_t replayFingerprint(eng::Engine& engine, int firstLevel, int levels, const std::string& runnerTemplate) {
-  Fingerprint f(engine);
-  for (int n = firstLevel; n < firstLevel + levels; ++n) f.level(n);
-  f.runner(runnerTemplate);
-  return f.physicsStep();
+  ReplayFingerprintWork work(engine, firstLevel, levels, runnerTemplate);
+  while (!work.step()) {
+  }
+  return *work.result();
 }
 
 }  // namespace tapway

@@ -10,6 +10,8 @@
 // their component types; values are hashed as parsed JSON, so layout and
 // key order do not count.
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace eng {
@@ -21,5 +23,30 @@ namespace tapway {
 // Throws eng::DataError when a level data text is missing or is not JSON,
 // or a template is one the loader refuses.
 std::uint64_t replayFingerprint(eng::Engine& engine, int firstLevel, int levels, const std::string& runnerTemplate);
+
+// The same hash worked out a piece at a time (a level data text, one
+// template, the runner), so a window can spread it over frames: a level's
+// templates take a phone tens of milliseconds in all. The engine must
+// outlive it.
+class ReplayFingerprintWork {
+ public:
+  ReplayFingerprintWork(eng::Engine& engine, int firstLevel, int levels, std::string runnerTemplate);
+  ~ReplayFingerprintWork();
+  ReplayFingerprintWork(const ReplayFingerprintWork&) = delete;
+  ReplayFingerprintWork& operator=(const ReplayFingerprintWork&) = delete;
+
+  // One piece; true once the hash is worked out. Throws what
+  // replayFingerprint throws (then the work is over: drop it).
+  bool step();
+  const std::optional<std::uint64_t>& result() const { return result_; }
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  int nextLevel_;
+  int endLevel_;
+  std::string runner_;
+  std::optional<std::uint64_t> result_;
+};
 
 }  // namespace tapway

@@ -99,7 +99,28 @@ GhostPose ReplayRecorder::poseOf(const eng::Object& runner) {
 void ReplayRecorder::update() {
   follow();
   if (recording_ && current_.level < 1) findLevel();
+  if (recording_ && current_.level >= 1 && engine().sceneLoadBudget() > 0) prepareFingerprint();
   lastPhase_ = stepPhase(engine());
+}
+
+void ReplayRecorder::prepareFingerprint() {
+  // (The levels played change only with a finish: looked up once each.)
+  if (workFinishes_ != finishes_ || std::get<0>(workKey_) != current_.level ||
+      std::get<2>(workKey_) != current_.character) {
+    work_.reset();
+    workKey_ = {current_.level, levelsPlayed(), current_.character};
+    workFinishes_ = finishes_;
+  }
+  const FingerprintKey& key = workKey_;
+  if (fingerprints_.count(key) || key == failedKey_) return;
+  try {
+    if (!work_) work_ = std::make_unique<ReplayFingerprintWork>(engine(), current_.level, std::get<1>(key), current_.character);
+    if (!work_->step()) return;
+    fingerprints_[key] = *work_->result();
+  } catch (const std::exception&) {
+    failedKey_ = key;
+  }
+  work_.reset();
 }
 
 float ReplayRecorder::stepPhase(const eng::Engine& engine) {
@@ -165,7 +186,16 @@ void ReplayRecorder::findLevel() {
 std::uint64_t ReplayRecorder::fingerprintOf(int level, int levels, const std::string& character) {
   const auto key = std::make_tuple(level, levels, character);
   if (auto it = fingerprints_.find(key); it != fingerprints_.end()) return it->second;
-  const std::uint64_t h = replayFingerprint(engine(), level, levels, character);
+  std::uint64_t h = 0;
+  if (work_ && workKey_ == key) {
+    // Begun in the frames of play: finished here.
+    std::unique_ptr<ReplayFingerprintWork> work = std::move(work_);
+    while (!work->step()) {
+    }
+    h = *work->result();
+  } else {
+    h = replayFingerprint(engine(), level, levels, character);
+  }
   fingerprints_[key] = h;
   return h;
 }
@@ -205,8 +235,7 @@ void ReplayRecorder::end() {
   current_.path.clear();  // only a kept best run is raced
   // The levels it played: the one it spawned on and one more per finish,
   // but none after the last level (its finish leads on to the stop marker).
-  current_.levels = 1 + finishes_;
-  while (current_.levels > 1 && !LevelRange::exists(engine(), current_.level + current_.levels - 1)) --current_.levels;
+  current_.levels = levelsPlayed();
   if (const auto fp = fingerprint(current_.level, current_.levels)) {
     current_.fingerprint = *fp;
     last_ = current_;
@@ -214,6 +243,12 @@ void ReplayRecorder::end() {
     // An older attempt is not this one: Replay must not play it as the last.
     last_.reset();
   }
+}
+
+int ReplayRecorder::levelsPlayed() {
+  int levels = 1 + finishes_;
+  while (levels > 1 && !LevelRange::exists(engine(), current_.level + levels - 1)) --levels;
+  return levels;
 }
 
 std::filesystem::path ReplayRecorder::bestRunFile(const eng::Engine& engine, int level) {

@@ -22,11 +22,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
 
 #include "replay/ReplayFile.h"
+#include "replay/ReplayFingerprint.h"
 #include "core/GameTap.h"
 #include "engine/Component.h"
 #include "engine/Handle.h"
@@ -84,12 +86,24 @@ class ReplayRecorder : public GameTap::Source {
   void finishedSpawnLevel();
   void keepPose();
   std::optional<std::uint64_t> fingerprint(int level, int levels);
+  // The levels the live attempt has played: the one it spawned on and one
+  // more per finish, none past the last level.
+  int levelsPlayed();
+  // In a window (the engine spreads its loads over frames), the
+  // fingerprint the live attempt will need at its finish or its end is
+  // worked out while it plays, a piece a frame, so neither frame pays for
+  // it.
+  void prepareFingerprint();
 
  public:
   // The fingerprint of `levels` levels from `level` run by `character`,
   // worked out once per session (the level data does not change while the
   // game runs); throws what the fingerprint's reading throws.
   std::uint64_t fingerprintOf(int level, int levels, const std::string& character);
+  // Whether that fingerprint is worked out already.
+  bool fingerprintKnown(int level, int levels, const std::string& character) const {
+    return fingerprints_.count(std::make_tuple(level, levels, character)) > 0;
+  }
   // How far into a physics step the frame's game time is, in seconds.
   static float stepPhase(const eng::Engine& engine);
 
@@ -106,7 +120,14 @@ class ReplayRecorder : public GameTap::Source {
   Replay current_;
   std::optional<Replay> last_;
   // By first level, level count and runner template.
-  std::map<std::tuple<int, int, std::string>, std::uint64_t> fingerprints_;
+  using FingerprintKey = std::tuple<int, int, std::string>;
+  std::map<FingerprintKey, std::uint64_t> fingerprints_;
+  // The one being worked out in pieces, and one that failed (worked out
+  // again, and its failure logged, only when it is needed).
+  FingerprintKey workKey_;
+  int workFinishes_ = -1;  // the finishes it was chosen at
+  std::unique_ptr<ReplayFingerprintWork> work_;
+  std::optional<FingerprintKey> failedKey_;
 };
 
 }  // namespace tapway

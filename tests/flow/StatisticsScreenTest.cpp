@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "flow/StatisticsPlot.h"
 #include "flow/StatisticsScreen.h"
 #include "flow/UIManager.h"
+#include "platform/Share.h"
 #include "player/PlayerController.h"
 #include "replay/ReplayPlayer.h"
 #include "support/GameFlow.h"
@@ -220,6 +222,43 @@ TEST(PlayerStatistics, TheScreenFromTheMainMenuPagesTheLevelsReachedAndExports) 
   ASSERT_TRUE(test::press(*e, std::string(kScreen) + "/BackButton"));
   EXPECT_FALSE(screen.activeSelf());
   EXPECT_TRUE(test::object(*e, "/MapCanvas/MenuMain").activeSelf());
+}
+
+// Where the player can reach the data folder (the desktop) the export
+// writes the file there and hands nothing on; where not (a phone's
+// browser) the file written is handed to the player as well.
+TEST(PlayerStatistics, TheExportHandsTheFileOverWhereTheDataFolderIsOutOfReach) {
+  struct Case {
+    bool reachable;
+    std::size_t handedOver;
+    const char* says;
+  };
+  for (const Case& c : {Case{true, 0, "Saved statistics.csv in the data folder"},
+                        Case{false, 1, "Sent statistics.csv to your browser"}}) {
+    SCOPED_TRACE(c.reachable);
+    test::TempDir dir("tapway-stats-export");
+    auto e = test::gameSceneOn(dir.path(), [](eng::Store& s) {
+      s.setInt(keys::HelpPanel, 1);
+      Statistics::attempt(s, 1);
+      Statistics::death(s, 1, {1, 2, 0}, 400);
+    });
+    auto share = std::make_unique<platform::RecordedShare>(c.reachable);
+    const platform::RecordedShare& recorded = *share;
+    e->setShare(std::move(share));
+    ASSERT_TRUE(test::press(*e, "/MapCanvas/MenuLevel/MenuButton"));
+    test::seconds(*e, 0.6);
+    ASSERT_TRUE(test::press(*e, "/MapCanvas/MenuMain/StatisticsButton"));
+    test::frames(*e, 2);
+    ASSERT_TRUE(test::press(*e, std::string(kScreen) + "/ExportButton"));
+    const fs::path file = dir.path() / Statistics::kCsvName;
+    EXPECT_EQ(fileText(file), Statistics::csv(e->store(), 145));
+    EXPECT_EQ(test::textOf(*e, std::string(kScreen) + "/ExportStatus"), c.says);
+    ASSERT_EQ(recorded.requests().size(), c.handedOver);
+    if (c.handedOver) {
+      EXPECT_EQ(recorded.requests()[0].file, file);
+      EXPECT_EQ(recorded.requests()[0].type, "text/csv");
+    }
+  }
 }
 
 }  // namespace

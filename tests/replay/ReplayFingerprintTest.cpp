@@ -43,7 +43,15 @@ class ReplayFingerprint : public ::testing::Test {
     auto e = test::makeEngine(assets_->path());
     registerGameTypes(e->types());
     e->time().fixedDeltaTime = step;
-    return replayFingerprint(*e, 1, 2, kRunner);
+    const std::uint64_t whole = replayFingerprint(*e, 1, 2, kRunner);
+    // Worked out a piece at a time (a window spreads it over frames): the
+    // same hash, in many small pieces.
+    ReplayFingerprintWork work(*e, 1, 2, kRunner);
+    int pieces = 1;
+    while (!work.step()) ++pieces;
+    EXPECT_EQ(*work.result(), whole);
+    EXPECT_GT(pieces, 10);
+    return whole;
   }
 
   // Runs `check` with `file` (under the assets) changed by `edit`, then puts
@@ -119,7 +127,14 @@ TEST_F(ReplayFingerprint, FollowsWhatDecidesARunAndNothingElse) {
 
 TEST_F(ReplayFingerprint, ATemplateTheLoaderRefusesIsRefused) {
   withEdit(kRunnerFile, [](Json& j) { component(j, "PlayerController")["SpeedUpp"] = 2.5; },
-           [] { EXPECT_THROW(fingerprint(), eng::DataError); });
+           [] {
+             EXPECT_THROW(fingerprint(), eng::DataError);
+             auto e = test::makeEngine(assets_->path());
+             registerGameTypes(e->types());
+             ReplayFingerprintWork work(*e, 1, 2, kRunner);
+             EXPECT_THROW(
+                 while (!work.step()) {}, eng::DataError);
+           });
 }
 
 // What the fingerprint reads: the values as written, beside the built

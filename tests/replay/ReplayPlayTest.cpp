@@ -15,6 +15,7 @@
 #include "app/autoplay/Autoplayer.h"
 #include "core/Prefs.h"
 #include "replay/ReplayFile.h"
+#include "replay/ReplayFingerprint.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
 #include "base/Log.h"
@@ -22,6 +23,7 @@
 #include "engine/ui/Graphic.h"
 #include "replay/ReplayPlayer.h"
 #include "replay/ReplayRecorder.h"
+#include "flow/UIManager.h"
 #include "levels/GameManager.h"
 #include "player/PlayerController.h"
 #include "support/GameFlow.h"
@@ -154,6 +156,44 @@ TEST_F(ReplayPlay, TheLastAttemptFromThePanelDiesWhereItDidAndLeavesTheProgressA
   EXPECT_FALSE(test::object(*e, "/ReplayCanvas/Bar").activeInHierarchy());
   EXPECT_EQ(dump(e->store()), progress);
   EXPECT_EQ(fs::file_size(first.path() / "replays" / "Level1.tap"), bestBytes);
+}
+
+// In a window (scene loads spread over frames) the fingerprints an attempt
+// needs, at its finish (the level it spawned on) and at its end (every
+// level it ran into), are worked out while it plays, so neither frame
+// pays for them; headless nothing is done ahead. Either way the kept run
+// carries the fingerprint worked out whole.
+TEST_F(ReplayPlay, AWindowWorksOutTheFingerprintsWhileTheLevelIsPlayed) {
+  for (const double budgetMs : {0.0, 8.0}) {
+    SCOPED_TRACE(budgetMs);
+    test::TempDir data("replay-fingerprint");
+    const fs::path file = data.path() / "replays" / "Level1.tap";
+    auto e = game(data.path());
+    ASSERT_TRUE(test::enterLevel(*e, 1));
+    e->setSceneLoadBudget(budgetMs);
+    const std::string character = UIManager::_instance->playerSpwan->file;
+    const ReplayRecorder& recorder = *ReplayRecorder::_instance;
+    // Level 1 to its finish, then on into level 2 untapped, to a death there.
+    bool knownAtFinish = false, knownAtEnd = false;
+    Autoplayer bot;
+    ASSERT_TRUE(playUntil(*e, &bot, [&] {
+      if (fs::exists(file)) return true;
+      knownAtFinish = recorder.fingerprintKnown(1, 1, character);
+      return false;
+    }));
+    ASSERT_TRUE(playUntil(*e, nullptr, [&] {
+      if (!PlayerController::_instance) return true;
+      knownAtEnd = recorder.fingerprintKnown(1, 2, character);
+      return false;
+    }));
+    test::frames(*e, 1);  // the recorder sees the runner gone
+    EXPECT_EQ(knownAtFinish, budgetMs > 0);
+    EXPECT_EQ(knownAtEnd, budgetMs > 0);
+    EXPECT_EQ(readReplayFile(file).fingerprint, replayFingerprint(*e, 1, 1, character));
+    ASSERT_TRUE(recorder.lastAttempt());
+    EXPECT_EQ(recorder.lastAttempt()->levels, 2);
+    EXPECT_EQ(recorder.lastAttempt()->fingerprint, replayFingerprint(*e, 1, 2, character));
+  }
 }
 
 TEST_F(ReplayPlay, AReplayOfOtherLevelDataIsRefusedWithANotice) {

@@ -16,10 +16,15 @@
 //   6. the title's back leaves for the page before, or with none stays on
 //      the title, never ending the game;
 //   7. without IndexedDB the page shows its notice and the game plays;
-//      its back button is the game's back key.
+//      its back button is the game's back key;
+//   8. the statistics screen's Export CSV hands statistics.csv to the
+//      player (a download of the bytes the game wrote);
+//   9. serve.py --lan prints the machine's network address and serves the
+//      same files with the same headers there, and the page plays from it.
 // It measures the load to the first frame and the script time of the
-// frames (p50, p95, p99, worst) for loading, the menus and play, at 1x and
-// 4x CPU slow-down, and keeps its screenshots in the folder given by --shots.
+// frames after it (p50, p95, p99, worst, and what the worst frame did) for
+// loading, the menus and play, at 1x and 4x CPU slow-down, and keeps its
+// screenshots in the folder given by --shots.
 // Every wait gives up with what it saw last (the screen's buttons, the
 // frame rate, the game's clock) and a screenshot; one that can see it will
 // never end (the game over, the page's frames stopped) gives up at once.
@@ -61,14 +66,16 @@ function check(ok, what) {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // --- README's server for the site, on a free port of this machine. ---
-async function serve(dir = site) {
-  const proc = spawn('python3', [path.join(__dirname, 'serve.py'), '--dir', dir, '--port', '0'],
+// `flags`: more of its command line (--lan); `printed()` is what it has
+// printed so far.
+async function serve(dir = site, flags = []) {
+  const proc = spawn('python3', [path.join(__dirname, 'serve.py'), '--dir', dir, '--port', '0', ...flags],
     { stdio: ['ignore', 'pipe', 'inherit'] });
+  let text = '';
+  proc.stdout.on('data', (d) => { text += d; });
   const base = await new Promise((resolve, reject) => {
-    let text = '';
     const timer = setTimeout(() => reject(new Error('tools/web/serve.py did not start: ' + text)), 30000);
-    proc.stdout.on('data', (d) => {
-      text += d;
+    proc.stdout.on('data', () => {
       const m = /on http:\/\/[^:]+:(\d+)\//.exec(text);
       if (m) {
         clearTimeout(timer);
@@ -78,7 +85,20 @@ async function serve(dir = site) {
     proc.on('exit', (code) => reject(new Error(`tools/web/serve.py ended (${code}): ${text}`)));
   });
   const ended = new Promise((r) => proc.once('exit', r));
-  return { base, stop: () => { proc.kill('SIGTERM'); return ended; } };
+  return { base, printed: () => text, stop: () => { proc.kill('SIGTERM'); return ended; } };
+}
+
+// One answer as the server sent it: status, headers, the bytes undecoded.
+function rawGet(url, headers = {}) {
+  return new Promise((resolve, reject) => {
+    const req = http.get(url, { headers }, (res) => {
+      const parts = [];
+      res.on('data', (d) => parts.push(d));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(parts) }));
+    });
+    req.on('error', reject);
+    req.setTimeout(30000, () => req.destroy(new Error(`no answer from ${url} in 30 s`)));
+  });
 }
 
 // --- Chromium and the DevTools protocol. ---
@@ -268,10 +288,13 @@ class Page {
     return this.eval(`Module.ccall('tapway_store_text', 'string', ['string'], [${JSON.stringify(key)}])`);
   }
   // Frame times since the last span began: { p50, p95, p99, worst, frames } (ms).
+  // `what`: what the worst frame did (the scene, the game frames it ran,
+  // saves, a finish, a line the game logged).
   async span(begin) {
     const s = (await this.eval(`Module.ccall('tapway_frame_stats', 'string', [], [])`)).split(' ').map(Number);
+    const what = await this.eval(`Module.ccall('tapway_worst_frame', 'string', [], [])`);
     if (begin) await this.eval(`Module.ccall('tapway_frame_span', null, [], [])`);
-    return { frames: s[0], p50: s[2], p95: s[3], p99: s[4], worst: s[5], game: s[6] };
+    return { frames: s[0], p50: s[2], p95: s[3], p99: s[4], worst: s[5], game: s[6], what };
   }
   // Waits for `n` more frames of the game.
   async frames(n, what) {
@@ -306,7 +329,8 @@ function gameOver() {
   return (st) => s(st) || (st.loaded && st.buttons.some((b) => b.startsWith('/GameOverCanvas/GameOverPanel')) ? 'game over seen' : null);
 }
 function fmt(span) {
-  return `p50 ${span.p50.toFixed(1)} ms, p95 ${span.p95.toFixed(1)} ms, p99 ${span.p99.toFixed(1)} ms, worst ${span.worst.toFixed(1)} ms`;
+  return `p50 ${span.p50.toFixed(1)} ms, p95 ${span.p95.toFixed(1)} ms, p99 ${span.p99.toFixed(1)} ms, worst ${span.worst.toFixed(1)} ms` +
+    (span.what ? ` (${span.what})` : '');
 }
 
 // --- PNG decoding (8-bit RGB or RGBA, not interlaced: what chromium writes). ---
@@ -555,18 +579,24 @@ async function gestures(page, port) {
     `the double tap, ${pinched} after the pinch; the same pinch zooms a page without the game's settings to ${zoomed.toFixed(2)})`);
 }
 
+// From the level map through the main menu to one of its screens: the
+// main menu's `button`, then `shown` on the screen, each settled.
+async function mainMenuScreen(page, button, shown, what) {
+  await page.touchObject('/MapCanvas/MenuLevel/MenuButton');
+  await page.waitFor(onScreen(`/MapCanvas/MenuMain/${button}`), 60, 'the main menu', stalled());
+  await page.frames(30, 'the main menu settling');
+  await page.touchObject(`/MapCanvas/MenuMain/${button}`);
+  await page.waitFor(onScreen(shown), 60, what, stalled());
+  await page.frames(30, `${what} settling`);
+}
+
 // From the level map to the options screen and back: a browser that can buzz
 // shows the Vibration switch, which turns the buzz off and on again
 // ("OptVibration"; play later counts the buzzes it gives).
 async function options(page) {
   const OPTIONS = '/MapCanvas/OpitionsMenu';
   const vibration = (value) => `Module.ccall('tapway_store_text', 'string', ['string'], ['OptVibration']) === '${value}'`;
-  await page.touchObject('/MapCanvas/MenuLevel/MenuButton');
-  await page.waitFor(onScreen('/MapCanvas/MenuMain/OptionsButton'), 60, 'the main menu', stalled());
-  await page.frames(30, 'the main menu settling');
-  await page.touchObject('/MapCanvas/MenuMain/OptionsButton');
-  await page.waitFor(onScreen(`${OPTIONS}/BackButton`), 60, 'the options screen', stalled());
-  await page.frames(30, 'the options screen settling');
+  await mainMenuScreen(page, 'OptionsButton', `${OPTIONS}/BackButton`, 'the options screen');
   await page.screenshot('options.png');
   check(await page.eval(onScreen(`${OPTIONS}/Vibration`)), 'options: a browser that can buzz shows the Vibration switch (options.png)');
   await page.touchObject(`${OPTIONS}/Vibration`);
@@ -584,6 +614,56 @@ async function options(page) {
   await page.frames(30, 'the level map settling');
 }
 
+// The statistics screen's Export CSV in a phone's browser, whose data
+// folder is the page's storage: the file the game writes there is handed
+// to the player as well, here a download of statistics.csv (headless
+// chromium has no share sheet) with the same bytes, one line per level
+// played. From the title; the screen shot at both phone sizes.
+async function statisticsExport(page) {
+  const SCREEN = '/MapCanvas/StatisticsMenu';
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tapway-downloads-'));
+  const began = [];
+  const seen = (data) => {
+    const msg = JSON.parse(data);
+    if (msg.method === 'Page.downloadWillBegin') began.push(msg.params.suggestedFilename);
+  };
+  page.ws.on('message', seen);
+  try {
+    await page.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+    await page.touchObject('/Canvas/PlayButton');
+    await page.waitFor(onScreen(ENTRY1), 60, 'the level map', stalled());
+    await page.frames(30, 'the level map settling');
+    await mainMenuScreen(page, 'StatisticsButton', `${SCREEN}/ExportButton`, 'the statistics screen');
+    await page.touchObject(`${SCREEN}/ExportButton`);
+    const handed = await page.waitFor(`Module.tapwayHandedOver.length > 0 && Module.tapwayHandedOver`, 30,
+      'the statistics file to be handed over', stalled());
+    const file = path.join(folder, 'statistics.csv');
+    const until = Date.now() + 30000;
+    while (!fs.existsSync(file) && Date.now() < until) await sleep(100);
+    const got = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : null;
+    const written = await page.eval(`FS.readFile(Module.tapwayStoreDir + '/statistics.csv', { encoding: 'utf8' })`);
+    const said = await page.eval(`Module.ccall('tapway_touch_point', 'string', ['string'], ['${SCREEN}/ExportStatus']) !== ''`);
+    const shots = [];
+    for (const size of PORTRAIT) {
+      await page.resize(size);
+      await page.frames(3, `the statistics screen at ${size.width} x ${size.height}`);
+      shots.push(`statistics-export-${size.width}x${size.height}.png`);
+      await page.screenshot(shots[shots.length - 1]);
+    }
+    await page.resize({ width: WIDTH, height: HEIGHT });
+    const lines = got ? got.trimEnd().split('\n') : [];
+    check(handed[0].how === 'download' && began.includes('statistics.csv') && got === written &&
+      lines[0] === 'level,attempts,deaths,finishes,best_diamonds,best_time_s,time_played_s' && /^1,\d+,\d+,1,/.test(lines[1] || '') && said,
+      `Export CSV hands statistics.csv to the player: ${handed.map((h) => `${h.how} of ${h.name}, ${h.size} bytes`).join('; ')}; ` +
+      `the browser saved ${began.join(', ') || 'nothing'}` + (got === null ? '' : `, ${got === written ? 'the' : 'NOT the'} bytes ` +
+      `the game wrote (${lines.length - 1} level(s): "${lines[1] || ''}")`) + ` (${shots.join(', ')})`);
+  } finally {
+    page.ws.off('message', seen);
+    await page.send('Page.setDownloadBehavior', { behavior: 'deny' }).catch(() => {});
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 async function game(page, base) {
   const t0 = Date.now();
   await page.go(`${base}/`);
@@ -592,7 +672,7 @@ async function game(page, base) {
   console.log(`measure load to first frame: ${firstFrame.toFixed(0)} ms (page clock; ${Date.now() - t0} ms by the test's clock)`);
   check(await page.eval('Module.tapwayStore') === 'ready', 'the browser storage is mounted');
   await page.frames(60, 'the title settling');
-  console.log(`measure loading, the first 60 frames at 1x: ${fmt(await page.span(true))}`);
+  console.log(`measure loading, the 60 frames after the first at 1x: ${fmt(await page.span(true))}`);
 
   // The title: 720 x 1280 logical pixels in a 390 x 844 page: 390 x 693
   // with bars of 75 px above and below.
@@ -709,6 +789,7 @@ async function game(page, base) {
   await page.waitFor(onScreen('/Canvas/PlayButton'), 60, 'the title after the reload', stalled());
   await page.frames(30, 'the title settling');
   await gestures(page, page.port);
+  await statisticsExport(page);
 
   // Loading and the menus again with the CPU slowed 4 times.
   await page.slowDown(4);
@@ -716,7 +797,7 @@ async function game(page, base) {
   await sleep(300);
   await page.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame at 4x slow-down', stalled(60));
   await page.frames(60, 'the title settling at 4x slow-down');
-  console.log(`measure loading, the first 60 frames at 4x: ${fmt(await page.span(true))}`);
+  console.log(`measure loading, the 60 frames after the first at 4x: ${fmt(await page.span(true))}`);
   await page.span(true);
   await page.touchObject('/Canvas/PlayButton');
   await page.waitFor(onScreen(ENTRY1), 120, 'the level map at 4x slow-down', stalled());
@@ -951,6 +1032,61 @@ async function restRefused(port, url) {
   }
 }
 
+// README's `--lan`: the server listens on the machine's network address as
+// well and prints the address a phone opens; there it serves the same
+// files with the same headers as on this machine, while the server
+// without the flag cannot be reached there; and the page plays from that
+// address (not a secure context: no service worker, the game does without).
+async function lan(page, base, port) {
+  const host = await serve(site, ['--lan']);
+  try {
+    const said = /open on a phone on this network: (http:\/\/([\d.]+):(\d+)\/)|no network address found/;
+    const until = Date.now() + 10000;
+    while (!said.test(host.printed()) && Date.now() < until) await sleep(50);
+    const printed = host.printed().trim();
+    const m = said.exec(printed);
+    if (m && !m[1]) {
+      console.log(`note: --lan not checked on a machine without a network (it printed "${printed}")`);
+      return;
+    }
+    if (!check(m && !m[2].startsWith('127.'), `serve.py --lan prints the address to open on a phone ("${printed}")`)) return;
+    const [, url, address] = m;
+    // The server without --lan (this test's own) listens on this machine only.
+    const plainPort = new URL(base).port;
+    const plain = await rawGet(`http://${address}:${plainPort}/`).then((r) => `answered ${r.status}`, (e) => e.code || e.message);
+    check(plain === 'ECONNREFUSED', `without --lan the server cannot be reached at ${address} (${plain})`);
+    const files = [...new Set(['', 'index.html', 'manifest.webmanifest', 'sw.js',
+      ...(fs.readFileSync(path.join(site, 'index.html'), 'utf8').match(/(index\.wasm|title\.data)\?v=\w+/g) || [])])];
+    const HEADERS = ['content-type', 'content-encoding', 'content-length', 'last-modified', 'cache-control', 'vary'];
+    const differ = [];
+    for (const file of files) {
+      for (const encoding of ['br, gzip', 'identity']) {
+        const [a, b] = await Promise.all([rawGet(url + file, { 'Accept-Encoding': encoding }),
+          rawGet(`${base}/${file}`, { 'Accept-Encoding': encoding })]);
+        const heads = (r) => HEADERS.map((h) => `${h}: ${r.headers[h] || '-'}`).join('; ');
+        if (a.status !== 200 || a.status !== b.status || heads(a) !== heads(b) || !a.body.equals(b.body))
+          differ.push(`/${file} (${encoding}): ${a.status} ${heads(a)} there, ${b.status} ${heads(b)} here`);
+      }
+    }
+    check(differ.length === 0, `at ${url} the server sends the same ${files.length} files with the same headers as on ` +
+      `this machine, compressed or not` + (differ.length ? `: ${differ.join('\n  ')}` : ''));
+    const tab = await Page.open(port, url);
+    try {
+      await tab.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, `the first frame from ${url}`, stalled(60));
+      await tab.waitFor(onScreen('/Canvas/PlayButton'), 60, `the title from ${url}`, stalled());
+      await tab.touchObject('/Canvas/PlayButton');
+      await tab.waitFor(onScreen(ENTRY1), 60, `the level map from ${url}`, stalled());
+      await tab.screenshot('lan-level-map.png');
+      const secure = await tab.eval('window.isSecureContext');
+      check(true, `the page plays from ${url} (the title, then the level map; a secure context: ${secure}; lan-level-map.png)`);
+    } finally {
+      await tab.close();
+    }
+  } finally {
+    await host.stop();
+  }
+}
+
 // Installed and offline: the service worker keeps the build's files on the
 // first visit; a new build served is taken at the next start, its files
 // kept in place of the old; with the server gone, a start still reaches the
@@ -1022,7 +1158,7 @@ async function offline(page, base, port) {
   try {
     page = await Page.open(port);
     const only = process.env.TAPWAY_WEB_ONLY;  // a comma-separated list of parts, while working on one
-    const parts = { scenarios, game, titleBack, withoutStorage, overTheLink, offline };
+    const parts = { scenarios, game, titleBack, withoutStorage, overTheLink, lan, offline };
     // A part named that does not exist is a mistake, not a part passed.
     for (const name of only ? only.split(',') : []) check(name in parts, `TAPWAY_WEB_ONLY names a part: ${name}`);
     for (const [name, part] of Object.entries(parts)) {

@@ -8,10 +8,11 @@ browser asks again cheaply.
     tools/web/serve.py [--dir DIR] [--port PORT] [--lan]
 
 --port 0 takes a free port. The address is printed on the first line of
-stdout ("serving DIR on http://HOST:PORT/"). Without --lan the server
+stdout ("serving DIR on http://localhost:PORT/"). Without --lan the server
 listens on this machine only (127.0.0.1); with it, on every network
-interface, so a phone on the same network can open the page at one of the
-addresses printed.
+interface, and the next lines give the machine's network addresses
+("  open on a phone on this network: http://ADDRESS:PORT/"), one of which a
+phone on the same network opens.
 """
 import argparse
 import email.utils
@@ -120,14 +121,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 def lan_addresses():
-    """This machine's addresses on its networks, as far as it can tell."""
+    """This machine's IPv4 addresses on its networks (not loopback): the one
+    its traffic leaves by (a UDP socket aimed at a private address picks it;
+    nothing is sent), and those its name resolves to."""
     found = set()
+    for target in ('10.255.255.255', '192.168.255.255', '172.31.255.255'):
+        probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        try:
+            probe.connect((target, 9))
+            found.add(probe.getsockname()[0])
+        except OSError:
+            pass
+        finally:
+            probe.close()
     try:
         for info in socket.getaddrinfo(socket.gethostname(), None, socket.AF_INET):
             found.add(info[4][0])
     except OSError:
         pass
-    return sorted(a for a in found if not a.startswith('127.'))
+    return sorted(a for a in found if not a.startswith(('127.', '0.')))
 
 
 def main():
@@ -140,10 +152,13 @@ def main():
     host = '0.0.0.0' if o.lan else '127.0.0.1'
     server = http.server.ThreadingHTTPServer((host, o.port), Handler)
     port = server.server_address[1]
-    print(f'serving {o.dir} on http://{"localhost" if not o.lan else host}:{port}/', flush=True)
+    print(f'serving {o.dir} on http://localhost:{port}/' + (' and the local network' if o.lan else ''), flush=True)
     if o.lan:
-        for a in lan_addresses():
-            print(f'  on this network: http://{a}:{port}/', flush=True)
+        addresses = lan_addresses()
+        for a in addresses:
+            print(f'  open on a phone on this network: http://{a}:{port}/', flush=True)
+        if not addresses:
+            print('  no network address found: this machine seems to be on no network', flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:

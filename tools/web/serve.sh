@@ -3,9 +3,11 @@
 #
 #   tools/web/serve.sh [--lan] [PORT]   (default 8080; then open http://localhost:PORT/)
 #
-# --lan listens on the local network too, so a phone on the same network can
-# open the page at one of the addresses printed (the service worker, and so
-# the game offline and on the home screen, needs localhost or https).
+# --lan listens on the local network too and prints the machine's network
+# address ("open on a phone on this network: http://ADDRESS:PORT/"), which a
+# phone on the same network opens (the service worker, and so the game
+# offline and on the home screen, needs localhost or https; the game plays
+# without it).
 #
 # Installs what is missing first (tools/setup.sh --web asks for sudo only
 # then), builds the libraries once (cached outside the repository), then the

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/StoreText.h"
+#include "base/Log.h"
 #include "engine/Engine.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/render/Renderer.h"
@@ -45,6 +46,14 @@ struct Page {
   std::vector<float> spanMs;
   std::uint64_t frames = 0;
   double scriptMs = 0;
+  // The span's worst frame and what it did, for the measurements to name.
+  float worstMs = -1;
+  std::string worstWhat;
+  // Saves handed to the browser's storage, and the last warning or error
+  // the game logged with the frame it came in: what a slow frame did.
+  std::uint64_t saves = 0;
+  std::string lastLog;
+  std::uint64_t lastLogFrame = 0;
   // The runner as the last frame left it, for the phone's buzz on a turn
   // or a jump, and whether a level was being played (the screen kept awake).
   eng::Ref<PlayerController> runner;
@@ -128,19 +137,54 @@ void phoneFeedback(eng::Engine& engine) {
   }
 }
 
+// What a frame did, in a few words: the scene, a scene being built behind
+// it, the game frames it ran, saves, finishes and the game's last warning,
+// and when (the frame of the span, the game's clock).
+std::string describeFrame(eng::Engine& engine, int steps, std::uint64_t saves, int finishes) {
+  std::ostringstream s;
+  s << "frame " << page->spanMs.size() << " of the span, game clock " << std::fixed;
+  s.precision(1);
+  s << engine.time().unscaledTime << " s: scene " << engine.scene().name();
+  if (const std::string* loading = engine.sceneLoading()) s << ", building " << *loading;
+  s << ", " << steps << (steps == 1 ? " game frame" : " game frames");
+  if (saves > 0) s << ", " << saves << (saves == 1 ? " save" : " saves");
+  if (finishes > 0) s << ", a level finished";
+  if (page->lastLogFrame == page->frames) s << ", logged \"" << page->lastLog << '"';
+  return s.str();
+}
+
+int finishedLevels() {
+  const PlayerController* runner = PlayerController::_instance.get();
+  return runner ? runner->finishedLevels() : 0;
+}
+
 void frame() {
   if (!page || page->hidden) return;
   eng::Engine& engine = *page->game.engine;
   const double start = emscripten_get_now();
   const int steps = framesNow(start);
   if (steps == 0) return;  // a browser faster than the bot's frames
+  const std::uint64_t saves = page->saves;
+  const int finishes = finishedLevels();
   bool goOn = true;
   for (int i = 0; i < steps && goOn; ++i) {
     goOn = runStep(engine, i + 1 == steps);
     if (goOn) phoneFeedback(engine);
   }
   const double ms = emscripten_get_now() - start;
-  if (page->frames == 0) EM_ASM(if (Module.tapwayDrawn) Module.tapwayDrawn(););
+  if (page->frames == 0) {
+    // The first frame is timed on its own (from the page's start): the
+    // measured frames begin after it.
+    EM_ASM(if (Module.tapwayDrawn) Module.tapwayDrawn(););
+    ++page->frames;
+    page->scriptMs += ms;
+    if (!goOn) endGame();
+    return;
+  }
+  if (goOn && ms > page->worstMs) {
+    page->worstMs = static_cast<float>(ms);
+    page->worstWhat = describeFrame(engine, steps, page->saves - saves, std::max(0, finishedLevels() - finishes));
+  }
   ++page->frames;
   page->scriptMs += ms;
   page->spanMs.push_back(static_cast<float>(ms));
@@ -213,7 +257,10 @@ void showNotice(const std::string& text) {
       text.c_str());
 }
 
-void copyProgressOut() { EM_ASM(if (Module.tapwaySync) Module.tapwaySync();); }
+void copyProgressOut() {
+  if (page) ++page->saves;
+  EM_ASM(if (Module.tapwaySync) Module.tapwaySync(););
+}
 
 void reportExit(int status) {
   EM_ASM({ Module.tapwayExit = $0; }, status);
@@ -229,6 +276,15 @@ void runInPage(PageGame game) {
   page->game.engine->setSceneLoadGate(sceneDataReady);
   page->botOn = page->game.autoplayOn;
   page->lastNow = emscripten_get_now();
+  // Lines go to the console as before; the last is kept for the frame
+  // measurements.
+  base::log::setSink([](base::LogLevel level, std::string_view line) {
+    static constexpr const char* kNames[] = {"debug", "info", "warning", "error"};
+    std::fprintf(stderr, "[%s] %.*s\n", kNames[static_cast<int>(level)], static_cast<int>(line.size()), line.data());
+    if (!page) return;
+    page->lastLog.assign(line.substr(0, 120));
+    page->lastLogFrame = page->frames;
+  });
   emscripten_set_main_loop(frame, 0, 0);
 }
 
@@ -321,8 +377,14 @@ EMSCRIPTEN_KEEPALIVE const char* tapway_buttons() {
 
 // Starts a new measured span: the frame times below count from here.
 EMSCRIPTEN_KEEPALIVE void tapway_frame_span() {
-  if (page) page->spanMs.clear();
+  if (!page) return;
+  page->spanMs.clear();
+  page->worstMs = -1;
+  page->worstWhat.clear();
 }
+
+// What the span's worst frame did (see describeFrame).
+EMSCRIPTEN_KEEPALIVE const char* tapway_worst_frame() { return page ? page->worstWhat.c_str() : ""; }
 
 // "frames total-ms p50 p95 p99 worst game-seconds": the script time of the
 // animation frames since the span began (ms; total and frames since the
