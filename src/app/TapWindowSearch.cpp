@@ -127,7 +127,12 @@ void takeOwnPages() {
 class RunImage {
  public:
   static std::unique_ptr<RunImage> open() {
-    const int uffd = static_cast<int>(::syscall(SYS_userfaultfd, O_CLOEXEC | O_NONBLOCK));
+    // Faults in the worker's own code only: that needs no privilege (a
+    // plain user is refused anything more where, as on Debian,
+    // vm.unprivileged_userfaultfd is 0), and the write protection is
+    // asynchronous, so the kernel's own writes into the image are marked
+    // without a fault to handle either way.
+    const int uffd = static_cast<int>(::syscall(SYS_userfaultfd, O_CLOEXEC | O_NONBLOCK | UFFD_USER_MODE_ONLY));
     if (uffd < 0) return nullptr;
     uffdio_api api{};
     api.api = UFFD_API;
