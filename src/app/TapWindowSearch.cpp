@@ -1,13 +1,21 @@
 #include "app/TapWindowSearch.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The kept memory image needs Linux's write tracking and glibc's allocator
+// settings; elsewhere (the web build) every tap is tried in a copy.
+#if defined(__linux__)
+#define TAPWAY_RUN_IMAGE 1
 #include <linux/userfaultfd.h>
 #include <malloc.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#else
+#define TAPWAY_RUN_IMAGE 0
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -34,6 +42,7 @@ constexpr int kSettleFrames = 2;
 constexpr int kBlindFrames = 60 * 20;
 constexpr int kPastView = 3;
 
+#if TAPWAY_RUN_IMAGE
 // The kernel's write tracking (Linux 6.7 on), named here for older headers.
 constexpr std::uint64_t kWpUnpopulated = 1u << 13;  // UFFD_FEATURE_WP_UNPOPULATED
 constexpr std::uint64_t kWpAsync = 1u << 15;        // UFFD_FEATURE_WP_ASYNC
@@ -47,6 +56,8 @@ struct PageScan {
 constexpr unsigned long kPageScan = _IOWR('f', 16, PageScan);  // PAGEMAP_SCAN
 constexpr std::uint64_t kPageWritten = 1u << 1;                 // PAGE_IS_WRITTEN
 
+#endif
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
@@ -59,6 +70,7 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+#if TAPWAY_RUN_IMAGE
 // A worker copies its level's run once per tried tap, thousands of times.
 // The kernel links each copy's private memory to that of every process it
 // descends from, under one lock per family: the copies of all the workers
@@ -114,8 +126,13 @@ void takeOwnPages() {
   }
 }
 
+#else
+void takeOwnPages() {}
+#endif
+
 }  // namespace
 
+#if TAPWAY_RUN_IMAGE
 // The process's private writable memory (the stack aside) kept as it is at
 // one moment and put back later, for a run to try a tap and return: the
 // kernel marks each page written since the image was kept, so putting back
@@ -127,7 +144,12 @@ void takeOwnPages() {
 class RunImage {
  public:
   static std::unique_ptr<RunImage> open() {
-    const int uffd = static_cast<int>(::syscall(SYS_userfaultfd, O_CLOEXEC | O_NONBLOCK));
+    // Faults in the worker's own code only: that needs no privilege (a
+    // plain user is refused anything more where, as on Debian,
+    // vm.unprivileged_userfaultfd is 0), and the write protection is
+    // asynchronous, so the kernel's own writes into the image are marked
+    // without a fault to handle either way.
+    const int uffd = static_cast<int>(::syscall(SYS_userfaultfd, O_CLOEXEC | O_NONBLOCK | UFFD_USER_MODE_ONLY));
     if (uffd < 0) return nullptr;
     uffdio_api api{};
     api.api = UFFD_API;
@@ -303,6 +325,14 @@ class RunImage {
   const int uffd_, pagemap_;
   Scratch* const s_;
 };
+#else
+class RunImage {
+ public:
+  static std::unique_ptr<RunImage> open() { return nullptr; }
+  bool keep() { return false; }
+  void restore() {}
+};
+#endif
 
 TapWindowSearch::TapWindowSearch(int jobs) : jobs_(std::max(1, jobs)), owner_(::getpid()) {
   int fds[2];
@@ -311,8 +341,10 @@ TapWindowSearch::TapWindowSearch(int jobs) : jobs_(std::max(1, jobs)), owner_(::
     write_ = fds[1];
     ::fcntl(read_, F_SETFL, ::fcntl(read_, F_GETFL) | O_NONBLOCK);
   }
+#if TAPWAY_RUN_IMAGE
   // Pages the heap holds free would be copied with every copy of the run.
   ::malloc_trim(0);
+#endif
   if (imagesHere) image_ = RunImage::open();
 }
 
@@ -323,9 +355,11 @@ void TapWindowSearch::prepareWorker() {
   // here: its workers try every tap in a copy.
   if (kSanitized) return;
   takeOwnPages();
+#if TAPWAY_RUN_IMAGE
   // The heap stays in one mapping that only grows: no allocation gets a
   // mapping of its own, and free memory is never handed back.
   if (::mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && ::mallopt(M_TRIM_THRESHOLD, 0x7fffffff) == 1) imagesHere = true;
+#endif
 }
 
 TapWindowSearch::~TapWindowSearch() {
