@@ -28,6 +28,11 @@ constexpr float kSamePoint = 1e-3f;
 // The child of a runner's template that draws it.
 constexpr std::string_view kChildBody = "Body";
 
+// Frames between the steps of keeping a best run: a page that runs a few
+// game frames in one of its own (catching up after a slow one) still does
+// one step in it.
+constexpr std::uint64_t kPendingStepFrames = 8;
+
 bool samePoint(eng::Vec2 a, eng::Vec2 b) {
   return std::abs(a.x - b.x) < kSamePoint && std::abs(a.y - b.y) < kSamePoint;
 }
@@ -98,7 +103,7 @@ GhostPose ReplayRecorder::poseOf(const eng::Object& runner) {
 
 void ReplayRecorder::update() {
   // A run kept at a finish of an earlier frame: a step of it a frame.
-  if (pending_ && pending_->frame != engine().time().frameCount) keepPendingStep();
+  if (pending_ && engine().time().frameCount >= pending_->frame + kPendingStepFrames) keepPendingStep();
   follow();
   if (recording_ && current_.level < 1) findLevel();
   if (recording_ && current_.level >= 1 && engine().sceneLoadBudget() > 0) prepareFingerprint();

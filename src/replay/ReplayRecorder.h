@@ -82,8 +82,8 @@ class ReplayRecorder : public GameTap::Source {
   static bool writeBestRun(const std::filesystem::path& file, const Replay& run);
 
   // In a window, the best run of a finish is made on the finish frame and
-  // kept on the frames after it: the next one reads the file it is to
-  // beat, the one after writes it. True while some of that is left.
+  // kept on later frames: 8 frames on the file it is to beat is read, 8
+  // more and it is written. True while some of that is left.
   bool bestRunPending() const { return pending_.has_value(); }
   // Does what is left of it now.
   void keepPendingBestRun();

@@ -198,8 +198,8 @@ TEST_F(ReplayPlay, AWindowWorksOutTheFingerprintsWhileTheLevelIsPlayed) {
   }
 }
 
-// In a window the best run is made on the finish frame and kept on the two
-// frames after it (the kept file read, then written), so the finish frame
+// In a window the best run is made on the finish frame and kept on later
+// frames (8 on the kept file read, 8 more and it is written), so the finish frame
 // does not pay for the file; headless it is written on the finish frame.
 // Either way the same play keeps the same bytes, and a scene that ends
 // before the write is due keeps it as it goes.
@@ -210,7 +210,7 @@ TEST_F(ReplayPlay, AWindowKeepsTheBestRunOnTheFramesAfterTheFinish) {
     bool endsScene;   // the scene is left on the finish frame
   };
   std::string headlessBytes;
-  for (const Case c : {Case{0.0, 0, false}, Case{8.0, 2, false}, Case{8.0, 0, true}}) {
+  for (const Case c : {Case{0.0, 0, false}, Case{8.0, 16, false}, Case{8.0, 0, true}}) {
     SCOPED_TRACE(testing::Message() << c.budgetMs << (c.endsScene ? " ends the scene" : ""));
     test::TempDir data("replay-best-later");
     const fs::path file = data.path() / "replays" / "Level1.tap";
@@ -224,7 +224,7 @@ TEST_F(ReplayPlay, AWindowKeepsTheBestRunOnTheFramesAfterTheFinish) {
       e->loadSceneNow(std::string(names::kSceneMenu));
     }
     int late = 0;
-    while (!fs::exists(file) && late < 10) {
+    while (!fs::exists(file) && late < 40) {
       test::frames(*e, 1);
       ++late;
     }
