@@ -60,6 +60,11 @@ class Resources {
     cache_[key] = asset;
     return asset;
   }
+  // Whether the asset at `path` is loaded already (a later get() reads no file).
+  template <class A>
+  bool cached(const std::string& path) const {
+    return cache_.count(std::make_pair(std::type_index(typeid(A)), path)) > 0;
+  }
   void clearCache() { cache_.clear(); }
 
   // Work an asset leaves for later so that loading it stays cheap (a

@@ -74,6 +74,7 @@ void LevelLoader::awake() {
 }
 
 void LevelLoader::InitiateLevel(std::string levelString) {
+  warmAfter(levelString);
   const std::string path = std::string(names::kLevelDataFolder) + levelString;
 
   // 1. The text. The resources refuse a path that leaves the assets folder
@@ -168,6 +169,61 @@ void LevelLoader::InitiateLevel(std::string levelString) {
     }
   }
   if (!missing.empty()) reportFailure(levelString, missing);
+}
+
+void LevelLoader::warmAfter(const std::string& levelString) {
+  warmLevel_.clear();
+  warmTemplates_.clear();
+  const std::string_view prefix = names::kLevelStringPrefix;
+  if (!levelString.starts_with(prefix) || levelString.size() == prefix.size() || levelString.size() > prefix.size() + 6)
+    return;
+  int n = 0;
+  for (char c : levelString.substr(prefix.size())) {
+    if (c < '0' || c > '9') return;
+    n = n * 10 + (c - '0');
+  }
+  warmLevel_ = names::levelString(n + 1);
+}
+
+void LevelLoader::update() {
+  if (engine().sceneLoadBudget() > 0) warmStep();
+}
+
+bool LevelLoader::warmStep() {
+  auto& resources = engine().resources();
+  try {
+    if (!warmLevel_.empty()) {
+      const std::string level = std::exchange(warmLevel_, {});
+      const std::string path = std::string(names::kLevelDataFolder) + level;
+      // Only a text of a level's size is read, as the build reads it.
+      for (const char* extension : {".json", ".txt"}) {
+        std::error_code ec;
+        const auto file = resources.file(path, extension);
+        if (!std::filesystem::is_regular_file(file, ec)) continue;
+        if (const auto size = std::filesystem::file_size(file, ec); ec || size > kMaxLevelTextBytes) return false;
+        break;
+      }
+      const std::optional<std::string> text = resources.text(path);
+      if (!text) return false;
+      const LevelData data = LevelData::fromJson(*text);
+      const std::string folder(names::kPrefabsFolder);
+      for (const SpawnType& entry : data.ObjectsToSpawn) {
+        std::string templatePath = folder + prefabKindText(entry.PrefabType);
+        if (std::find(warmTemplates_.begin(), warmTemplates_.end(), templatePath) == warmTemplates_.end())
+          warmTemplates_.push_back(std::move(templatePath));
+      }
+      // Read last first, so the list is taken from its back.
+      std::reverse(warmTemplates_.begin(), warmTemplates_.end());
+      return true;
+    }
+    if (warmTemplates_.empty()) return false;
+    const std::string templatePath = std::move(warmTemplates_.back());
+    warmTemplates_.pop_back();
+    resources.get<eng::ObjectDef>(templatePath);
+  } catch (const std::exception&) {
+    // Left for the build, which reports it.
+  }
+  return true;
 }
 
 void LevelLoader::describe(eng::TypeBuilder<LevelLoader>& b) { b.op("InitiateLevel", &LevelLoader::InitiateLevel); }

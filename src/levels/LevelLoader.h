@@ -3,6 +3,7 @@
 // template is cloned into the scene at its position.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Handle.h"
@@ -41,7 +42,25 @@ class LevelLoader : public eng::Component {
   // the level midway through) still run.
   void InitiateLevel(std::string levelString);
 
+  // In a window (the engine spreads its loads over frames), the templates
+  // of the level after the one last built are read into the resources while
+  // this one is played, one a frame, so the frame that builds it does not
+  // read them. Nothing the game does sees it: the cache hands out the same
+  // definitions either way, and a template that fails to load is left to
+  // fail, and be reported, when the level is built.
+  void update() override;
+  // Reads the next template of the level being warmed, if any is left:
+  // false when none is.
+  bool warmStep();
+
   static void describe(eng::TypeBuilder<LevelLoader>& b);
+
+ private:
+  void warmAfter(const std::string& levelString);
+
+  // The level string to warm, until its text is read; then its templates.
+  std::string warmLevel_;
+  std::vector<std::string> warmTemplates_;
 };
 
 }  // namespace tapway

@@ -28,6 +28,11 @@ constexpr float kSamePoint = 1e-3f;
 // The child of a runner's template that draws it.
 constexpr std::string_view kChildBody = "Body";
 
+// Frames between the steps of keeping a best run: a page that runs a few
+// game frames in one of its own (catching up after a slow one) still does
+// one step in it.
+constexpr std::uint64_t kPendingStepFrames = 8;
+
 bool samePoint(eng::Vec2 a, eng::Vec2 b) {
   return std::abs(a.x - b.x) < kSamePoint && std::abs(a.y - b.y) < kSamePoint;
 }
@@ -97,6 +102,8 @@ GhostPose ReplayRecorder::poseOf(const eng::Object& runner) {
 }
 
 void ReplayRecorder::update() {
+  // A run kept at a finish of an earlier frame: a step of it a frame.
+  if (pending_ && engine().time().frameCount >= pending_->frame + kPendingStepFrames) keepPendingStep();
   follow();
   if (recording_ && current_.level < 1) findLevel();
   if (recording_ && current_.level >= 1 && engine().sceneLoadBudget() > 0) prepareFingerprint();
@@ -224,8 +231,30 @@ void ReplayRecorder::finishedSpawnLevel() {
   const std::filesystem::path file = bestRunFile(engine(), best.level);
   if (!fp || file.empty()) return;
   best.fingerprint = *fp;
+  if (engine().sceneLoadBudget() > 0) {
+    keepPendingBestRun();  // an earlier one goes first
+    pending_ = PendingBestRun{file, std::move(best), engine().time().frameCount};
+    return;
+  }
   keepBestRun(file, best);
 }
+
+void ReplayRecorder::keepPendingStep() {
+  if (!pending_->checked) {
+    pending_->checked = true;
+    pending_->frame = engine().time().frameCount;
+    if (!beatsKeptRun(pending_->file, pending_->run)) pending_.reset();
+    return;
+  }
+  writeBestRun(pending_->file, pending_->run);
+  pending_.reset();
+}
+
+void ReplayRecorder::keepPendingBestRun() {
+  while (pending_) keepPendingStep();
+}
+
+void ReplayRecorder::onDestroy() { keepPendingBestRun(); }
 
 void ReplayRecorder::end() {
   recording_ = false;
@@ -258,6 +287,10 @@ std::filesystem::path ReplayRecorder::bestRunFile(const eng::Engine& engine, int
 }
 
 bool ReplayRecorder::keepBestRun(const std::filesystem::path& file, const Replay& run) {
+  return beatsKeptRun(file, run) && writeBestRun(file, run);
+}
+
+bool ReplayRecorder::beatsKeptRun(const std::filesystem::path& file, const Replay& run) {
   std::error_code ec;
   if (std::filesystem::exists(file, ec)) {
     try {
@@ -270,6 +303,10 @@ bool ReplayRecorder::keepBestRun(const std::filesystem::path& file, const Replay
       base::log::warning(std::string(e.what()) + "; the new run takes its place");
     }
   }
+  return true;
+}
+
+bool ReplayRecorder::writeBestRun(const std::filesystem::path& file, const Replay& run) {
   try {
     writeReplayFile(file, run);
     return true;

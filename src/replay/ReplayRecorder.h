@@ -55,6 +55,7 @@ class ReplayRecorder : public GameTap::Source {
   void awake() override;
   void fixedUpdate() override;
   void update() override;
+  void onDestroy() override;
 
   // Physics steps the live runner has run since its spawn.
   std::uint32_t steps() const { return steps_; }
@@ -75,6 +76,17 @@ class ReplayRecorder : public GameTap::Source {
   // good but without a path and `run` has one. True when written; a file
   // that cannot be written is logged.
   static bool keepBestRun(const std::filesystem::path& file, const Replay& run);
+  // Whether keepBestRun would write `run` to `file` (what it reads first).
+  static bool beatsKeptRun(const std::filesystem::path& file, const Replay& run);
+  // Writes `run` to `file`, logging a failure; true when written.
+  static bool writeBestRun(const std::filesystem::path& file, const Replay& run);
+
+  // In a window, the best run of a finish is made on the finish frame and
+  // kept on later frames: 8 frames on the file it is to beat is read, 8
+  // more and it is written. True while some of that is left.
+  bool bestRunPending() const { return pending_.has_value(); }
+  // Does what is left of it now.
+  void keepPendingBestRun();
 
   static void describe(eng::TypeBuilder<ReplayRecorder>& b);
 
@@ -128,6 +140,15 @@ class ReplayRecorder : public GameTap::Source {
   int workFinishes_ = -1;  // the finishes it was chosen at
   std::unique_ptr<ReplayFingerprintWork> work_;
   std::optional<FingerprintKey> failedKey_;
+  // A best run made at a finish and not yet kept (see bestRunPending()).
+  struct PendingBestRun {
+    std::filesystem::path file;
+    Replay run;
+    std::uint64_t frame = 0;  // of the last step done (the finish's, first)
+    bool checked = false;     // it beats the kept run: only the write is left
+  };
+  std::optional<PendingBestRun> pending_;
+  void keepPendingStep();
 };
 
 }  // namespace tapway

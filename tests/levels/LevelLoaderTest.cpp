@@ -149,6 +149,48 @@ TEST_F(LevelLoaderTest, MissingTemplateKeepsEarlierClonesAndStopsThere) {
   EXPECT_EQ(loader_->levelData.ObjectsToSpawn.size(), 4u) << "the text decoded, so its record is kept";
 }
 
+// In a window, once a level is built the templates of the level after it
+// are read into the resources, one a frame; a template that fails to load
+// says nothing then and is reported when its level is built, exactly as
+// without the reading ahead. Headless nothing is read ahead.
+TEST_F(LevelLoaderTest, AWindowReadsTheNextLevelsTemplatesAheadAndChangesNothingElse) {
+  level("Level11", R"({"ObjectsToSpawn": [{"PrefabType": "Level3"}]})");
+  level("Level12", R"({"ObjectsToSpawn": [
+      {"PrefabType": "Level12", "PosX": 1}, {"PrefabType": "Level7"}, {"PrefabType": "Level12", "PosX": 2},
+      {"PrefabType": "Level99"}]})");
+  std::vector<std::string> headless;
+  for (const double budgetMs : {0.0, 8.0}) {
+    SCOPED_TRACE(budgetMs);
+    engine.reset();
+    errors.clear();
+    LevelLoader& l = loader();
+    engine->setSceneLoadBudget(budgetMs);
+    l.InitiateLevel("Level11");
+    const eng::Resources& res = engine->resources();
+    // One frame reads the text, then a template a frame (each read once).
+    std::vector<std::pair<bool, bool>> seen;
+    for (int f = 0; f < 4; ++f) {
+      engine->frame(1.0 / 60);
+      seen.emplace_back(res.cached<eng::ObjectDef>("Prefabs/Level12"), res.cached<eng::ObjectDef>("Prefabs/Level7"));
+    }
+    using P = std::pair<bool, bool>;
+    if (budgetMs > 0)
+      EXPECT_EQ(seen, (std::vector<P>{{false, false}, {true, false}, {true, true}, {true, true}}));
+    else
+      EXPECT_EQ(seen, (std::vector<P>(4, {false, false})));
+    EXPECT_TRUE(errors.empty()) << errors[0];
+    l.InitiateLevel("Level12");
+    std::vector<std::string> now = placedNames();
+    ASSERT_EQ(errors.size(), 1u);
+    now.push_back(errors[0]);
+    if (budgetMs == 0)
+      headless = now;
+    else
+      EXPECT_EQ(now, headless);
+  }
+  EXPECT_EQ(headless.size(), 5u);  // Level3, Level12, Level7, Level12, the error
+}
+
 // Texts that do not decode: nothing is placed, the earlier record stays and
 // the error names the level and the place in the text.
 TEST_F(LevelLoaderTest, UndecodableTextPlacesNothing) {

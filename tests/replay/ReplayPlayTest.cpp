@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -193,6 +195,47 @@ TEST_F(ReplayPlay, AWindowWorksOutTheFingerprintsWhileTheLevelIsPlayed) {
     ASSERT_TRUE(recorder.lastAttempt());
     EXPECT_EQ(recorder.lastAttempt()->levels, 2);
     EXPECT_EQ(recorder.lastAttempt()->fingerprint, replayFingerprint(*e, 1, 2, character));
+  }
+}
+
+// In a window the best run is made on the finish frame and kept on later
+// frames (8 on the kept file read, 8 more and it is written), so the finish frame
+// does not pay for the file; headless it is written on the finish frame.
+// Either way the same play keeps the same bytes, and a scene that ends
+// before the write is due keeps it as it goes.
+TEST_F(ReplayPlay, AWindowKeepsTheBestRunOnTheFramesAfterTheFinish) {
+  struct Case {
+    double budgetMs;
+    int framesLate;   // after the finish frame, the file written
+    bool endsScene;   // the scene is left on the finish frame
+  };
+  std::string headlessBytes;
+  for (const Case c : {Case{0.0, 0, false}, Case{8.0, 16, false}, Case{8.0, 0, true}}) {
+    SCOPED_TRACE(testing::Message() << c.budgetMs << (c.endsScene ? " ends the scene" : ""));
+    test::TempDir data("replay-best-later");
+    const fs::path file = data.path() / "replays" / "Level1.tap";
+    auto e = game(data.path());
+    ASSERT_TRUE(test::enterLevel(*e, 1));
+    e->setSceneLoadBudget(c.budgetMs);
+    Autoplayer bot;
+    ASSERT_TRUE(playUntil(*e, &bot, [&] { return PlayerController::_instance && PlayerController::_instance->finishedLevels() > 0; }));
+    if (c.endsScene) {
+      ASSERT_TRUE(ReplayRecorder::_instance->bestRunPending());
+      e->loadSceneNow(std::string(names::kSceneMenu));
+    }
+    int late = 0;
+    while (!fs::exists(file) && late < 40) {
+      test::frames(*e, 1);
+      ++late;
+    }
+    EXPECT_EQ(late, c.framesLate);
+    ASSERT_TRUE(fs::exists(file));
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (headlessBytes.empty())
+      headlessBytes = bytes;
+    else
+      EXPECT_EQ(bytes, headlessBytes);
   }
 }
 
