@@ -3,6 +3,8 @@
 // and level data: scene and object names, tags, layers, child names,
 // animation parameters and states, and resource paths. Exact and
 // case-sensitive. Append new names; do not reorder.
+#include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -111,6 +113,17 @@ inline std::string levelDataPath(std::string_view levelString) {
 }
 // "Level" + n.
 inline std::string levelString(int n) { return std::string(kLevelStringPrefix) + std::to_string(n); }
+// The n of a level string: exactly "Level" and a positive number in
+// decimal (no sign, no leading zero), or nothing.
+inline std::optional<int> levelNumber(std::string_view levelString) {
+  if (!levelString.starts_with(kLevelStringPrefix)) return std::nullopt;
+  const std::string_view digits = levelString.substr(kLevelStringPrefix.size());
+  if (digits.empty() || digits.front() == '0') return std::nullopt;
+  int n = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (ec != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+  return n;
+}
 
 // --- Operations called by name. ---
 // UIManager's restart, a delayed call 0.95 s after play again.

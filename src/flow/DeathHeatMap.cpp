@@ -1,7 +1,6 @@
 #include "flow/DeathHeatMap.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "camera/RotationCamera.h"
 #include "core/SceneContract.h"
@@ -34,13 +33,7 @@ eng::Color DeathHeatMap::heat(int deaths, int most) {
 int DeathHeatMap::level() const {
   const GameManager* game = GameManager::_instance.get();
   if (!game) return 0;
-  const std::string& root = game->levelToLoadAgain;
-  const std::string_view prefix = names::kLevelStringPrefix;
-  if (!root.starts_with(prefix)) return 0;
-  int n = 0;
-  const char* begin = root.data() + prefix.size();
-  const auto [end, ec] = std::from_chars(begin, root.data() + root.size(), n);
-  return ec == std::errc() && end == root.data() + root.size() ? n : 0;
+  return names::levelNumber(game->levelToLoadAgain).value_or(0);
 }
 
 bool DeathHeatMap::showing() const {

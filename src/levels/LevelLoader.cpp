@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
@@ -82,17 +83,11 @@ void LevelLoader::InitiateLevel(std::string levelString) {
   std::optional<std::string> text;
   try {
     // A text too long to be a level is not read into memory at all.
-    for (const char* extension : {".json", ".txt"}) {
-      std::error_code ec;
-      const auto file = engine().resources().file(path, extension);
-      if (!std::filesystem::is_regular_file(file, ec)) continue;
-      if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxLevelTextBytes) {
-        LevelToLoad.reset();
-        reportFailure(levelString, path + ": the text is " + std::to_string(size) + " bytes long, more than the " +
-                                       std::to_string(kMaxLevelTextBytes) + " a level may hold; nothing placed");
-        return;
-      }
-      break;
+    if (const std::optional<std::uintmax_t> size = oversizedText(path)) {
+      LevelToLoad.reset();
+      reportFailure(levelString, path + ": the text is " + std::to_string(*size) + " bytes long, more than the " +
+                                     std::to_string(kMaxLevelTextBytes) + " a level may hold; nothing placed");
+      return;
     }
     text = engine().resources().text(path);
   } catch (const std::exception& e) {
@@ -171,18 +166,24 @@ void LevelLoader::InitiateLevel(std::string levelString) {
   if (!missing.empty()) reportFailure(levelString, missing);
 }
 
+std::optional<std::uintmax_t> LevelLoader::oversizedText(const std::string& path) {
+  // The first of the two names the resources read a text by.
+  for (const char* extension : {".json", ".txt"}) {
+    std::error_code ec;
+    const auto file = engine().resources().file(path, extension);
+    if (!std::filesystem::is_regular_file(file, ec)) continue;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (!ec && size > kMaxLevelTextBytes) return size;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 void LevelLoader::warmAfter(const std::string& levelString) {
   warmLevel_.clear();
   warmTemplates_.clear();
-  const std::string_view prefix = names::kLevelStringPrefix;
-  if (!levelString.starts_with(prefix) || levelString.size() == prefix.size() || levelString.size() > prefix.size() + 6)
-    return;
-  int n = 0;
-  for (char c : levelString.substr(prefix.size())) {
-    if (c < '0' || c > '9') return;
-    n = n * 10 + (c - '0');
-  }
-  warmLevel_ = names::levelString(n + 1);
+  const std::optional<int> n = names::levelNumber(levelString);
+  if (n && *n < std::numeric_limits<int>::max()) warmLevel_ = names::levelString(*n + 1);
 }
 
 void LevelLoader::update() {
@@ -196,13 +197,7 @@ bool LevelLoader::warmStep() {
       const std::string level = std::exchange(warmLevel_, {});
       const std::string path = std::string(names::kLevelDataFolder) + level;
       // Only a text of a level's size is read, as the build reads it.
-      for (const char* extension : {".json", ".txt"}) {
-        std::error_code ec;
-        const auto file = resources.file(path, extension);
-        if (!std::filesystem::is_regular_file(file, ec)) continue;
-        if (const auto size = std::filesystem::file_size(file, ec); ec || size > kMaxLevelTextBytes) return false;
-        break;
-      }
+      if (oversizedText(path)) return false;
       const std::optional<std::string> text = resources.text(path);
       if (!text) return false;
       const LevelData data = LevelData::fromJson(*text);

@@ -1,6 +1,7 @@
 #pragma once
 // Builds a level's content from its level data text: every listed piece
 // template is cloned into the scene at its position.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ class LevelLoader : public eng::Component {
 
  private:
   void warmAfter(const std::string& levelString);
+  // The size of the level text at `path` when it is too long to be a level
+  // (read no further), else nothing.
+  std::optional<std::uintmax_t> oversizedText(const std::string& path);
 
   // The level string to warm, until its text is read; then its templates.
   std::string warmLevel_;

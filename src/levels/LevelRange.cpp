@@ -1,7 +1,6 @@
 #include "levels/LevelRange.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <limits>
 #include <mutex>
@@ -59,16 +58,8 @@ int LevelRange::clampNumber(eng::Engine& engine, int n) {
 int LevelRange::clampIndex(eng::Engine& engine, int i) { return clampNumber(engine, saturatingAdd(i, 1)) - 1; }
 
 std::optional<int> LevelRange::of(eng::Engine& engine, const eng::Object& root) {
-  const std::string& name = root.name();
-  const std::string_view prefix = names::kLevelStringPrefix;
-  if (!name.starts_with(prefix)) return std::nullopt;
-  const std::string_view digits = std::string_view(name).substr(prefix.size());
-  // Exactly the level string of a number: digits, no sign, no leading zero.
-  if (digits.empty() || digits.front() == '0') return std::nullopt;
-  int n = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-  if (ec != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
-  if (!exists(engine, n)) return std::nullopt;
+  const std::optional<int> n = names::levelNumber(root.name());
+  if (!n || !exists(engine, *n)) return std::nullopt;
   return n;
 }
 

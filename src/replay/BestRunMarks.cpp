@@ -1,6 +1,5 @@
 #include "replay/BestRunMarks.h"
 
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -32,19 +31,11 @@ std::set<int> BestRunMarks::keptLevels() const {
   const std::filesystem::path folder = ReplayRecorder::bestRunFile(engine(), 1).parent_path();
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return kept;
-  const std::string prefix(names::kLevelStringPrefix);
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     const std::string name = it->path().filename().string();
-    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
-        !name.ends_with(".tap"))
-      continue;
-    int n = 0;
-    const char* first = name.data() + prefix.size();
-    const char* last = name.data() + name.size() - 4;
-    if (auto [p, err] = std::from_chars(first, last, n); err == std::errc() && p == last && n >= 1 &&
-                                                         names::levelString(n) + ".tap" == name)
-      kept.insert(n);
+    if (!name.ends_with(".tap")) continue;
+    if (const std::optional<int> n = names::levelNumber(std::string_view(name).substr(0, name.size() - 4))) kept.insert(*n);
   }
   return kept;
 }
