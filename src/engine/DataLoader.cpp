@@ -373,6 +373,73 @@ void SceneReader::finishRoot() {
   ++root_;
 }
 
+void listAssets(const Json& object, const TypeRegistry& types, bool withChildren, std::vector<AssetNeed>& out) {
+  // Parents first, children in order (as reading builds them); no deeper
+  // than a read accepts.
+  std::vector<std::pair<const Json*, int>> stack{{&object, 1}};
+  while (!stack.empty()) {
+    auto [j, depth] = stack.back();
+    stack.pop_back();
+    if (!j->is_object()) continue;
+    if (auto t = j->find("template"); t != j->end()) addAssetNeed<ObjectDef>(*t, out);
+    if (auto comps = j->find("components"); comps != j->end() && comps->is_array()) {
+      for (const Json& c : *comps) {
+        if (!c.is_object()) continue;
+        auto t = c.find("type");
+        const TypeInfo* type = t != c.end() && t->is_string() ? types.find(t->get<std::string>()) : nullptr;
+        if (!type) continue;
+        for (auto it = c.begin(); it != c.end(); ++it) {
+          const FieldInfo* f = it.key() == "type" ? nullptr : type->findField(it.key());
+          if (f && f->assets) f->assets(*it, out);
+        }
+      }
+    }
+    if (!withChildren || depth >= kMaxObjectDepth) continue;
+    if (auto kids = j->find("children"); kids != j->end() && kids->is_array())
+      for (auto k = kids->rbegin(); k != kids->rend(); ++k) stack.push_back({&*k, depth + 1});
+  }
+}
+
+void SceneReader::listAhead(const Json& object, bool withChildren) {
+  std::vector<AssetNeed> needs;
+  listAssets(object, engine_.types(), withChildren, needs);
+  Resources& res = engine_.resources();
+  std::vector<Ahead> fresh;
+  for (AssetNeed& n : needs) {
+    if (n.cached(res, n.path) || !aheadSeen_.insert({n.type, n.path}).second) continue;
+    fresh.push_back({std::move(n)});
+  }
+  // In front of what is waiting: a template's assets come before it.
+  ahead_.insert(ahead_.begin(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+}
+
+bool SceneReader::loadAhead() {
+  Resources& res = engine_.resources();
+  while (!ahead_.empty() && ahead_.front().need.cached(res, ahead_.front().need.path)) ahead_.pop_front();
+  if (ahead_.empty()) return false;
+  if (ahead_.front().need.type == std::type_index(typeid(ObjectDef)) && !ahead_.front().opened) {
+    ahead_.front().opened = true;
+    const std::string path = ahead_.front().need.path;
+    const std::size_t waiting = ahead_.size();
+    // A template that cannot be read here is left to the read of the
+    // object naming it, which refuses it with the field's name.
+    try {
+      if (auto text = res.text(path)) listAhead(parseJsonText(*text), true);
+    } catch (const DataError&) {
+    } catch (const Json::exception&) {
+    }
+    if (ahead_.size() != waiting) return true;
+  }
+  const AssetNeed next = std::move(ahead_.front().need);
+  ahead_.pop_front();
+  try {
+    next.load(res, next.path);
+  } catch (const DataError&) {
+    // As above: the object's read loads it again and says where it is named.
+  }
+  return true;
+}
+
 bool SceneReader::step() {
   if (done_) return true;
   if (reader_) {
@@ -384,6 +451,13 @@ bool SceneReader::step() {
   }
   Json& objs = *objects_;
   if (root_ < objs.size()) {
+    if (!aheadListed_) {
+      aheadListed_ = true;
+      listAhead(ctx_ ? *pending_.back().json : objs[root_], false);
+    }
+    if (loadAhead()) return false;
+    aheadListed_ = false;
+    aheadSeen_.clear();
     DataLoader loader(engine_);
     if (!ctx_) {
       // The next root object.

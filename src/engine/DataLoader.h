@@ -37,8 +37,10 @@
 // wrong type, a dangling reference, a missing asset - is refused with a
 // DataError that names the file, the object path and the field, before
 // anything is built.
+#include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,9 +96,16 @@ class DataLoader {
   std::shared_ptr<const Json> written_;
 };
 
+// The assets an object's components name (for `withChildren`, its
+// children's too), in the order reading it loads them, its "template"
+// first. What is not a component type, a field or a path is left to the
+// read to refuse.
+void listAssets(const Json& object, const TypeRegistry& types, bool withChildren, std::vector<AssetNeed>& out);
+
 // A scene file read a share at a time, so that loading a big scene can be
 // spread over frames: the JSON text a slice at a time, then one object per
-// step. loadScene and parseScene are this read to the end: the same
+// step, each object's assets first, one per step (a template's own assets
+// before it). loadScene and parseScene are this read to the end: the same
 // definitions, checks and errors.
 class SceneReader {
  public:
@@ -115,6 +124,11 @@ class SceneReader {
  private:
   void begin(Json&& document);
   void finishRoot();
+  // Lists what `object` names that is not loaded yet ahead of the rest.
+  void listAhead(const Json& object, bool withChildren);
+  // Loads the next asset ahead (or lists a template's own ahead of it);
+  // false when none is left.
+  bool loadAhead();
 
   Engine& engine_;
   std::string text_;
@@ -130,6 +144,15 @@ class SceneReader {
   std::vector<DataLoader::PendingObject> pending_;
   // The current root's objects as read (parents first), for their heights.
   std::vector<std::pair<ObjectDef*, ObjectDef*>> read_;
+  // The assets the next object names, to load before it is read; a
+  // template is opened (its own assets listed before it) once.
+  struct Ahead {
+    AssetNeed need;
+    bool opened = false;
+  };
+  std::deque<Ahead> ahead_;
+  std::set<std::pair<std::type_index, std::string>> aheadSeen_;
+  bool aheadListed_ = false;
   bool done_ = false;
 };
 

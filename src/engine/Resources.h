@@ -65,6 +65,8 @@ class Resources {
   bool cached(const std::string& path) const {
     return cache_.count(std::make_pair(std::type_index(typeid(A)), path)) > 0;
   }
+  // How many assets are loaded.
+  std::size_t cachedCount() const { return cache_.size(); }
   void clearCache() { cache_.clear(); }
 
   // Work an asset leaves for later so that loading it stays cheap (a

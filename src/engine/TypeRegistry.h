@@ -30,12 +30,12 @@
 #include "engine/Handle.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
+#include "engine/Resources.h"
 
 namespace eng {
 
 class Object;
 class Scene;
-class Resources;
 class LayerTable;
 using Json = nlohmann::json;
 
@@ -89,10 +89,53 @@ concept DeferredField = requires {
   FieldTraits<T>::deferred;
 };
 
+// An asset a field's value names, by resource path: what reading the value
+// loads into the resource cache (Resources::get). A load spread over frames
+// loads these one at a time ahead of the value, so that no share reads a
+// whole list of sounds at once.
+struct AssetNeed {
+  std::type_index type;
+  std::string path;
+  bool (*cached)(const Resources&, const std::string&);
+  void (*load)(Resources&, const std::string&);
+};
+
+// Asset fields hold `std::shared_ptr<const A>` (or a list of them), written
+// as the asset's resource path and loaded with Resources::get<A>.
+template <class T>
+struct AssetOf {
+  using type = void;
+};
+template <class A>
+struct AssetOf<std::shared_ptr<const A>> {
+  using type = A;
+};
+template <class A>
+struct AssetOf<std::vector<std::shared_ptr<const A>>> {
+  using type = A;
+};
+
+template <class A>
+void addAssetNeed(const Json& j, std::vector<AssetNeed>& out) {
+  auto add = [&out](const Json& v) {
+    if (!v.is_string()) return;  // null, or a value the field's parse refuses
+    out.push_back({std::type_index(typeid(A)), v.get<std::string>(),
+                   [](const Resources& r, const std::string& p) { return r.cached<A>(p); },
+                   [](Resources& r, const std::string& p) { r.get<A>(p); }});
+  };
+  if (j.is_array())
+    for (const Json& v : j) add(v);
+  else
+    add(j);
+}
+
 struct FieldInfo {
   std::string name;
   std::function<Applier(const Json&, ParseContext&)> compile;
   std::function<std::string(const Component&)> print;
+  // The assets a value names, in the order its parse loads them; null for
+  // a field that names none.
+  void (*assets)(const Json&, std::vector<AssetNeed>&) = nullptr;
 };
 
 struct OperationInfo {
@@ -135,6 +178,7 @@ class TypeBuilder {
       };
     }
     f.print = [member](const Component& c) { return Tr::print(static_cast<const C&>(c).*member); };
+    if constexpr (!std::is_void_v<typename AssetOf<T>::type>) f.assets = &addAssetNeed<typename AssetOf<T>::type>;
     info_.fields.push_back(std::move(f));
     return *this;
   }
@@ -152,6 +196,7 @@ class TypeBuilder {
       return [setter, value](Component& c, const InstanceContext&) { (static_cast<C&>(c).*setter)(value); };
     };
     f.print = [getter](const Component& c) { return Tr::print((static_cast<const C&>(c).*getter)()); };
+    if constexpr (!std::is_void_v<typename AssetOf<V>::type>) f.assets = &addAssetNeed<typename AssetOf<V>::type>;
     info_.fields.push_back(std::move(f));
     return *this;
   }

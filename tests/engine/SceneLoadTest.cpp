@@ -1,6 +1,7 @@
 // Scene loads spread over frames (a window's load budget): the scene before
 // plays on until the new one is built, which then takes over in one frame;
-// what it builds is what a load at once builds; a refused file or a load
+// what it builds is what a load at once builds; an object's assets (a
+// template's own first) are loaded one a share ahead of it; a refused file or a load
 // given up leaves nothing behind; the title prepares the game scene so that
 // Play opens it in the frame it is pressed. Without a budget a load happens
 // whole at the end of the frame that asks for it.
@@ -14,9 +15,13 @@
 
 #include "app/GameTypes.h"
 #include "core/SceneContract.h"
+#include "engine/DataLoader.h"
 #include "engine/Engine.h"
 #include "engine/Handle.h"
+#include "engine/anim/AnimatorController.h"
+#include "engine/audio/AudioClip.h"
 #include "support/GameFlow.h"
+#include "support/SoundManagerJson.h"
 #include "support/TestEngine.h"
 
 namespace {
@@ -207,6 +212,89 @@ TEST(SceneLoadGame, TheGameSceneInSharesIsTheGameSceneAtOnceAndTheTitlePreparesI
   ASSERT_TRUE(tapway::test::press(*spread, "/Canvas/PlayButton"));
   ASSERT_EQ(spread->scene().name(), tapway::names::kSceneGame) << "Play opens it in the frame it is pressed";
   EXPECT_EQ(describeScene(*spread), describeScene(*atOnce));
+}
+
+// A scene of the game's managers: a character template and the snail's
+// behind the UI's fields, and the sound manager's thirteen clips and list
+// of five.
+std::string managersScene(const std::string& uiFields, const std::string& more = "") {
+  return std::string(R"({"name": "Managers", "objects": [{"name": "UI", "components": [{"type": "UIManager", )") +
+         uiFields + "}]}," + tapway::test::kSoundManagerObjects + more + "]}";
+}
+
+TEST(SceneReaderAssets, AnObjectsAssetsLoadOneAShareATemplatesOwnBeforeIt) {
+  auto engine = tapway::test::makeEngine();
+  tapway::registerGameTypes(engine->types());
+  eng::Resources& res = engine->resources();
+  const std::string text =
+      managersScene(R"("playerSpwan": "Prefabs/Character/0", "playerSpawnSnail": "Prefabs/Character/OcSen")");
+  eng::SceneReader reader(*engine, text, "Scenes/Managers");
+  std::size_t loaded = res.cachedCount();
+  int shares = 0;
+  for (; !reader.step() && shares < 1000; ++shares) {
+    ASSERT_LE(res.cachedCount(), loaded + 1) << "share " << shares << " loaded more than one asset";
+    loaded = res.cachedCount();
+    if (res.cached<eng::ObjectDef>("Prefabs/Character/0"))
+      EXPECT_TRUE(res.cached<eng::AnimatorController>("Animations/Runner") && res.cached<eng::AudioClip>("Sounds/dead2"))
+          << "the template's own assets come before it";
+  }
+  EXPECT_GT(shares, 25) << "two templates with a dozen assets each, eighteen clips";
+  EXPECT_TRUE(res.cached<eng::ObjectDef>("Prefabs/Character/OcSen") && res.cached<eng::AudioClip>("Sounds/snail4"));
+
+  auto def = reader.take();
+  ASSERT_TRUE(def);
+  engine->newEmptyScene();
+  engine->scene().instantiateScene(*def);
+  std::vector<std::string> want = {
+      "/UI on Untagged 0 | UIManager",
+      "playerSpwan=Prefabs/Character/0",
+      "playerSpawnSnail=Prefabs/Character/OcSen",
+      "Snail=[Sounds/snail0, Sounds/snail1, Sounds/snail2, Sounds/snail3, Sounds/snail4]",
+      "touchClick=Sounds/touchClick",
+  };
+  std::string all;
+  for (const std::string& line : describeScene(*engine)) all += line + "\n";
+  for (const std::string& part : want) EXPECT_NE(all.find(part), std::string::npos) << part << " in\n" << all;
+}
+
+// An asset that cannot be loaded ahead is refused by the object's read,
+// with the words a read without loading ahead gives.
+TEST(SceneReaderAssets, AnAssetThatFailsAheadIsRefusedAsTheObjectsReadRefusesIt) {
+  const struct {
+    const char* what;
+    std::string uiFields;
+    std::string sounds;
+  } cases[] = {
+      {"a template that is not there", R"("playerSpwan": "Prefabs/Character/Nope")", ""},
+      {"a template path that leaves the assets", R"("playerSpwan": "Prefabs/../Character/0")", ""},
+      {"a missing sound in a list", R"("isSHOW": false)",
+       R"(, {"name": "More", "components": [{"type": "SoundManager", "Snail": ["Sounds/snail0", "Sounds/nope"]}]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto engine = tapway::test::makeEngine();
+    tapway::registerGameTypes(engine->types());
+    std::string spread = "accepted";
+    try {
+      eng::DataLoader(*engine).parseScene(managersScene(c.uiFields, c.sounds), "Scenes/Managers");
+    } catch (const eng::DataError& e) {
+      spread = e.what();
+    }
+    // The failing object read on its own, in an engine with nothing loaded.
+    auto fresh = tapway::test::makeEngine();
+    tapway::registerGameTypes(fresh->types());
+    const std::string object =
+        c.sounds.empty() ? R"({"name": "UI", "components": [{"type": "UIManager", )" + c.uiFields + "}]}"
+                         : c.sounds.substr(2);
+    std::string whole = "accepted";
+    try {
+      eng::DataLoader(*fresh).parseTemplate(object, "Scenes/Managers");
+    } catch (const eng::DataError& e) {
+      whole = e.what();
+    }
+    EXPECT_NE(whole, "accepted");
+    EXPECT_EQ(spread, whole);
+  }
 }
 
 }  // namespace
