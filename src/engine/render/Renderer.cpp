@@ -277,13 +277,17 @@ void Renderer::drawFrame() {
     }
     im.displayScale = lb.scale > 0 ? lb.scale : 1;
     im.atlas.setScale(im.sdl, lb.scale, im.softwareWindow);
-    // About a screen's worth a frame. On GL none for the window's first
-    // frame, which the player waits for: its shapes cost less than making
-    // and uploading pictures. SDL's software renderer fills a blended
-    // triangle through a scratch image of its own, so there pictures are
-    // cheaper from the first frame on (an opaque sprite's are made unblended).
+    // On GL an eighth of a screen's worth a frame, and none for the
+    // window's first frame, which the player waits for: its shapes cost
+    // less than making and uploading pictures, which a phone slowed four
+    // times takes 2 to 18 ms each (the title's 700 blended triangles): a
+    // screen's worth at once ran the title's second frame past 60 ms. SDL's
+    // software renderer fills a blended triangle through a scratch image of
+    // its own, so there pictures are cheaper from the first frame on (an
+    // opaque sprite's are made unblended): a screen's worth a frame.
     const long screen = static_cast<long>(outW) * outH;
-    im.atlas.allowPixels(++im.windowFrames > 1 ? screen : im.softwareWindow ? 4 * screen : 0);
+    const bool first = ++im.windowFrames == 1;
+    im.atlas.allowPixels(im.softwareWindow ? (first ? 4 * screen : screen) : first ? 0 : screen / 8);
   }
 
   Camera* camera = Camera::main(engine_.scene());
