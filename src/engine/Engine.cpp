@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -181,12 +182,17 @@ void Engine::takeOver(std::unique_ptr<Scene> next) {
   base::log::info("scene \"" + scene_->name() + "\" loaded");
 }
 
-void Engine::advanceSceneLoad() {
+void Engine::advanceSceneLoad(std::chrono::steady_clock::time_point frameStart) {
   // The gate holds a spread load as it holds a whole one: the page's data
   // for the scene may not be there yet.
   if (!load_ || (sceneLoadGate_ && !sceneLoadGate_())) return;
   using Clock = std::chrono::steady_clock;
-  const auto stop = Clock::now() + std::chrono::duration<double, std::milli>(loadBudgetMs_);
+  using Ms = std::chrono::duration<double, std::milli>;
+  // A frame that took 5 ms keeps the whole budget; one that took 14 of an
+  // 8 ms budget gets 2; one that took 16 or more does a single share.
+  const auto now = Clock::now();
+  const double over = std::max(0.0, Ms(now - frameStart).count() - loadBudgetMs_);
+  const auto stop = now + Ms(loadBudgetMs_ - over);
   try {
     bool built = false;
     do {
@@ -210,6 +216,7 @@ void Engine::newEmptyScene(const std::string& name) {
 }
 
 void Engine::frame(double unscaledSeconds) {
+  const auto started = std::chrono::steady_clock::now();
   inFrame_ = true;
   // A frame that ends with an error (a font that cannot be found) must not
   // leave the engine thinking it is still inside one: scene loads would wait
@@ -269,7 +276,7 @@ void Engine::frame(double unscaledSeconds) {
       base::log::error(std::string("scene load failed: ") + e.what());
     }
   }
-  advanceSceneLoad();
+  advanceSceneLoad(started);
 }
 
 }  // namespace eng

@@ -25,6 +25,7 @@
 //      While the scene load gate is shut, nothing of it happens this frame.
 // The frame time is clamped to Time::maximumDeltaTime (1/3 s) so a stall
 // cannot spiral.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -155,7 +156,9 @@ class Engine {
   // or there is no budget.
   void prepareScene(const std::string& name);
   // Milliseconds of each frame a spread load may take; 0 (the default):
-  // loads happen whole.
+  // loads happen whole. What the frame itself took beyond the budget is
+  // taken off its share (down to one share of the work), so that a frame
+  // that made new pictures or ran a long update is not made longer still.
   void setSceneLoadBudget(double milliseconds) { loadBudgetMs_ = milliseconds; }
   double sceneLoadBudget() const { return loadBudgetMs_; }
   // The name of the scene being loaded or prepared, or null; whether it is
@@ -173,8 +176,8 @@ class Engine {
 
  private:
   struct SceneLoad;
-  // This frame's share of a spread load.
-  void advanceSceneLoad();
+  // This frame's share of a spread load; the frame began at `frameStart`.
+  void advanceSceneLoad(std::chrono::steady_clock::time_point frameStart);
   // The built scene replaces the current one.
   void takeOver(std::unique_ptr<Scene> next);
 
