@@ -203,6 +203,8 @@ void Scene::beginBuild(std::shared_ptr<const SceneDef> def) {
 namespace {
 // Components whose fields one build step sets.
 constexpr std::size_t kAppliesPerStep = 64;
+// Object definitions one build step lets go of.
+constexpr std::size_t kFreesPerStep = 128;
 }  // namespace
 
 bool Scene::buildStep() {
@@ -234,11 +236,22 @@ bool Scene::buildStep() {
       }
       return false;
     }
-    // Nothing built keeps the definitions: they go in a share of their
-    // own, not in the frame the scene takes over in.
+    // Nothing built keeps the definitions: they go in shares of their
+    // own, not in the frame the scene takes over in, a few at a time (the
+    // game scene's 1600 at once took a phone tens of milliseconds). Held
+    // parents first, each goes alone: its children are still held.
     if (b.def) {
+      for (const auto& root : b.def->roots) b.freeing.push_back(root);
+      for (std::size_t i = 0; i < b.freeing.size(); ++i)
+        b.freeing.insert(b.freeing.end(), b.freeing[i]->children.begin(), b.freeing[i]->children.end());
       b.def.reset();
       Applies().swap(b.applies);
+      return false;
+    }
+    if (b.freed < b.freeing.size()) {
+      const std::size_t stop = std::min(b.freeing.size(), b.freed + kFreesPerStep);
+      for (; b.freed < stop; ++b.freed) b.freeing[b.freed].reset();
+      if (b.freed == b.freeing.size()) decltype(b.freeing)().swap(b.freeing);
       return false;
     }
     for (Object* o : b.created)

@@ -157,6 +157,9 @@ class Scene {
     std::size_t applied = 0;
     std::vector<Object*> created;
     std::vector<Object*> roots;
+    // The definitions once built, parents first, and how many are let go.
+    std::vector<std::shared_ptr<const ObjectDef>> freeing;
+    std::size_t freed = 0;
   };
   std::unique_ptr<Building> building_;
 };
