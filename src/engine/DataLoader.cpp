@@ -406,7 +406,17 @@ void SceneReader::listAhead(const Json& object, bool withChildren) {
   Resources& res = engine_.resources();
   std::vector<Ahead> fresh;
   for (AssetNeed& n : needs) {
-    if (n.cached(res, n.path) || !aheadSeen_.insert({n.type, n.path}).second) continue;
+    if (n.cached(res, n.path)) continue;
+    if (!aheadSeen_.insert({n.type, n.path}).second) {
+      // Listed already, behind the template that needs it now: it moves up
+      // (a template being opened, one that contains itself, stays).
+      auto it = std::find_if(ahead_.begin(), ahead_.end(),
+                             [&n](const Ahead& a) { return a.need.type == n.type && a.need.path == n.path; });
+      if (it == ahead_.end() || it->opened) continue;
+      fresh.push_back(std::move(*it));
+      ahead_.erase(it);
+      continue;
+    }
     fresh.push_back({std::move(n)});
   }
   // In front of what is waiting: a template's assets come before it.

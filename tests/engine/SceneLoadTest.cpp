@@ -216,7 +216,7 @@ TEST(SceneLoadGame, TheGameSceneInSharesIsTheGameSceneAtOnceAndTheTitlePreparesI
 
 // A scene of the game's managers: a character template and the snail's
 // behind the UI's fields, and the sound manager's thirteen clips and list
-// of five.
+// of five; `more` adds objects.
 std::string managersScene(const std::string& uiFields, const std::string& more = "") {
   return std::string(R"({"name": "Managers", "objects": [{"name": "UI", "components": [{"type": "UIManager", )") +
          uiFields + "}]}," + tapway::test::kSoundManagerObjects + more + "]}";
@@ -226,8 +226,12 @@ TEST(SceneReaderAssets, AnObjectsAssetsLoadOneAShareATemplatesOwnBeforeIt) {
   auto engine = tapway::test::makeEngine();
   tapway::registerGameTypes(engine->types());
   eng::Resources& res = engine->resources();
+  // The death marker's template names the sprite its own renderer names
+  // again after it: the sprite still comes before the template.
   const std::string text =
-      managersScene(R"("playerSpwan": "Prefabs/Character/0", "playerSpawnSnail": "Prefabs/Character/OcSen")");
+      managersScene(R"("playerSpwan": "Prefabs/Character/0", "playerSpawnSnail": "Prefabs/Character/OcSen")",
+                    R"(, {"name": "Mark", "template": "Prefabs/XDead",
+                          "components": [{"type": "SpriteRenderer", "sprite": "Sprites/XDead"}]})");
   eng::SceneReader reader(*engine, text, "Scenes/Managers");
   std::size_t loaded = res.cachedCount();
   int shares = 0;
