@@ -78,6 +78,11 @@ bool removeLeftover(const fs::path& temp, std::string* why) {
 
 bool replaceFile(const fs::path& file, const fs::path& temp,
                  const std::function<bool(const fs::path& temp, std::string* why)>& writeTemp, std::string* why) {
+  return writeReplacement(file, temp, writeTemp, why) && renameReplacement(file, temp, why);
+}
+
+bool writeReplacement(const fs::path& file, const fs::path& temp,
+                      const std::function<bool(const fs::path& temp, std::string* why)>& writeTemp, std::string* why) {
   struct stat st {};
   if (::lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
     if (why) *why = file.string() + " is " + fileKindText(st.st_mode) + ", not a file; left as it is";
@@ -89,6 +94,10 @@ bool replaceFile(const fs::path& file, const fs::path& temp,
     if (::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(temp.c_str());
     return false;
   }
+  return true;
+}
+
+bool renameReplacement(const fs::path& file, const fs::path& temp, std::string* why) {
   if (::rename(temp.c_str(), file.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());

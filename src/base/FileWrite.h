@@ -41,5 +41,13 @@ bool removeLeftover(const std::filesystem::path& temp, std::string* why);
 bool replaceFile(const std::filesystem::path& file, const std::filesystem::path& temp,
                  const std::function<bool(const std::filesystem::path& temp, std::string* why)>& writeTemp,
                  std::string* why);
+// replaceFile in two halves, for a caller that spreads the work over time:
+// the first does all but the rename (`file` is left as it was), the second
+// renames `temp` over `file`. A crash between them leaves the old file and
+// a leftover that the next write removes.
+bool writeReplacement(const std::filesystem::path& file, const std::filesystem::path& temp,
+                      const std::function<bool(const std::filesystem::path& temp, std::string* why)>& writeTemp,
+                      std::string* why);
+bool renameReplacement(const std::filesystem::path& file, const std::filesystem::path& temp, std::string* why);
 
 }  // namespace base

@@ -1,10 +1,12 @@
 #include "characters/CharacterManager.h"
 
 #include <charconv>
+#include <limits>
 #include <string>
 #include <utility>
 
 #include "core/Prefs.h"
+#include "core/Saturating.h"
 #include "core/SceneContract.h"
 #include "engine/Engine.h"
 #include "base/Log.h"
@@ -89,6 +91,27 @@ void CharacterManager::start() {
 
 void CharacterManager::update() {
   if (engine().input().keyPressed("A")) engine().loadScene(std::string(names::kSceneLevelGame));
+  if (engine().sceneLoadBudget() > 0) readAhead();
+}
+
+void CharacterManager::readAhead() {
+  // The level being played: its finish announces the character of its
+  // number's threshold.
+  const int level = saturatingAdd(engine().store().getInt(keys::ValuePlayLevel, 0), 1);
+  const std::uint64_t frame = engine().time().frameCount;
+  if (level != readAheadLevel_) {
+    readAheadLevel_ = level;
+    readAheadFrame_ = frame + kReadAheadFrames;
+    return;
+  }
+  if (frame < readAheadFrame_) return;
+  readAheadFrame_ = std::numeric_limits<std::uint64_t>::max();  // once a level
+  for (int k = 1; k < kCount - 1; ++k)
+    if (kThreshold[static_cast<std::size_t>(k)] == level) try {
+        engine().resources().get<eng::ObjectDef>(names::characterTemplate(k));
+      } catch (const eng::DataError&) {
+        // Left for the announcement, which reports it.
+      }
 }
 
 // --- The buttons. ---

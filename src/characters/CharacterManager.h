@@ -104,6 +104,17 @@ class CharacterManager : public SoundBase {
   static void describeSelections(eng::TypeBuilder<CharacterManager>& b, std::integer_sequence<int, N...>);
 
   void announce(int k);
+  // In a window (the engine spreads its loads over frames), the template
+  // of the character that the finish of the level being played announces
+  // is read into the resources kReadAheadFrames frames after that level
+  // became the one played (clear of its start and of the finish before
+  // it), so leaving the finish does not read it. Nothing the game does
+  // sees it: the cache hands out the same definition, and one that fails
+  // to load is left to fail, and be reported, at the announcement.
+  void readAhead();
+  static constexpr std::uint64_t kReadAheadFrames = 120;
+  int readAheadLevel_ = -1;
+  std::uint64_t readAheadFrame_ = 0;
   void showFace(const eng::Ref<eng::Image>& image, int k) const;
   void showChoose(int i, bool on) const;
   void setLocked(int i, bool locked) const;

@@ -76,6 +76,7 @@ void LevelLoader::awake() {
 
 void LevelLoader::InitiateLevel(std::string levelString) {
   warmAfter(levelString);
+  warmFrame_ = engine().time().frameCount;
   const std::string path = std::string(names::kLevelDataFolder) + levelString;
 
   // 1. The text. The resources refuse a path that leaves the assets folder
@@ -187,7 +188,11 @@ void LevelLoader::warmAfter(const std::string& levelString) {
 }
 
 void LevelLoader::update() {
-  if (engine().sceneLoadBudget() > 0) warmStep();
+  // A template every few frames, none in the frame of a build: a page that
+  // runs a few game frames in one of its own still reads one in it.
+  const std::uint64_t frame = engine().time().frameCount;
+  if (engine().sceneLoadBudget() <= 0 || frame < warmFrame_ + kWarmFrames) return;
+  if (warmStep()) warmFrame_ = frame;
 }
 
 bool LevelLoader::warmStep() {

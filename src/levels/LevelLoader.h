@@ -45,8 +45,8 @@ class LevelLoader : public eng::Component {
 
   // In a window (the engine spreads its loads over frames), the templates
   // of the level after the one last built are read into the resources while
-  // this one is played, one a frame, so the frame that builds it does not
-  // read them. Nothing the game does sees it: the cache hands out the same
+  // this one is played, one every kWarmFrames frames (the first that many
+  // after the build), so the frame that builds it does not read them. Nothing the game does sees it: the cache hands out the same
   // definitions either way, and a template that fails to load is left to
   // fail, and be reported, when the level is built.
   void update() override;
@@ -62,9 +62,12 @@ class LevelLoader : public eng::Component {
   // (read no further), else nothing.
   std::optional<std::uintmax_t> oversizedText(const std::string& path);
 
-  // The level string to warm, until its text is read; then its templates.
+  static constexpr std::uint64_t kWarmFrames = 8;
+  // The level string to warm, until its text is read; then its templates;
+  // and the frame of the last build or read.
   std::string warmLevel_;
   std::vector<std::string> warmTemplates_;
+  std::uint64_t warmFrame_ = 0;
 };
 
 }  // namespace tapway

@@ -19,6 +19,7 @@ constexpr std::size_t kPoseBytes = 5 * 4;
 
 class Writer {
  public:
+  void reserve(std::size_t n) { out_.reserve(n); }
   void bytes(std::string_view b) { out_.insert(out_.end(), b.begin(), b.end()); }
   void u8(std::uint8_t v) { out_.push_back(v); }
   void fixed(std::uint64_t v, int n) {
@@ -117,6 +118,9 @@ std::uint64_t fnv1a64(std::uint64_t hash, std::string_view bytes) {
 
 std::vector<std::uint8_t> encodeReplay(const Replay& r) {
   Writer w;
+  // Fixed fields, the template, taps of up to five bytes, the path: one
+  // allocation for a run of any length.
+  w.reserve(64 + r.character.size() + 5 * r.taps.size() + kPoseBytes * r.path.size());
   w.bytes(kMagic);
   w.u8(r.path.empty() ? Replay::kVersionNoPath : Replay::kVersion);
   w.fixed(r.fingerprint, 8);
@@ -225,15 +229,26 @@ Replay readReplayFile(const std::filesystem::path& file) {
 }
 
 void writeReplayFile(const std::filesystem::path& file, const Replay& replay) {
-  const std::string name = file.string();
+  writeReplayTemp(file, encodeReplay(replay));
+  renameReplayTemp(file);
+}
+
+namespace {
+std::filesystem::path tempOf(const std::filesystem::path& file) { return file.string() + ".tmp"; }
+}  // namespace
+
+void writeReplayTemp(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
   std::string why;
-  if (!eng::ensureDataDir(file.parent_path(), &why)) throw ReplayError(name + ": " + why);
-  const std::vector<std::uint8_t> bytes = encodeReplay(replay);
-  const std::filesystem::path temp = file.string() + ".tmp";
-  if (!base::replaceFile(
-          file, temp, [&](const std::filesystem::path& t, std::string* e) { return base::writeNewFile(t, bytes, e); },
-          &why))
+  if (!eng::ensureDataDir(file.parent_path(), &why)) throw ReplayError(file.string() + ": " + why);
+  if (!base::writeReplacement(
+          file, tempOf(file),
+          [&](const std::filesystem::path& t, std::string* e) { return base::writeNewFile(t, bytes, e); }, &why))
     throw ReplayError(why);
+}
+
+void renameReplayTemp(const std::filesystem::path& file) {
+  std::string why;
+  if (!base::renameReplacement(file, tempOf(file), &why)) throw ReplayError(why);
 }
 
 bool betterRun(const Replay& candidate, const Replay& kept) {

@@ -103,6 +103,12 @@ Replay readReplayFile(const std::filesystem::path& file);
 // A folder or special file at `file` is refused and left alone. Makes the
 // folder (mode 0700) when missing. ReplayError on failure.
 void writeReplayFile(const std::filesystem::path& file, const Replay& replay);
+// The same in two halves, for a caller that spreads the work over frames:
+// the first makes the folder and writes the encoded replay (encodeReplay)
+// to the temporary file, leaving `file` as it was; the second renames it
+// over `file`.
+void writeReplayTemp(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+void renameReplayTemp(const std::filesystem::path& file);
 
 // The better of two finished runs of one level: more diamonds, then fewer
 // steps. True when `candidate` should replace `kept`.

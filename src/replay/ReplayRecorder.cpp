@@ -28,10 +28,11 @@ constexpr float kSamePoint = 1e-3f;
 // The child of a runner's template that draws it.
 constexpr std::string_view kChildBody = "Body";
 
-// Frames between the steps of keeping a best run: a page that runs a few
+// Frames between the pieces of the work a window spreads over frames (a
+// fingerprint's, the steps of keeping a best run): a page that runs a few
 // game frames in one of its own (catching up after a slow one) still does
-// one step in it.
-constexpr std::uint64_t kPendingStepFrames = 8;
+// one piece in it.
+constexpr std::uint64_t kPieceFrames = 8;
 
 bool samePoint(eng::Vec2 a, eng::Vec2 b) {
   return std::abs(a.x - b.x) < kSamePoint && std::abs(a.y - b.y) < kSamePoint;
@@ -102,8 +103,9 @@ GhostPose ReplayRecorder::poseOf(const eng::Object& runner) {
 }
 
 void ReplayRecorder::update() {
-  // A run kept at a finish of an earlier frame: a step of it a frame.
-  if (pending_ && engine().time().frameCount >= pending_->frame + kPendingStepFrames) keepPendingStep();
+  // A run kept at a finish of an earlier frame: a step of it every
+  // kPieceFrames frames.
+  if (pending_ && engine().time().frameCount >= pending_->frame + kPieceFrames) keepPendingStep();
   follow();
   if (recording_ && current_.level < 1) findLevel();
   if (recording_ && current_.level >= 1 && engine().sceneLoadBudget() > 0) prepareFingerprint();
@@ -111,21 +113,35 @@ void ReplayRecorder::update() {
 }
 
 void ReplayRecorder::prepareFingerprint() {
-  // (The levels played change only with a finish: looked up once each.)
-  if (workFinishes_ != finishes_ || std::get<0>(workKey_) != current_.level ||
-      std::get<2>(workKey_) != current_.character) {
-    work_.reset();
-    workKey_ = {current_.level, levelsPlayed(), current_.character};
-    workFinishes_ = finishes_;
+  // A best run being kept goes first; the pieces come kPieceFrames apart.
+  const std::uint64_t frame = engine().time().frameCount;
+  if (pending_ || frame < pieceFrame_ + kPieceFrames) return;
+  // What the attempt's end needs now, then what it needs once the level
+  // being played is finished too, so that neither that finish nor the
+  // frames after it pay for it. (The levels played change only with a
+  // finish: looked up once each.)
+  if (wantedFinishes_ != finishes_ || std::get<0>(wanted_[0]) != current_.level ||
+      std::get<2>(wanted_[0]) != current_.character) {
+    for (int more = 0; more < 2; ++more)
+      wanted_[static_cast<std::size_t>(more)] = {current_.level, levelsPlayed(finishes_ + more), current_.character};
+    wantedFinishes_ = finishes_;
   }
-  const FingerprintKey& key = workKey_;
-  if (fingerprints_.count(key) || key == failedKey_) return;
+  const FingerprintKey* next = nullptr;
+  for (const FingerprintKey& key : wanted_)
+    if (!fingerprints_.count(key) && !failed_.count(key)) {
+      next = &key;
+      break;
+    }
+  if (!next) return;
+  if (work_ && workKey_ != *next) work_.reset();
+  workKey_ = *next;
+  pieceFrame_ = frame;
   try {
-    if (!work_) work_ = std::make_unique<ReplayFingerprintWork>(engine(), current_.level, std::get<1>(key), current_.character);
+    if (!work_) work_ = std::make_unique<ReplayFingerprintWork>(engine(), current_.level, std::get<1>(workKey_), current_.character);
     if (!work_->step()) return;
-    fingerprints_[key] = *work_->result();
+    fingerprints_[workKey_] = *work_->result();
   } catch (const std::exception&) {
-    failedKey_ = key;
+    failed_.insert(workKey_);
   }
   work_.reset();
 }
@@ -147,6 +163,8 @@ void ReplayRecorder::follow() {
   if (live->finishedLevels() != finishes_) {
     if (finishes_ == 0) finishedSpawnLevel();
     finishes_ = live->finishedLevels();
+    // The finish frame is busy enough: spread work waits a while.
+    pieceFrame_ = engine().time().frameCount;
   }
 }
 
@@ -233,21 +251,43 @@ void ReplayRecorder::finishedSpawnLevel() {
   best.fingerprint = *fp;
   if (engine().sceneLoadBudget() > 0) {
     keepPendingBestRun();  // an earlier one goes first
-    pending_ = PendingBestRun{file, std::move(best), engine().time().frameCount};
+    pending_ = PendingBestRun{file, std::move(best), {}, engine().time().frameCount};
     return;
   }
   keepBestRun(file, best);
 }
 
 void ReplayRecorder::keepPendingStep() {
-  if (!pending_->checked) {
-    pending_->checked = true;
-    pending_->frame = engine().time().frameCount;
-    if (!beatsKeptRun(pending_->file, pending_->run)) pending_.reset();
-    return;
+  PendingBestRun& p = *pending_;
+  using Stage = PendingBestRun::Stage;
+  bool done = false;
+  try {
+    switch (p.stage) {
+      case Stage::Check:
+        done = !beatsKeptRun(p.file, p.run);
+        p.stage = Stage::Encode;
+        break;
+      case Stage::Encode:
+        p.bytes = encodeReplay(p.run);
+        p.stage = Stage::Write;
+        break;
+      case Stage::Write:
+        // Beside the kept run, which stays as it is until the rename.
+        writeReplayTemp(p.file, p.bytes);
+        p.stage = Stage::Rename;
+        break;
+      case Stage::Rename:
+        renameReplayTemp(p.file);
+        done = true;
+        break;
+    }
+  } catch (const ReplayError& e) {
+    base::log::error(std::string("best run not kept: ") + e.what());
+    done = true;
   }
-  writeBestRun(pending_->file, pending_->run);
-  pending_.reset();
+  pieceFrame_ = engine().time().frameCount;
+  p.frame = pieceFrame_;
+  if (done) pending_.reset();
 }
 
 void ReplayRecorder::keepPendingBestRun() {
@@ -264,7 +304,7 @@ void ReplayRecorder::end() {
   current_.path.clear();  // only a kept best run is raced
   // The levels it played: the one it spawned on and one more per finish,
   // but none after the last level (its finish leads on to the stop marker).
-  current_.levels = levelsPlayed();
+  current_.levels = levelsPlayed(finishes_);
   if (const auto fp = fingerprint(current_.level, current_.levels)) {
     current_.fingerprint = *fp;
     last_ = current_;
@@ -274,8 +314,8 @@ void ReplayRecorder::end() {
   }
 }
 
-int ReplayRecorder::levelsPlayed() {
-  int levels = 1 + finishes_;
+int ReplayRecorder::levelsPlayed(int finishes) {
+  int levels = 1 + finishes;
   while (levels > 1 && !LevelRange::exists(engine(), current_.level + levels - 1)) --levels;
   return levels;
 }

@@ -19,13 +19,16 @@
 // The random source is reseeded at each recorded spawn with a seed drawn
 // from it, and the seed kept: the jumps drawn in a replay are the jumps of
 // its attempt.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "replay/ReplayFile.h"
 #include "replay/ReplayFingerprint.h"
@@ -82,8 +85,9 @@ class ReplayRecorder : public GameTap::Source {
   static bool writeBestRun(const std::filesystem::path& file, const Replay& run);
 
   // In a window, the best run of a finish is made on the finish frame and
-  // kept on later frames: 8 frames on the file it is to beat is read, 8
-  // more and it is written. True while some of that is left.
+  // kept on later frames, 8 apart: the file it is to beat is read, it is
+  // encoded, written beside that file, and put in its place. True while
+  // some of that is left.
   bool bestRunPending() const { return pending_.has_value(); }
   // Does what is left of it now.
   void keepPendingBestRun();
@@ -98,13 +102,13 @@ class ReplayRecorder : public GameTap::Source {
   void finishedSpawnLevel();
   void keepPose();
   std::optional<std::uint64_t> fingerprint(int level, int levels);
-  // The levels the live attempt has played: the one it spawned on and one
-  // more per finish, none past the last level.
-  int levelsPlayed();
+  // The levels the live attempt has played after `finishes` finishes: the
+  // one it spawned on and one more per finish, none past the last level.
+  int levelsPlayed(int finishes);
   // In a window (the engine spreads its loads over frames), the
-  // fingerprint the live attempt will need at its finish or its end is
-  // worked out while it plays, a piece a frame, so neither frame pays for
-  // it.
+  // fingerprints the live attempt will need at its finish or its end are
+  // worked out while it plays, a piece every few frames, so no frame pays
+  // for one whole.
   void prepareFingerprint();
 
  public:
@@ -134,18 +138,24 @@ class ReplayRecorder : public GameTap::Source {
   // By first level, level count and runner template.
   using FingerprintKey = std::tuple<int, int, std::string>;
   std::map<FingerprintKey, std::uint64_t> fingerprints_;
-  // The one being worked out in pieces, and one that failed (worked out
-  // again, and its failure logged, only when it is needed).
+  // The ones to work out in pieces now (for the levels played and for one
+  // more), chosen at a number of finishes; the one being worked out; those
+  // that failed (worked out again, and the failure logged, only when
+  // needed); and the frame of the last piece of spread work.
+  std::array<FingerprintKey, 2> wanted_;
+  int wantedFinishes_ = -1;
   FingerprintKey workKey_;
-  int workFinishes_ = -1;  // the finishes it was chosen at
   std::unique_ptr<ReplayFingerprintWork> work_;
-  std::optional<FingerprintKey> failedKey_;
+  std::set<FingerprintKey> failed_;
+  std::uint64_t pieceFrame_ = 0;
   // A best run made at a finish and not yet kept (see bestRunPending()).
   struct PendingBestRun {
+    enum class Stage { Check, Encode, Write, Rename };
     std::filesystem::path file;
     Replay run;
-    std::uint64_t frame = 0;  // of the last step done (the finish's, first)
-    bool checked = false;     // it beats the kept run: only the write is left
+    std::vector<std::uint8_t> bytes;  // once encoded
+    std::uint64_t frame = 0;          // of the last step done (the finish's, first)
+    Stage stage = Stage::Check;
   };
   std::optional<PendingBestRun> pending_;
   void keepPendingStep();

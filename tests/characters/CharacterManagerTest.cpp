@@ -283,6 +283,35 @@ TEST(Roster, Character9IsAnnouncedAsTheFinishOfLevel27IsLeft) {
   EXPECT_EQ(e->store().getInt(keys::Unlocked(8)), 1);
 }
 
+// In a window the template of the character that the level's finish
+// announces (character 1 opens at level 2) is read into the resources while
+// the level is played, within 120 frames of its being entered; headless
+// nothing is read ahead.
+TEST(Roster, AWindowReadsTheTemplateTheFinishAnnouncesWhileTheLevelIsPlayed) {
+  const std::string template1 = names::characterTemplate(1);
+  for (const double budgetMs : {0.0, 8.0}) {
+    SCOPED_TRACE(budgetMs);
+    auto e = test::gameScene([](eng::Store& s) {
+      s.setInt(keys::HelpPanel, 1);
+      s.setInt(keys::ValueMaxLevel, 2);
+    });
+    e->setSceneLoadBudget(budgetMs);
+    ASSERT_TRUE(test::enterLevel(*e, 2));
+    ASSERT_FALSE(e->resources().cached<eng::ObjectDef>(template1));
+    int readAt = 0;  // frames after the level was entered (0: never)
+    for (int f = 1; f <= 200 && !readAt; ++f) {
+      test::frames(*e, 1);
+      if (e->resources().cached<eng::ObjectDef>(template1)) readAt = f;
+    }
+    if (budgetMs > 0) {
+      EXPECT_GT(readAt, 0);
+      EXPECT_LE(readAt, 121);
+    } else {
+      EXPECT_EQ(readAt, 0);
+    }
+  }
+}
+
 TEST(Roster, ThePicksGiveTheSpawnTemplateAndTheFaceAndFixedPlaySpawnsThePick) {
   auto e = test::gameScene([](eng::Store& s) {
     s.setInt(keys::ValueMaxLevel, 25);

@@ -150,9 +150,11 @@ TEST_F(LevelLoaderTest, MissingTemplateKeepsEarlierClonesAndStopsThere) {
 }
 
 // In a window, once a level is built the templates of the level after it
-// are read into the resources, one a frame; a template that fails to load
-// says nothing then and is reported when its level is built, exactly as
-// without the reading ahead. Headless nothing is read ahead.
+// are read into the resources: nothing in the build's frame, then its text
+// and a template at a time, each 8 frames after the one before; a template
+// that fails to load says nothing then and is reported when its level is
+// built, exactly as without the reading ahead. Headless nothing is read
+// ahead.
 TEST_F(LevelLoaderTest, AWindowReadsTheNextLevelsTemplatesAheadAndChangesNothingElse) {
   level("Level11", R"({"ObjectsToSpawn": [{"PrefabType": "Level3"}]})");
   level("Level12", R"({"ObjectsToSpawn": [
@@ -167,17 +169,15 @@ TEST_F(LevelLoaderTest, AWindowReadsTheNextLevelsTemplatesAheadAndChangesNothing
     engine->setSceneLoadBudget(budgetMs);
     l.InitiateLevel("Level11");
     const eng::Resources& res = engine->resources();
-    // One frame reads the text, then a template a frame (each read once).
-    std::vector<std::pair<bool, bool>> seen;
-    for (int f = 0; f < 4; ++f) {
+    // The frame each template is first in the resources (0: never).
+    int level12At = 0, level7At = 0;
+    for (int f = 1; f <= 40; ++f) {
       engine->frame(1.0 / 60);
-      seen.emplace_back(res.cached<eng::ObjectDef>("Prefabs/Level12"), res.cached<eng::ObjectDef>("Prefabs/Level7"));
+      if (!level12At && res.cached<eng::ObjectDef>("Prefabs/Level12")) level12At = f;
+      if (!level7At && res.cached<eng::ObjectDef>("Prefabs/Level7")) level7At = f;
     }
-    using P = std::pair<bool, bool>;
-    if (budgetMs > 0)
-      EXPECT_EQ(seen, (std::vector<P>{{false, false}, {true, false}, {true, true}, {true, true}}));
-    else
-      EXPECT_EQ(seen, (std::vector<P>(4, {false, false})));
+    EXPECT_EQ(level12At, budgetMs > 0 ? 16 : 0);
+    EXPECT_EQ(level7At, budgetMs > 0 ? 24 : 0);
     EXPECT_TRUE(errors.empty()) << errors[0];
     l.InitiateLevel("Level12");
     std::vector<std::string> now = placedNames();

@@ -162,8 +162,9 @@ TEST_F(ReplayPlay, TheLastAttemptFromThePanelDiesWhereItDidAndLeavesTheProgressA
 
 // In a window (scene loads spread over frames) the fingerprints an attempt
 // needs, at its finish (the level it spawned on) and at its end (every
-// level it ran into), are worked out while it plays, so neither frame
-// pays for them; headless nothing is done ahead. Either way the kept run
+// level it ran into), are worked out while it plays - the one for after
+// the finish before it - so neither frame nor those after the finish pay
+// for them; headless nothing is done ahead. Either way the kept run
 // carries the fingerprint worked out whole.
 TEST_F(ReplayPlay, AWindowWorksOutTheFingerprintsWhileTheLevelIsPlayed) {
   for (const double budgetMs : {0.0, 8.0}) {
@@ -176,11 +177,13 @@ TEST_F(ReplayPlay, AWindowWorksOutTheFingerprintsWhileTheLevelIsPlayed) {
     const std::string character = UIManager::_instance->playerSpwan->file;
     const ReplayRecorder& recorder = *ReplayRecorder::_instance;
     // Level 1 to its finish, then on into level 2 untapped, to a death there.
-    bool knownAtFinish = false, knownAtEnd = false;
+    // Known on the frame before the finish.
+    bool knownAtFinish = false, nextKnownAtFinish = false, knownAtEnd = false;
     Autoplayer bot;
     ASSERT_TRUE(playUntil(*e, &bot, [&] {
-      if (fs::exists(file)) return true;
+      if (PlayerController::_instance && PlayerController::_instance->finishedLevels() > 0) return true;
       knownAtFinish = recorder.fingerprintKnown(1, 1, character);
+      nextKnownAtFinish = recorder.fingerprintKnown(1, 2, character);
       return false;
     }));
     ASSERT_TRUE(playUntil(*e, nullptr, [&] {
@@ -190,6 +193,7 @@ TEST_F(ReplayPlay, AWindowWorksOutTheFingerprintsWhileTheLevelIsPlayed) {
     }));
     test::frames(*e, 1);  // the recorder sees the runner gone
     EXPECT_EQ(knownAtFinish, budgetMs > 0);
+    EXPECT_EQ(nextKnownAtFinish, budgetMs > 0);
     EXPECT_EQ(knownAtEnd, budgetMs > 0);
     EXPECT_EQ(readReplayFile(file).fingerprint, replayFingerprint(*e, 1, 1, character));
     ASSERT_TRUE(recorder.lastAttempt());
@@ -199,8 +203,9 @@ TEST_F(ReplayPlay, AWindowWorksOutTheFingerprintsWhileTheLevelIsPlayed) {
 }
 
 // In a window the best run is made on the finish frame and kept on later
-// frames (8 on the kept file read, 8 more and it is written), so the finish frame
-// does not pay for the file; headless it is written on the finish frame.
+// frames, 8 apart (the kept file read, the run encoded, written, renamed),
+// so neither the finish frame nor any one after it pays for the whole;
+// headless it is written on the finish frame.
 // Either way the same play keeps the same bytes, and a scene that ends
 // before the write is due keeps it as it goes.
 TEST_F(ReplayPlay, AWindowKeepsTheBestRunOnTheFramesAfterTheFinish) {
@@ -210,7 +215,7 @@ TEST_F(ReplayPlay, AWindowKeepsTheBestRunOnTheFramesAfterTheFinish) {
     bool endsScene;   // the scene is left on the finish frame
   };
   std::string headlessBytes;
-  for (const Case c : {Case{0.0, 0, false}, Case{8.0, 16, false}, Case{8.0, 0, true}}) {
+  for (const Case c : {Case{0.0, 0, false}, Case{8.0, 32, false}, Case{8.0, 0, true}}) {
     SCOPED_TRACE(testing::Message() << c.budgetMs << (c.endsScene ? " ends the scene" : ""));
     test::TempDir data("replay-best-later");
     const fs::path file = data.path() / "replays" / "Level1.tap";

@@ -52,6 +52,10 @@ struct Page {
   // Saves handed to the browser's storage, and the last warning or error
   // the game logged with the frame it came in: what a slow frame did.
   std::uint64_t saves = 0;
+  // A save made inside a frame is copied out at the start of the next one:
+  // the frame that saved (a finish, a level reached) has work enough.
+  bool inFrame = false;
+  bool copyOwed = false;
   std::string lastLog;
   std::uint64_t lastLogFrame = 0;
   // The runner as the last frame left it, for the phone's buzz on a turn
@@ -164,13 +168,19 @@ void frame() {
   const double start = emscripten_get_now();
   const int steps = framesNow(start);
   if (steps == 0) return;  // a browser faster than the bot's frames
+  if (page->copyOwed) {
+    page->copyOwed = false;
+    EM_ASM(if (Module.tapwaySync) Module.tapwaySync(););
+  }
   const std::uint64_t saves = page->saves;
   const int finishes = finishedLevels();
   bool goOn = true;
+  page->inFrame = true;
   for (int i = 0; i < steps && goOn; ++i) {
     goOn = runStep(engine, i + 1 == steps);
     if (goOn) phoneFeedback(engine);
   }
+  page->inFrame = false;
   const double ms = emscripten_get_now() - start;
   if (page->frames == 0) {
     // The first frame is timed on its own (from the page's start): the
@@ -258,7 +268,14 @@ void showNotice(const std::string& text) {
 }
 
 void copyProgressOut() {
-  if (page) ++page->saves;
+  if (page) {
+    ++page->saves;
+    if (page->inFrame) {
+      page->copyOwed = true;
+      return;
+    }
+    page->copyOwed = false;
+  }
   EM_ASM(if (Module.tapwaySync) Module.tapwaySync(););
 }
 

@@ -22,7 +22,8 @@ std::filesystem::path progressFolder(std::string* why);
 void showNotice(const std::string& text);
 
 // Copies the progress folder back into the browser's storage (in the
-// background; a copy asked for while one runs follows it).
+// background; a copy asked for while one runs follows it). Asked for
+// inside a frame, it starts with the next frame.
 void copyProgressOut();
 
 // Whether the game's data beyond the title's is in the page yet (it comes
