@@ -238,9 +238,10 @@ TEST(SceneReaderAssets, AnObjectsAssetsLoadOneAShareATemplatesOwnBeforeIt) {
   for (; !reader.step() && shares < 1000; ++shares) {
     ASSERT_LE(res.cachedCount(), loaded + 1) << "share " << shares << " loaded more than one asset";
     loaded = res.cachedCount();
-    if (res.cached<eng::ObjectDef>("Prefabs/Character/0"))
+    if (res.cached<eng::ObjectDef>("Prefabs/Character/0")) {
       EXPECT_TRUE(res.cached<eng::AnimatorController>("Animations/Runner") && res.cached<eng::AudioClip>("Sounds/dead2"))
           << "the template's own assets come before it";
+    }
   }
   EXPECT_GT(shares, 25) << "two templates with a dozen assets each, eighteen clips";
   EXPECT_TRUE(res.cached<eng::ObjectDef>("Prefabs/Character/OcSen") && res.cached<eng::AudioClip>("Sounds/snail4"));
