@@ -153,7 +153,13 @@ class Engine {
   // budget, without changing scenes; a later loadScene of that name takes
   // over what is done and finishes it. Nothing when a load is under way
   // or there is no budget.
-  void prepareScene(const std::string& name);
+  //
+  // `ready`, when given, readies what the scene's first frame would do
+  // (fonts, pictures, files it reads): once the scene's objects are built,
+  // and before it takes over, it is called a share at a time, with the
+  // built scene (its objects made, none of them woken), until it returns
+  // true. One that throws is logged and let go; the load goes on.
+  void prepareScene(const std::string& name, std::function<bool(Scene&)> ready = {});
   // Milliseconds of each frame a spread load may take; 0 (the default):
   // loads happen whole.
   void setSceneLoadBudget(double milliseconds) { loadBudgetMs_ = milliseconds; }
