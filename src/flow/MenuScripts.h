@@ -5,10 +5,16 @@
 // menu animation ("Back", "Level", "Options") and hides the screen left half
 // a second later, so the two overlap while the animation runs. The scene
 // opens on the level menu.
+#include <cstddef>
+#include <optional>
+#include <vector>
+
 #include "engine/Component.h"
 #include "engine/Handle.h"
+#include "engine/ReadiesAhead.h"
 #include "engine/Task.h"
 #include "engine/TypeRegistry.h"
+#include "engine/ui/UISystem.h"
 
 namespace eng {
 class Animator;
@@ -17,7 +23,7 @@ class Text;
 
 namespace tapway {
 
-class MenuScripts : public eng::Component {
+class MenuScripts : public eng::Component, public eng::ReadiesAhead {
  public:
   static eng::Ref<MenuScripts> _instance;
 
@@ -47,7 +53,16 @@ class MenuScripts : public eng::Component {
   // Hides `target` after `seconds` of game time.
   eng::Task setActive(eng::ObjectRef target, float seconds);
 
+  // While the scene is built ahead: draws the level menu, which it opens
+  // on, with the renderer's readier, a graphic a call (its fonts, letters
+  // and pictures are then made when its first frame comes).
+  bool readyAhead() override;
+
   static void describe(eng::TypeBuilder<MenuScripts>& b);
+
+ private:
+  std::optional<std::vector<eng::UISystem::Drawn>> readying_;
+  std::size_t readied_ = 0;
 };
 
 }  // namespace tapway

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -49,6 +50,26 @@ std::vector<std::filesystem::path> fontFolders(const std::filesystem::path& asse
                         "/usr/share/fonts/truetype", "/usr/local/share/fonts", "/usr/share/fonts"})
     dirs.emplace_back(d);
   return dirs;
+}
+
+// A label's pixel size: text is made at the window's pixels.
+int textPixelSize(const TextStyle& style, float displayScale) {
+  return std::max(1, static_cast<int>(std::lround(static_cast<float>(style.size) * displayScale)));
+}
+
+// Whether a window draws a sprite under `a` from its picture, and at how
+// many logical pixels per sprite unit. SDL's software renderer turns a
+// picture through its slowest, most general path, pixel by pixel; it fills
+// a sprite's own triangles faster.
+bool drawnAsPicture(const Affine2& a, bool softwareWindow, float& pixelsPerUnit) {
+  constexpr float kSquare = 1e-4f;
+  const bool square = std::abs(a.ex.y) <= kSquare * std::abs(a.ex.x) && std::abs(a.ey.x) <= kSquare * std::abs(a.ey.y);
+  pixelsPerUnit = std::max(std::hypot(a.ex.x, a.ex.y), std::hypot(a.ey.x, a.ey.y));
+  return square || !softwareWindow;
+}
+
+std::uint32_t rgbOf(const SDL_Color& c) {
+  return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
 }
 
 struct DrawItem {
@@ -97,6 +118,9 @@ struct Renderer::Impl {
 
   const FontLibrary* ttf = nullptr;  // loaded and started with the first font
   std::map<std::pair<int, bool>, TTF_Font*> fonts;
+  // The letters (UTF-8 sequences) a font of `fonts` was made to draw ahead:
+  // it keeps the glyphs it has drawn, so text with them is made quicker.
+  std::map<std::pair<int, bool>, std::set<std::string>> lettersReadied;
   std::filesystem::path fontFiles[2];  // regular, bold
 
   void freeTextures() {
@@ -158,7 +182,23 @@ struct Renderer::Impl {
   }
 };
 
-Renderer::Renderer(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {}
+class Renderer::Readier final : public ScreenPainter {
+ public:
+  explicit Readier(Renderer& renderer) : renderer_(renderer) {}
+  void fillRect(const Rect&, Color) override {}
+  void drawSprite(const Sprite& sprite, const Affine2& toScreen, Color tint) override {
+    renderer_.readySprite(sprite, toScreen, tint);
+  }
+  void drawText(TextSlot&, const std::string& text, const TextStyle& style, const Rect&, Color) override {
+    renderer_.readyText(text, style);
+  }
+
+ private:
+  Renderer& renderer_;
+};
+
+Renderer::Renderer(Engine& engine)
+    : engine_(engine), impl_(std::make_unique<Impl>()), readier_(std::make_unique<Readier>(*this)) {}
 
 Renderer::~Renderer() {
   releaseTarget();
@@ -509,15 +549,10 @@ void Renderer::drawSprite(const Sprite& sprite, const Affine2& a, Color tint) {
       SDL_RenderGeometry(im.sdl, tex, v, 4, idx, 6);
     }
   }
-  // SDL's software renderer turns a picture through its slowest, most
-  // general path, pixel by pixel; it fills a sprite's own triangles faster.
-  constexpr float kSquare = 1e-4f;
-  const bool square = std::abs(a.ex.y) <= kSquare * std::abs(a.ex.x) && std::abs(a.ey.x) <= kSquare * std::abs(a.ey.y);
-  if (im.window && (square || !im.softwareWindow)) {
-    const float ppu = std::max(std::hypot(a.ex.x, a.ex.y), std::hypot(a.ey.x, a.ey.y));
+  float ppu = 0;
+  if (im.window && drawnAsPicture(a, im.softwareWindow, ppu)) {
     const SDL_Color c = sdlColor(tint);
-    const std::uint32_t rgb = static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
-    if (const SpriteAtlas::Entry* e = im.atlas.find(sprite, ppu, rgb)) {
+    if (const SpriteAtlas::Entry* e = im.atlas.find(sprite, ppu, rgbOf(c))) {
       if (im.softwareWindow) {
         copyPicture(*e, a, tint);
         return;
@@ -579,11 +614,11 @@ void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle
   // Text is made at the window's pixels and copied one to one.
   const float scale = im.displayScale;
   const int wrap = rect.w >= 1 ? static_cast<int>(rect.w * scale) : 0;
-  const int pixelSize = std::max(1, static_cast<int>(std::lround(static_cast<float>(style.size) * scale)));
+  const int pixelSize = textPixelSize(style, scale);
   SDL_Color c = sdlColor(color);
   std::uint32_t colour = 0xffffff;
   if (im.softwareWindow) {
-    const std::uint32_t rgb = static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+    const std::uint32_t rgb = rgbOf(c);
     if (slot.askedColour == rgb) colour = rgb;
     slot.askedColour = rgb;
   }
@@ -647,6 +682,39 @@ void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle
   SDL_SetTextureColorMod(t.texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(t.texture, c.a);
   SDL_RenderCopyF(im.sdl, t.texture, nullptr, &dst);
+}
+
+// --- Readying ahead ---------------------------------------------------------
+
+ScreenPainter& Renderer::readier() { return *readier_; }
+
+void Renderer::readySprite(const Sprite& sprite, const Affine2& a, Color tint) {
+  Impl& im = *impl_;
+  if (!im.window || im.windowFrames == 0) return;
+  if (sprite.image) im.imageTexture(sprite.image);
+  float ppu = 0;
+  if (drawnAsPicture(a, im.softwareWindow, ppu)) im.atlas.ready(sprite, ppu, rgbOf(sdlColor(tint)));
+}
+
+void Renderer::readyText(const std::string& text, const TextStyle& style) {
+  Impl& im = *impl_;
+  if (!im.window || im.windowFrames == 0 || text.empty() || style.size <= 0) return;
+  const int pixelSize = textPixelSize(style, im.displayScale);
+  TTF_Font* font = im.font(engine_.resources().root(), pixelSize, style.bold);
+  // The letters this font has not drawn yet, once each: the glyphs it
+  // draws stay with it.
+  std::set<std::string>& readied = im.lettersReadied[{pixelSize, style.bold}];
+  std::string fresh;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = 1;
+    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xc0) == 0x80) ++n;
+    std::string letter = text.substr(i, n);
+    i += n;
+    if (letter != "\n" && letter != " " && readied.insert(letter).second) fresh += letter;
+  }
+  if (fresh.empty()) return;
+  if (SDL_Surface* s = im.ttf->renderUtf8BlendedWrapped(font, fresh.c_str(), SDL_Color{255, 255, 255, 255}, 0))
+    SDL_FreeSurface(s);
 }
 
 // --- Bookkeeping -----------------------------------------------------------

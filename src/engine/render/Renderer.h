@@ -117,6 +117,16 @@ class Renderer final : public ScreenPainter {
   void drawText(TextSlot& slot, const std::string& text, const TextStyle& style, const Rect& rect,
                 Color color) override;
 
+  // --- Readying ahead. ---
+  // A painter that makes what drawing would make and draws nothing: the
+  // font at a text's size with the text's letters in it, a sprite's
+  // picture (whatever is left of this frame's allowance for pictures).
+  // Given what a screen about to be shown will draw (a scene built behind
+  // the one shown), it spares that screen's first frame the making. With a
+  // window that has shown a frame only (its scale is known then);
+  // otherwise it makes nothing, so headless runs are as they were.
+  ScreenPainter& readier();
+
   // --- Bookkeeping of the components that draw (they call these). ---
   void addSprite(SpriteRenderer& s);
   void removeSprite(SpriteRenderer& s);
@@ -127,6 +137,7 @@ class Renderer final : public ScreenPainter {
 
  private:
   struct Impl;
+  class Readier;
   void ensureTarget();
   FrameImage readBack();
   void releaseTarget();
@@ -138,9 +149,13 @@ class Renderer final : public ScreenPainter {
   void copyPicture(const SpriteAtlas::Entry& e, const Affine2& toScreen, Color tint);
   // Flushes the batch when it draws from another texture (null: none).
   void useBatch(SDL_Texture* texture);
+  // What the readier does in place of drawing.
+  void readySprite(const Sprite& sprite, const Affine2& toScreen, Color tint);
+  void readyText(const std::string& text, const TextStyle& style);
 
   Engine& engine_;
   std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Readier> readier_;
   std::vector<SpriteRenderer*> sprites_;
   std::vector<Camera*> cameras_;
   ScreenOverlay* overlay_ = nullptr;

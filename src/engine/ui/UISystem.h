@@ -30,6 +30,7 @@ class Input;
 class Object;
 class Canvas;
 class Button;
+class Graphic;
 struct LayoutRect;
 
 class UISystem final : public ScreenOverlay {
@@ -55,6 +56,16 @@ class UISystem final : public ScreenOverlay {
   // whether it is active or not and with scale left out: the size a scroll
   // view's pages are measured by, even while its canvas is hidden.
   static LayoutRect layoutRect(const Object& object);
+  // What drawing `root` would draw as things stand, `root` taken as shown:
+  // each graphic of it and of its active children with its rect on screen,
+  // in draw order, leaving out those wholly off screen. A screen about to
+  // be shown (of a scene built behind the one shown, not yet woken) can be
+  // drawn with Renderer::readier() from it ahead of its first frame.
+  struct Drawn {
+    Graphic* graphic;
+    Rect rect;
+  };
+  static std::vector<Drawn> drawnUnder(Object& root);
   // True between a drag's begin and its end.
   bool dragging() const { return dragging_; }
 
