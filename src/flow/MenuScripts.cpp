@@ -40,13 +40,10 @@ void MenuScripts::UpdateLevelToPlay() {
 bool MenuScripts::readyAhead() {
   if (!readying_) {
     if (!MenuLevel) return true;
-    readying_ = eng::UISystem::drawnUnder(*MenuLevel);
+    const eng::Object* pages = levelPanel.get();
+    readying_.emplace(eng::UISystem::drawnUnder(*MenuLevel, [pages](const eng::Object& o) { return &o == pages; }));
   }
-  if (readied_ < readying_->size()) {
-    const eng::UISystem::Drawn& d = (*readying_)[readied_++];
-    d.graphic->draw(engine().renderer().readier(), d.rect, eng::Color{});
-  }
-  if (readied_ < readying_->size()) return false;
+  if (!readying_->step(engine().renderer().readier())) return false;
   readying_.reset();
   return true;
 }

@@ -5,9 +5,7 @@
 // menu animation ("Back", "Level", "Options") and hides the screen left half
 // a second later, so the two overlap while the animation runs. The scene
 // opens on the level menu.
-#include <cstddef>
 #include <optional>
-#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Handle.h"
@@ -53,16 +51,16 @@ class MenuScripts : public eng::Component, public eng::ReadiesAhead {
   // Hides `target` after `seconds` of game time.
   eng::Task setActive(eng::ObjectRef target, float seconds);
 
-  // While the scene is built ahead: draws the level menu, which it opens
-  // on, with the renderer's readier, a graphic a call (its fonts, letters
-  // and pictures are then made when its first frame comes).
+  // While the scene is built ahead: draws the level menu, which the scene
+  // opens on, with the renderer's readier, a graphic a call, so that its
+  // fonts, texts and pictures are made when its first frame comes. The
+  // level pages are the carousel's to ready (ScrollSnapRect).
   bool readyAhead() override;
 
   static void describe(eng::TypeBuilder<MenuScripts>& b);
 
  private:
-  std::optional<std::vector<eng::UISystem::Drawn>> readying_;
-  std::size_t readied_ = 0;
+  std::optional<eng::UISystem::DrawInSteps> readying_;
 };
 
 }  // namespace tapway

@@ -72,7 +72,9 @@ TEST(BestRunMarks, ReadiedBehindTheTitleTheyAreWhatAFreshListingGivesARunWritten
       for (; !e.sceneLoadBuilt() && frames < 20000; ++frames) e.frame(1.0 / 60.0);
       ASSERT_TRUE(e.sceneLoadBuilt()) << "the title prepares and readies the game scene";
       EXPECT_TRUE(e.resources().cached<eng::ObjectDef>("Prefabs/WatchMark")) << "the mark's template is loaded ahead";
-      if (c.writtenSince) ASSERT_TRUE(ReplayRecorder::writeBestRun(runFile(data.path(), 3), run));
+      if (c.writtenSince) {
+        ASSERT_TRUE(ReplayRecorder::writeBestRun(runFile(data.path(), 3), run));
+      }
       ASSERT_TRUE(test::press(e, "/Canvas/PlayButton"));
       ASSERT_EQ(e.scene().name(), names::kSceneGame);
       test::frames(e, 1);

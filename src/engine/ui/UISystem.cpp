@@ -129,7 +129,7 @@ LayoutRect UISystem::layoutRect(const Object& object) {
   return r;
 }
 
-std::vector<UISystem::Drawn> UISystem::drawnUnder(Object& root) {
+std::vector<UISystem::Drawn> UISystem::drawnUnder(Object& root, const std::function<bool(const Object&)>& leaveOut) {
   std::vector<Drawn> drawn;
   // The frame `root` is laid out in: down from the outermost canvas above it.
   std::vector<Object*> chain;
@@ -157,9 +157,17 @@ std::vector<UISystem::Drawn> UISystem::drawnUnder(Object& root) {
     // Children pushed last first: they come out in draw order.
     const auto& children = o->children();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
-      if ((*it)->activeSelf()) stack.emplace_back(*it, frame.child(**it));
+      if ((*it)->activeSelf() && !(leaveOut && leaveOut(**it))) stack.emplace_back(*it, frame.child(**it));
   }
   return drawn;
+}
+
+bool UISystem::DrawInSteps::step(ScreenPainter& painter) {
+  if (next_ < drawn_.size()) {
+    const Drawn& d = drawn_[next_++];
+    d.graphic->draw(painter, d.rect, Color{});
+  }
+  return next_ >= drawn_.size();
 }
 
 Object* UISystem::hitTest(Vec2 screen) {

@@ -14,7 +14,9 @@
 //   up    ends a drag, or presses the remembered button if the target under
 //         the pointer now still belongs to it.
 // Positions are logical pixels, origin top-left (Input's pointer events).
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -58,14 +60,26 @@ class UISystem final : public ScreenOverlay {
   static LayoutRect layoutRect(const Object& object);
   // What drawing `root` would draw as things stand, `root` taken as shown:
   // each graphic of it and of its active children with its rect on screen,
-  // in draw order, leaving out those wholly off screen. A screen about to
-  // be shown (of a scene built behind the one shown, not yet woken) can be
-  // drawn with Renderer::readier() from it ahead of its first frame.
+  // in draw order, leaving out those wholly off screen and the objects
+  // `leaveOut` says (with what is under them). A screen about to be shown
+  // (of a scene built behind the one shown, not yet woken) can be drawn
+  // with Renderer::readier() from it ahead of its first frame.
   struct Drawn {
     Graphic* graphic;
     Rect rect;
   };
-  static std::vector<Drawn> drawnUnder(Object& root);
+  static std::vector<Drawn> drawnUnder(Object& root, const std::function<bool(const Object&)>& leaveOut = {});
+  // Draws what drawnUnder listed, a graphic a call (readying a screen a
+  // share at a time); true once all are drawn.
+  class DrawInSteps {
+   public:
+    explicit DrawInSteps(std::vector<Drawn> drawn) : drawn_(std::move(drawn)) {}
+    bool step(ScreenPainter& painter);
+
+   private:
+    std::vector<Drawn> drawn_;
+    std::size_t next_ = 0;
+  };
   // True between a drag's begin and its end.
   bool dragging() const { return dragging_; }
 
