@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <set>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -28,6 +27,9 @@ struct TextTexture {
   SDL_Texture* texture = nullptr;
   int w = 0, h = 0;
   std::uint64_t lastUsed = 0;
+  // Made ahead by the readier and not drawn since: kept until it is (a
+  // screen readied behind the title may wait there a while).
+  bool readied = false;
 };
 
 namespace {
@@ -118,9 +120,6 @@ struct Renderer::Impl {
 
   const FontLibrary* ttf = nullptr;  // loaded and started with the first font
   std::map<std::pair<int, bool>, TTF_Font*> fonts;
-  // The letters (UTF-8 sequences) a font of `fonts` was made to draw ahead:
-  // it keeps the glyphs it has drawn, so text with them is made quicker.
-  std::map<std::pair<int, bool>, std::set<std::string>> lettersReadied;
   std::filesystem::path fontFiles[2];  // regular, bold
 
   void freeTextures() {
@@ -189,8 +188,8 @@ class Renderer::Readier final : public ScreenPainter {
   void drawSprite(const Sprite& sprite, const Affine2& toScreen, Color tint) override {
     renderer_.readySprite(sprite, toScreen, tint);
   }
-  void drawText(TextSlot&, const std::string& text, const TextStyle& style, const Rect&, Color) override {
-    renderer_.readyText(text, style);
+  void drawText(TextSlot&, const std::string& text, const TextStyle& style, const Rect& rect, Color color) override {
+    renderer_.readyText(text, style, rect, color);
   }
 
  private:
@@ -350,7 +349,7 @@ void Renderer::drawFrame() {
   if (im.frame % kTextKeepFrames == 0) {
     bool freed = false;
     for (auto it = im.texts.begin(); it != im.texts.end();) {
-      if (it->second.lastUsed + kTextKeepFrames < im.frame) {
+      if (!it->second.readied && it->second.lastUsed + kTextKeepFrames < im.frame) {
         SDL_DestroyTexture(it->second.texture);
         it = im.texts.erase(it);
         freed = true;
@@ -607,13 +606,61 @@ void Renderer::copyPicture(const SpriteAtlas::Entry& e, const Affine2& a, Color 
     SDL_RenderCopyF(im.sdl, e.page, &src, &dst);
 }
 
+int Renderer::wrapWidth(const std::string& text, const TextStyle& style, int pixelSize, float width, int unwrapped) {
+  const int wrap = width >= 1 ? static_cast<int>(width) : 0;
+  if (wrap == 0 || text.find('\n') != std::string::npos) return wrap;
+  if (unwrapped < 0) {
+    Impl& im = *impl_;
+    TTF_Font* font = im.font(engine_.resources().root(), pixelSize, style.bold);
+    int h = 0;
+    if (im.ttf->sizeUtf8(font, text.c_str(), &unwrapped, &h) != 0) return wrap;
+  }
+  return unwrapped <= wrap ? 0 : wrap;
+}
+
+TextTexture* Renderer::textTexture(const std::string& text, const TextStyle& style, int pixelSize, int wrap,
+                                  std::uint32_t colour) {
+  Impl& im = *impl_;
+  std::string key = text;
+  key += '\x1f';
+  key += std::to_string(pixelSize) + (style.bold ? "b" : "r") + std::to_string(wrap) + "a" +
+         std::to_string(static_cast<int>(style.align)) + "c" + std::to_string(colour);
+  TextTexture& entry = im.texts[key];
+  if (entry.texture) return &entry;
+  TTF_Font* font = im.font(engine_.resources().root(), pixelSize, style.bold);
+  im.ttf->setFontWrappedAlign(font, style.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                    : style.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                      : TTF_WRAPPED_ALIGN_CENTER);
+  // Drawn white (the label's colour is applied as a modulation), or in the
+  // colour made into it.
+  const SDL_Color ink{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8), static_cast<Uint8>(colour),
+                      255};
+  SDL_Surface* s = im.ttf->renderUtf8BlendedWrapped(font, text.c_str(), ink, static_cast<Uint32>(wrap));
+  if (!s) {
+    im.texts.erase(key);
+    base::log::error("text \"" + text + "\" could not be drawn: " + TTF_GetError());
+    return nullptr;
+  }
+  entry.texture = SDL_CreateTextureFromSurface(im.sdl, s);
+  entry.w = s->w;
+  entry.h = s->h;
+  SDL_FreeSurface(s);
+  if (!entry.texture) {
+    im.texts.erase(key);
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeNearest);
+  ++stats_.textRendered;
+  return &entry;
+}
+
 void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle& style, const Rect& rect,
                         Color color) {
   if (text.empty() || style.size <= 0 || !(color.a > 0)) return;
   Impl& im = *impl_;
   // Text is made at the window's pixels and copied one to one.
   const float scale = im.displayScale;
-  const int wrap = rect.w >= 1 ? static_cast<int>(rect.w * scale) : 0;
   const int pixelSize = textPixelSize(style, scale);
   SDL_Color c = sdlColor(color);
   std::uint32_t colour = 0xffffff;
@@ -622,42 +669,16 @@ void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle
     if (slot.askedColour == rgb) colour = rgb;
     slot.askedColour = rgb;
   }
+  const bool same = slot.epoch == im.epoch && slot.entry && slot.text == text && slot.style == style &&
+                    slot.colour == colour;
+  const int wrap = wrapWidth(text, style, pixelSize, rect.w * scale,
+                             same && slot.wrap == 0 ? slot.entry->w : -1);
   if (slot.epoch != im.epoch || !slot.entry || slot.text != text || !(slot.style == style) || slot.wrap != wrap ||
       slot.colour != colour) {
-    std::string key = text;
-    key += '\x1f';
-    key += std::to_string(pixelSize) + (style.bold ? "b" : "r") + std::to_string(wrap) + "a" +
-           std::to_string(static_cast<int>(style.align)) + "c" + std::to_string(colour);
-    TextTexture& entry = im.texts[key];
-    if (!entry.texture) {
-      TTF_Font* font = im.font(engine_.resources().root(), pixelSize, style.bold);
-      im.ttf->setFontWrappedAlign(font, style.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                                        : style.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                          : TTF_WRAPPED_ALIGN_CENTER);
-      // Drawn white (the label's colour is applied as a modulation), or in
-      // the colour made into it.
-      const SDL_Color ink{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
-                          static_cast<Uint8>(colour), 255};
-      SDL_Surface* s = im.ttf->renderUtf8BlendedWrapped(font, text.c_str(), ink, static_cast<Uint32>(wrap));
-      if (!s) {
-        im.texts.erase(key);
-        base::log::error("text \"" + text + "\" could not be drawn: " + TTF_GetError());
-        return;
-      }
-      entry.texture = SDL_CreateTextureFromSurface(im.sdl, s);
-      entry.w = s->w;
-      entry.h = s->h;
-      SDL_FreeSurface(s);
-      if (!entry.texture) {
-        im.texts.erase(key);
-        return;
-      }
-      SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeNearest);
-      ++stats_.textRendered;
-    }
+    TextTexture* entry = textTexture(text, style, pixelSize, wrap, colour);
+    if (!entry) return;
     slot.epoch = im.epoch;
-    slot.entry = &entry;
+    slot.entry = entry;
     slot.text = text;
     slot.style = style;
     slot.wrap = wrap;
@@ -665,6 +686,7 @@ void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle
   }
   TextTexture& t = *slot.entry;
   t.lastUsed = im.frame;
+  t.readied = false;
 
   float x = rect.x, y = rect.y;
   const float w = static_cast<float>(t.w) / scale, h = static_cast<float>(t.h) / scale;
@@ -696,25 +718,16 @@ void Renderer::readySprite(const Sprite& sprite, const Affine2& a, Color tint) {
   if (drawnAsPicture(a, im.softwareWindow, ppu)) im.atlas.ready(sprite, ppu, rgbOf(sdlColor(tint)));
 }
 
-void Renderer::readyText(const std::string& text, const TextStyle& style) {
+void Renderer::readyText(const std::string& text, const TextStyle& style, const Rect& rect, Color color) {
   Impl& im = *impl_;
-  if (!im.window || im.windowFrames == 0 || text.empty() || style.size <= 0) return;
-  const int pixelSize = textPixelSize(style, im.displayScale);
-  TTF_Font* font = im.font(engine_.resources().root(), pixelSize, style.bold);
-  // The letters this font has not drawn yet, once each: the glyphs it
-  // draws stay with it.
-  std::set<std::string>& readied = im.lettersReadied[{pixelSize, style.bold}];
-  std::string fresh;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = 1;
-    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xc0) == 0x80) ++n;
-    std::string letter = text.substr(i, n);
-    i += n;
-    if (letter != "\n" && letter != " " && readied.insert(letter).second) fresh += letter;
-  }
-  if (fresh.empty()) return;
-  if (SDL_Surface* s = im.ttf->renderUtf8BlendedWrapped(font, fresh.c_str(), SDL_Color{255, 255, 255, 255}, 0))
-    SDL_FreeSurface(s);
+  if (!im.window || im.windowFrames == 0 || text.empty() || style.size <= 0 || !(color.a > 0)) return;
+  // The texture drawText would make first (the colour is made into one
+  // only once it stays two frames).
+  const float scale = im.displayScale;
+  const int pixelSize = textPixelSize(style, scale);
+  TextTexture* entry = textTexture(text, style, pixelSize, wrapWidth(text, style, pixelSize, rect.w * scale, -1),
+                                   0xffffff);
+  if (entry && entry->lastUsed == 0) entry->readied = true;
 }
 
 // --- Bookkeeping -----------------------------------------------------------

@@ -118,9 +118,9 @@ class Renderer final : public ScreenPainter {
                 Color color) override;
 
   // --- Readying ahead. ---
-  // A painter that makes what drawing would make and draws nothing: the
-  // font at a text's size with the text's letters in it, a sprite's
-  // picture (whatever is left of this frame's allowance for pictures).
+  // A painter that makes what drawing would make and draws nothing: a
+  // text's texture (kept until it is drawn), a sprite's picture (made now,
+  // whatever is left of this frame's allowance for pictures).
   // Given what a screen about to be shown will draw (a scene built behind
   // the one shown), it spares that screen's first frame the making. With a
   // window that has shown a frame only (its scale is known then);
@@ -151,7 +151,17 @@ class Renderer final : public ScreenPainter {
   void useBatch(SDL_Texture* texture);
   // What the readier does in place of drawing.
   void readySprite(const Sprite& sprite, const Affine2& toScreen, Color tint);
-  void readyText(const std::string& text, const TextStyle& style);
+  void readyText(const std::string& text, const TextStyle& style, const Rect& rect, Color color);
+  // The width (window pixels) `text` is wrapped at in a rect `width` wide:
+  // none (0) for one line that fits, so that the width it is laid out at
+  // does not matter (a screen that pulses in scale as it opens would make
+  // its labels again every frame). `unwrapped`: the text's own width when
+  // known (else -1: it is measured).
+  int wrapWidth(const std::string& text, const TextStyle& style, int pixelSize, float width, int unwrapped);
+  // The texture of `text` made as drawText makes it, made now if it is not
+  // held yet; null when it could not be made (logged).
+  TextTexture* textTexture(const std::string& text, const TextStyle& style, int pixelSize, int wrap,
+                           std::uint32_t colour);
 
   Engine& engine_;
   std::unique_ptr<Impl> impl_;

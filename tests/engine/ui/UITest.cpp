@@ -531,3 +531,35 @@ TEST_F(UITest, WhatAScreenWouldDrawIsWhatDrawingItDrawsOnScreen) {
   EXPECT_EQ(readied.calls, drawn.calls);
   EXPECT_TRUE(eng::UISystem::drawnUnder(*engine->scene().createObject("World")).empty()) << "not under a canvas";
 }
+
+TEST_F(UITest, AOneLineLabelThatFitsIsMadeOnceWhateverWidthItIsLaidOutAt) {
+  // A screen that pulses in scale as it opens lays its labels out at a new
+  // width every frame.
+  Object* canvas = engine->scene().createObject("Canvas");
+  engine->scene().addComponent<eng::Canvas>(*canvas);
+  Object* label = engine->scene().createObject("Label", canvas);
+  auto* rt = engine->scene().addComponent<eng::RectTransform>(*label);
+  auto* text = engine->scene().addComponent<eng::Text>(*label);
+  text->setFontSize(40);
+  text->setColor({1, 1, 1, 1});
+  auto& r = engine->renderer();
+  struct Case {
+    const char* text;
+    float width;
+    bool made;  // a new texture
+  };
+  // One that does not fit is wrapped at the width it has (at 40 pixels the
+  // caption on one line is some 290 wide).
+  for (const Case c : {Case{"Levels", 400, true}, Case{"Levels", 344, false}, Case{"Levels", 416, false},
+                       Case{"Play level: 12", 600, true}, Case{"Play level: 12", 200, true},
+                       Case{"Play level: 12", 180, true}}) {
+    SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.width));
+    text->setText(c.text);
+    rt->setSizeDelta({c.width, 200});
+    const std::uint64_t before = r.stats().textRendered;
+    const Lit lit = litIn(r.captureFrame(), *ui().screenRect(*label));
+    EXPECT_EQ(r.stats().textRendered - before, c.made ? 1u : 0u);
+    EXPECT_LE(lit.x1 - lit.x0 + 1, c.width) << "within its rect";
+    EXPECT_NEAR((lit.x0 + lit.x1) / 2.0, 360, 3) << "centred";
+  }
+}
