@@ -606,16 +606,15 @@ void Renderer::copyPicture(const SpriteAtlas::Entry& e, const Affine2& a, Color 
     SDL_RenderCopyF(im.sdl, e.page, &src, &dst);
 }
 
-int Renderer::wrapWidth(const std::string& text, const TextStyle& style, int pixelSize, float width, int unwrapped) {
-  const int wrap = width >= 1 ? static_cast<int>(width) : 0;
-  if (wrap == 0 || text.find('\n') != std::string::npos) return wrap;
+int Renderer::wrapWidth(const std::string& text, const TextStyle& style, int pixelSize, int laidOut, int unwrapped) {
+  if (laidOut == 0 || text.find('\n') != std::string::npos) return laidOut;
   if (unwrapped < 0) {
     Impl& im = *impl_;
     TTF_Font* font = im.font(engine_.resources().root(), pixelSize, style.bold);
     int h = 0;
-    if (im.ttf->sizeUtf8(font, text.c_str(), &unwrapped, &h) != 0) return wrap;
+    if (im.ttf->sizeUtf8(font, text.c_str(), &unwrapped, &h) != 0) return laidOut;
   }
-  return unwrapped <= wrap ? 0 : wrap;
+  return unwrapped <= laidOut ? 0 : laidOut;
 }
 
 TextTexture* Renderer::textTexture(const std::string& text, const TextStyle& style, int pixelSize, int wrap,
@@ -671,8 +670,11 @@ void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle
   }
   const bool same = slot.epoch == im.epoch && slot.entry && slot.text == text && slot.style == style &&
                     slot.colour == colour;
-  const int wrap = wrapWidth(text, style, pixelSize, rect.w * scale,
-                             same && slot.wrap == 0 ? slot.entry->w : -1);
+  // A wrapped label laid out at the width it was is not measured again.
+  const int laidOut = rect.w >= 1 ? static_cast<int>(rect.w * scale) : 0;
+  const int wrap = same && slot.wrap > 0 && slot.wrap == laidOut
+                       ? laidOut
+                       : wrapWidth(text, style, pixelSize, laidOut, same && slot.wrap == 0 ? slot.entry->w : -1);
   if (slot.epoch != im.epoch || !slot.entry || slot.text != text || !(slot.style == style) || slot.wrap != wrap ||
       slot.colour != colour) {
     TextTexture* entry = textTexture(text, style, pixelSize, wrap, colour);
@@ -725,8 +727,8 @@ void Renderer::readyText(const std::string& text, const TextStyle& style, const 
   // only once it stays two frames).
   const float scale = im.displayScale;
   const int pixelSize = textPixelSize(style, scale);
-  TextTexture* entry = textTexture(text, style, pixelSize, wrapWidth(text, style, pixelSize, rect.w * scale, -1),
-                                   0xffffff);
+  const int laidOut = rect.w >= 1 ? static_cast<int>(rect.w * scale) : 0;
+  TextTexture* entry = textTexture(text, style, pixelSize, wrapWidth(text, style, pixelSize, laidOut, -1), 0xffffff);
   if (entry && entry->lastUsed == 0) entry->readied = true;
 }
 

@@ -152,12 +152,12 @@ class Renderer final : public ScreenPainter {
   // What the readier does in place of drawing.
   void readySprite(const Sprite& sprite, const Affine2& toScreen, Color tint);
   void readyText(const std::string& text, const TextStyle& style, const Rect& rect, Color color);
-  // The width (window pixels) `text` is wrapped at in a rect `width` wide:
-  // none (0) for one line that fits, so that the width it is laid out at
-  // does not matter (a screen that pulses in scale as it opens would make
-  // its labels again every frame). `unwrapped`: the text's own width when
-  // known (else -1: it is measured).
-  int wrapWidth(const std::string& text, const TextStyle& style, int pixelSize, float width, int unwrapped);
+  // The width (window pixels) `text` is wrapped at when it is laid out
+  // `laidOut` wide (0: not wrapped): none for one line that fits, so that
+  // the width it is laid out at does not matter (a screen that pulses in
+  // scale as it opens would make its labels again every frame).
+  // `unwrapped`: the text's own width when known (else -1: it is measured).
+  int wrapWidth(const std::string& text, const TextStyle& style, int pixelSize, int laidOut, int unwrapped);
   // The texture of `text` made as drawText makes it, made now if it is not
   // held yet; null when it could not be made (logged).
   TextTexture* textTexture(const std::string& text, const TextStyle& style, int pixelSize, int wrap,
