@@ -53,8 +53,8 @@ class MenuScripts : public eng::Component, public eng::ReadiesAhead {
 
   // While the scene is built ahead: draws the level menu, which the scene
   // opens on, with the renderer's readier, a graphic a call, so that its
-  // fonts, letters and pictures are made when its first frame comes. The
-  // level pages are the carousel's to ready (ScrollSnapRect).
+  // fonts, label textures and pictures are made when its first frame
+  // comes. The level pages are the carousel's to ready (ScrollSnapRect).
   bool readyAhead() override;
 
   static void describe(eng::TypeBuilder<MenuScripts>& b);
