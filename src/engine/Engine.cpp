@@ -78,12 +78,23 @@ struct Engine::SceneLoad {
     }
     // What the assets left for later (sounds to decode), a piece a share.
     if (engine.resources().doLaterWork()) return false;
+    if (ready) {
+      bool done = true;
+      try {
+        done = ready(*scene);
+      } catch (const std::exception& e) {
+        base::log::error("readying scene \"" + name + "\" given up: " + e.what());
+      }
+      if (!done) return false;
+      ready = nullptr;
+    }
     built = true;
     return true;
   }
 
   std::string name;
   bool wanted = false;  // asked for by loadScene, not only prepared
+  std::function<bool(Scene&)> ready;  // what prepareScene was given
   std::optional<SceneReader> reader;
   std::unique_ptr<Scene> scene;
   bool objectsBuilt = false;
@@ -150,9 +161,10 @@ void Engine::loadScene(const std::string& name) {
   load_->wanted = true;
 }
 
-void Engine::prepareScene(const std::string& name) {
+void Engine::prepareScene(const std::string& name, std::function<bool(Scene&)> ready) {
   if (loadBudgetMs_ <= 0 || load_) return;
   load_ = std::make_unique<SceneLoad>(name);
+  load_->ready = std::move(ready);
 }
 
 const std::string* Engine::sceneLoading() const { return load_ ? &load_->name : nullptr; }

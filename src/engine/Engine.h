@@ -154,7 +154,13 @@ class Engine {
   // budget, without changing scenes; a later loadScene of that name takes
   // over what is done and finishes it. Nothing when a load is under way
   // or there is no budget.
-  void prepareScene(const std::string& name);
+  //
+  // `ready`, when given, readies what the scene's first frame would do
+  // (fonts, pictures, files it reads): once the scene's objects are built,
+  // and before it takes over, it is called a share at a time, with the
+  // built scene (its objects made, none of them woken), until it returns
+  // true. One that throws is logged and let go; the load goes on.
+  void prepareScene(const std::string& name, std::function<bool(Scene&)> ready = {});
   // Milliseconds of each frame a spread load may take; 0 (the default):
   // loads happen whole. What the frame itself took beyond the budget is
   // taken off its share (down to one share of the work), so that a frame

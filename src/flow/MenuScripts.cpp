@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "base/Log.h"
 #include "engine/anim/Animator.h"
+#include "engine/render/Renderer.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Graphic.h"
 #include "levels/LevelRange.h"
@@ -34,6 +35,17 @@ void MenuScripts::UpdateLevelToPlay() {
   // past the last level) names the nearest level, and stays stored.
   const int level = LevelRange::clampNumber(engine(), engine().store().getInt(keys::ValueMaxLevel, 0));
   if (eng::Text* t = levelTextToPlay.get()) t->setText("Play level: " + std::to_string(level));
+}
+
+bool MenuScripts::readyAhead() {
+  if (!readying_) {
+    if (!MenuLevel) return true;
+    const eng::Object* pages = levelPanel.get();
+    readying_.emplace(eng::UISystem::drawnUnder(*MenuLevel, [pages](const eng::Object& o) { return &o == pages; }));
+  }
+  if (!readying_->step(engine().renderer().readier())) return false;
+  readying_.reset();
+  return true;
 }
 
 eng::Task MenuScripts::setActive(eng::ObjectRef target, float seconds) {

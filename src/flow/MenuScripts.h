@@ -5,10 +5,14 @@
 // menu animation ("Back", "Level", "Options") and hides the screen left half
 // a second later, so the two overlap while the animation runs. The scene
 // opens on the level menu.
+#include <optional>
+
 #include "engine/Component.h"
 #include "engine/Handle.h"
+#include "engine/ReadiesAhead.h"
 #include "engine/Task.h"
 #include "engine/TypeRegistry.h"
+#include "engine/ui/UISystem.h"
 
 namespace eng {
 class Animator;
@@ -17,7 +21,7 @@ class Text;
 
 namespace tapway {
 
-class MenuScripts : public eng::Component {
+class MenuScripts : public eng::Component, public eng::ReadiesAhead {
  public:
   static eng::Ref<MenuScripts> _instance;
 
@@ -47,7 +51,16 @@ class MenuScripts : public eng::Component {
   // Hides `target` after `seconds` of game time.
   eng::Task setActive(eng::ObjectRef target, float seconds);
 
+  // While the scene is built ahead: draws the level menu, which the scene
+  // opens on, with the renderer's readier, a graphic a call, so that its
+  // fonts, label textures and pictures are made when its first frame
+  // comes. The level pages are the carousel's to ready (ScrollSnapRect).
+  bool readyAhead() override;
+
   static void describe(eng::TypeBuilder<MenuScripts>& b);
+
+ private:
+  std::optional<eng::UISystem::DrawInSteps> readying_;
 };
 
 }  // namespace tapway

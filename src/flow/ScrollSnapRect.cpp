@@ -7,6 +7,7 @@
 
 #include "core/Prefs.h"
 #include "engine/Engine.h"
+#include "engine/render/Renderer.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -33,6 +34,30 @@ void ScrollSnapRect::awake() {
 }
 
 int ScrollSnapRect::lastPage() const { return std::clamp(_pageCount - 1, 0, kLastPage); }
+
+int ScrollSnapRect::progressPage(int v, int pages) {
+  // Levels 1 to 12 are on page 0, 13 to 24 on page 1, ... 133 and up on
+  // the last page; a level beyond the pages there are opens the last one.
+  return v <= kLevelsPerPage ? 0 : std::min((v - 1) / kLevelsPerPage, std::clamp(pages - 1, 0, kLastPage));
+}
+
+bool ScrollSnapRect::readyAhead() {
+  if (!readying_) {
+    const eng::ScrollRect* view = getComponent<eng::ScrollRect>();
+    const eng::Object* content = view ? view->content().get() : nullptr;
+    const int v = engine().store().getInt(keys::ValueMaxLevel, 0);
+    const int opens = v >= 0 ? progressPage(v, content ? static_cast<int>(content->childCount()) : 0) : startingPage;
+    std::vector<const eng::Object*> others;
+    for (std::size_t i = 0; i < page.size(); ++i)
+      if (static_cast<int>(i) != opens && page[i]) others.push_back(page[i].get());
+    readying_.emplace(eng::UISystem::drawnUnder(object(), [&others](const eng::Object& o) {
+      return std::find(others.begin(), others.end(), &o) != others.end();
+    }));
+  }
+  if (!readying_->step(engine().renderer().readier())) return false;
+  readying_.reset();
+  return true;
+}
 
 void ScrollSnapRect::showPage(int index, bool on) {
   if (index < 0 || index >= static_cast<int>(page.size())) return;
@@ -101,9 +126,7 @@ void ScrollSnapRect::update() {
 void ScrollSnapRect::UpdatePAge() {
   const int v = engine().store().getInt(keys::ValueMaxLevel, 0);
   if (v >= 0) {
-    // Levels 1 to 12 are on page 0, 13 to 24 on page 1, ... 133 and up on
-    // the last page; a level beyond the pages there are opens the last one.
-    const int p = v <= kLevelsPerPage ? 0 : std::min((v - 1) / kLevelsPerPage, lastPage());
+    const int p = progressPage(v, _pageCount);
     startingPage = p;
     count = p;
   }

@@ -17,13 +17,16 @@
 // buttons. In a scene with fewer than twelve pages its last page stands in
 // for the twelfth; a stored level beyond the pages opens the last page, and
 // a page content the scene does not have is left alone.
+#include <optional>
 #include <vector>
 
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
+#include "engine/ReadiesAhead.h"
 #include "engine/TypeRegistry.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/UISystem.h"
 
 namespace eng {
 class RectTransform;
@@ -31,7 +34,7 @@ class RectTransform;
 
 namespace tapway {
 
-class ScrollSnapRect : public eng::Component, public eng::DragHandler {
+class ScrollSnapRect : public eng::Component, public eng::DragHandler, public eng::ReadiesAhead {
  public:
   static constexpr int kLevelsPerPage = 12;
   static constexpr int kLastPage = 11;  // the twelfth page: levels 133 and up
@@ -80,6 +83,11 @@ class ScrollSnapRect : public eng::Component, public eng::DragHandler {
   void SetPagePositions();
   void SetPage(int aPageIndex);
 
+  // While the scene is built ahead: draws the page it will open on (and
+  // the scroll view around it) with the renderer's readier, a graphic a
+  // call. As built, every page lies where the one shown will.
+  bool readyAhead() override;
+
   void onBeginDrag(eng::Vec2 screen) override;
   void onDrag(eng::Vec2 screen, eng::Vec2 delta) override;
   void onEndDrag(eng::Vec2 screen) override;
@@ -91,11 +99,15 @@ class ScrollSnapRect : public eng::Component, public eng::DragHandler {
   void PreviousButtonPressed();
   // The highest page index there is, at most kLastPage.
   int lastPage() const;
+  // The page that holds level v (the highest reached) among `pages` pages.
+  static int progressPage(int v, int pages);
   // Index into page, or nothing when the scene has no such entry.
   void showPage(int index, bool on);
   // Page c and its two neighbours shown, every other page hidden.
   void showAround(int c);
   eng::Vec2 contentPosition() const;
+
+  std::optional<eng::UISystem::DrawInSteps> readying_;
 };
 
 }  // namespace tapway

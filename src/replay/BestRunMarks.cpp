@@ -43,7 +43,12 @@ std::set<int> BestRunMarks::keptLevels() const {
 void BestRunMarks::refresh() {
   const LevelManager* levels = LevelManager::_instance.get();
   if (!levels) return;
-  const std::set<int> kept = keptLevels();
+  std::set<int> kept;
+  if (listed_ && listed_->written == ReplayRecorder::bestRunsWritten())
+    kept = std::move(listed_->levels);
+  else
+    kept = keptLevels();
+  listed_.reset();
   // Open levels only: the lock covers a level not reached yet.
   const int reached = levels->clampToEntries(engine().store().getInt(keys::ValueMaxLevel));
   for (int n = 1; n <= static_cast<int>(levels->Level.size()); ++n) {
@@ -54,6 +59,20 @@ void BestRunMarks::refresh() {
     if (shown && !shownMark) shownMark = addMark(*entry, n);
     if (shownMark && shownMark->activeSelf() != shown) shownMark->setActive(shown);
   }
+}
+
+bool BestRunMarks::readyAhead() {
+  if (!listed_) {
+    listed_ = Listing{keptLevels(), ReplayRecorder::bestRunsWritten()};
+    return listed_->levels.empty();
+  }
+  // Into the resource cache; one that cannot be loaded is told of when a
+  // mark is wanted (addMark).
+  try {
+    engine().resources().get<eng::ObjectDef>(mark);
+  } catch (const std::exception&) {
+  }
+  return true;
 }
 
 eng::Object* BestRunMarks::addMark(eng::Object& entry, int level) {

@@ -5,16 +5,19 @@
 // whenever the map shows, so a run kept since shows its mark on the way
 // back. A mark is cloned from its template the first time its entry needs
 // one, so the map holds none for the many levels without a kept run.
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "engine/Component.h"
+#include "engine/ReadiesAhead.h"
 #include "engine/TypeRegistry.h"
 
 namespace tapway {
 
-class BestRunMarks : public eng::Component {
+class BestRunMarks : public eng::Component, public eng::ReadiesAhead {
  public:
   static constexpr std::string_view kChildWatch = "Watch";  // the mark's name on its entry
 
@@ -31,11 +34,23 @@ class BestRunMarks : public eng::Component {
   void refresh();
   // The levels whose best run file is in the data folder.
   std::set<int> keptLevels() const;
+  // Readies the first refresh while the scene is built ahead (before it
+  // wakes), a piece a call; true once done. It lists the kept runs, then,
+  // when there are any, loads the mark's template. The first refresh takes
+  // that listing unless a best run was written since (then it lists the
+  // folder again): the marks are the same either way.
+  bool readyAhead() override;
 
   static void describe(eng::TypeBuilder<BestRunMarks>& b);
 
  private:
   eng::Object* addMark(eng::Object& entry, int level);
+
+  struct Listing {
+    std::set<int> levels;
+    std::uint64_t written = 0;  // ReplayRecorder::bestRunsWritten() when listed
+  };
+  std::optional<Listing> listed_;
 };
 
 }  // namespace tapway

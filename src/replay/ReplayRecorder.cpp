@@ -346,9 +346,16 @@ bool ReplayRecorder::beatsKeptRun(const std::filesystem::path& file, const Repla
   return true;
 }
 
+namespace {
+std::uint64_t g_bestRunsWritten = 0;
+}  // namespace
+
+std::uint64_t ReplayRecorder::bestRunsWritten() { return g_bestRunsWritten; }
+
 bool ReplayRecorder::writeBestRun(const std::filesystem::path& file, const Replay& run) {
   try {
     writeReplayFile(file, run);
+    ++g_bestRunsWritten;
     return true;
   } catch (const ReplayError& e) {
     base::log::error(std::string("best run not kept: ") + e.what());

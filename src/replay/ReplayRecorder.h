@@ -83,6 +83,9 @@ class ReplayRecorder : public GameTap::Source {
   static bool beatsKeptRun(const std::filesystem::path& file, const Replay& run);
   // Writes `run` to `file`, logging a failure; true when written.
   static bool writeBestRun(const std::filesystem::path& file, const Replay& run);
+  // How many best runs this program has written so far: a listing of the
+  // kept runs taken when it was n is still whole while it is n.
+  static std::uint64_t bestRunsWritten();
 
   // In a window, the best run of a finish is made on the finish frame and
   // kept on later frames, 8 apart: the file it is to beat is read, it is

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -171,6 +172,41 @@ TEST_F(SceneLoadTest, APreparedSceneIsBuiltBehindTheOldOneAndTakesOverInTheFrame
   askFor("B");
   EXPECT_EQ(engine->scene().name(), "B");
   EXPECT_EQ(count("awake B"), 6);
+}
+
+TEST_F(SceneLoadTest, APreparedScenesReadierSeesItBuiltAndAsleepAndRunsAShareAtATimeBeforeItIsDone) {
+  engine->setSceneLoadBudget(1e-9);
+  struct Case {
+    const char* what;
+    bool throws;
+    int calls;  // until built
+  };
+  for (const Case c : {Case{"a readier done at its third call", false, 3}, Case{"a readier that throws", true, 1}}) {
+    g_events.clear();
+    int calls = 0;
+    std::size_t objects = 0;
+    int awake = -1;
+    engine->prepareScene("B", [&](eng::Scene& built) {
+      ++calls;
+      objects = built.objectCount();
+      awake = count("awake B");
+      if (c.throws) throw std::runtime_error("no font");
+      return calls == c.calls;
+    });
+    int frames = 0;
+    for (; !engine->sceneLoadBuilt() && frames < 1000; ++frames) {
+      EXPECT_LE(calls, c.calls) << c.what;
+      frame();
+    }
+    ASSERT_TRUE(engine->sceneLoadBuilt()) << c.what;
+    EXPECT_EQ(calls, c.calls) << c.what << ": one call a share (a share a frame here)";
+    EXPECT_EQ(objects, 12u) << c.what << ": every object built first";
+    EXPECT_EQ(awake, 0) << c.what << ": none woken";
+    askFor("B");
+    EXPECT_EQ(engine->scene().name(), "B") << c.what;
+    EXPECT_EQ(calls, c.calls) << c.what;
+    engine->loadSceneNow("A");
+  }
 }
 
 // Every object, with its state and every field of every component as the

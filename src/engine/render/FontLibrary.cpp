@@ -22,6 +22,7 @@ struct Loaded {
     so.find("TTF_CloseFont", f.closeFont);
     so.find("TTF_SetFontWrappedAlign", f.setFontWrappedAlign);
     so.find("TTF_RenderUTF8_Blended_Wrapped", f.renderUtf8BlendedWrapped);
+    so.find("TTF_SizeUTF8", f.sizeUtf8);
     ok = so.keep(why);
   }
 };

@@ -16,6 +16,7 @@ struct FontLibrary {
   decltype(&::TTF_CloseFont) closeFont = nullptr;
   decltype(&::TTF_SetFontWrappedAlign) setFontWrappedAlign = nullptr;
   decltype(&::TTF_RenderUTF8_Blended_Wrapped) renderUtf8BlendedWrapped = nullptr;
+  decltype(&::TTF_SizeUTF8) sizeUtf8 = nullptr;
 
   // Loads the library the first time; nullptr, with the reason in `why`,
   // when it cannot be loaded (then every later call says the same).

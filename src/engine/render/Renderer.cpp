@@ -27,6 +27,9 @@ struct TextTexture {
   SDL_Texture* texture = nullptr;
   int w = 0, h = 0;
   std::uint64_t lastUsed = 0;
+  // Made ahead by the readier and not drawn since: kept until it is (a
+  // screen readied behind the title may wait there a while).
+  bool readied = false;
 };
 
 namespace {
@@ -49,6 +52,26 @@ std::vector<std::filesystem::path> fontFolders(const std::filesystem::path& asse
                         "/usr/share/fonts/truetype", "/usr/local/share/fonts", "/usr/share/fonts"})
     dirs.emplace_back(d);
   return dirs;
+}
+
+// A label's pixel size: text is made at the window's pixels.
+int textPixelSize(const TextStyle& style, float displayScale) {
+  return std::max(1, static_cast<int>(std::lround(static_cast<float>(style.size) * displayScale)));
+}
+
+// Whether a window draws a sprite under `a` from its picture, and at how
+// many logical pixels per sprite unit. SDL's software renderer turns a
+// picture through its slowest, most general path, pixel by pixel; it fills
+// a sprite's own triangles faster.
+bool drawnAsPicture(const Affine2& a, bool softwareWindow, float& pixelsPerUnit) {
+  constexpr float kSquare = 1e-4f;
+  const bool square = std::abs(a.ex.y) <= kSquare * std::abs(a.ex.x) && std::abs(a.ey.x) <= kSquare * std::abs(a.ey.y);
+  pixelsPerUnit = std::max(std::hypot(a.ex.x, a.ex.y), std::hypot(a.ey.x, a.ey.y));
+  return square || !softwareWindow;
+}
+
+std::uint32_t rgbOf(const SDL_Color& c) {
+  return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
 }
 
 struct DrawItem {
@@ -158,7 +181,23 @@ struct Renderer::Impl {
   }
 };
 
-Renderer::Renderer(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {}
+class Renderer::Readier final : public ScreenPainter {
+ public:
+  explicit Readier(Renderer& renderer) : renderer_(renderer) {}
+  void fillRect(const Rect&, Color) override {}
+  void drawSprite(const Sprite& sprite, const Affine2& toScreen, Color tint) override {
+    renderer_.readySprite(sprite, toScreen, tint);
+  }
+  void drawText(TextSlot&, const std::string& text, const TextStyle& style, const Rect& rect, Color color) override {
+    renderer_.readyText(text, style, rect, color);
+  }
+
+ private:
+  Renderer& renderer_;
+};
+
+Renderer::Renderer(Engine& engine)
+    : engine_(engine), impl_(std::make_unique<Impl>()), readier_(std::make_unique<Readier>(*this)) {}
 
 Renderer::~Renderer() {
   releaseTarget();
@@ -314,7 +353,7 @@ void Renderer::drawFrame() {
   if (im.frame % kTextKeepFrames == 0) {
     bool freed = false;
     for (auto it = im.texts.begin(); it != im.texts.end();) {
-      if (it->second.lastUsed + kTextKeepFrames < im.frame) {
+      if (!it->second.readied && it->second.lastUsed + kTextKeepFrames < im.frame) {
         SDL_DestroyTexture(it->second.texture);
         it = im.texts.erase(it);
         freed = true;
@@ -513,15 +552,10 @@ void Renderer::drawSprite(const Sprite& sprite, const Affine2& a, Color tint) {
       SDL_RenderGeometry(im.sdl, tex, v, 4, idx, 6);
     }
   }
-  // SDL's software renderer turns a picture through its slowest, most
-  // general path, pixel by pixel; it fills a sprite's own triangles faster.
-  constexpr float kSquare = 1e-4f;
-  const bool square = std::abs(a.ex.y) <= kSquare * std::abs(a.ex.x) && std::abs(a.ey.x) <= kSquare * std::abs(a.ey.y);
-  if (im.window && (square || !im.softwareWindow)) {
-    const float ppu = std::max(std::hypot(a.ex.x, a.ex.y), std::hypot(a.ey.x, a.ey.y));
+  float ppu = 0;
+  if (im.window && drawnAsPicture(a, im.softwareWindow, ppu)) {
     const SDL_Color c = sdlColor(tint);
-    const std::uint32_t rgb = static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
-    if (const SpriteAtlas::Entry* e = im.atlas.find(sprite, ppu, rgb)) {
+    if (const SpriteAtlas::Entry* e = im.atlas.find(sprite, ppu, rgbOf(c))) {
       if (im.softwareWindow) {
         copyPicture(*e, a, tint);
         return;
@@ -576,57 +610,81 @@ void Renderer::copyPicture(const SpriteAtlas::Entry& e, const Affine2& a, Color 
     SDL_RenderCopyF(im.sdl, e.page, &src, &dst);
 }
 
+int Renderer::wrapWidth(const std::string& text, const TextStyle& style, int pixelSize, int laidOut, int unwrapped) {
+  if (laidOut == 0 || text.find('\n') != std::string::npos) return laidOut;
+  if (unwrapped < 0) {
+    Impl& im = *impl_;
+    TTF_Font* font = im.font(engine_.resources().root(), pixelSize, style.bold);
+    int h = 0;
+    if (im.ttf->sizeUtf8(font, text.c_str(), &unwrapped, &h) != 0) return laidOut;
+  }
+  return unwrapped <= laidOut ? 0 : laidOut;
+}
+
+TextTexture* Renderer::textTexture(const std::string& text, const TextStyle& style, int pixelSize, int wrap,
+                                  std::uint32_t colour) {
+  Impl& im = *impl_;
+  std::string key = text;
+  key += '\x1f';
+  key += std::to_string(pixelSize) + (style.bold ? "b" : "r") + std::to_string(wrap) + "a" +
+         std::to_string(static_cast<int>(style.align)) + "c" + std::to_string(colour);
+  TextTexture& entry = im.texts[key];
+  if (entry.texture) return &entry;
+  TTF_Font* font = im.font(engine_.resources().root(), pixelSize, style.bold);
+  im.ttf->setFontWrappedAlign(font, style.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                    : style.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                      : TTF_WRAPPED_ALIGN_CENTER);
+  // Drawn white (the label's colour is applied as a modulation), or in the
+  // colour made into it.
+  const SDL_Color ink{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8), static_cast<Uint8>(colour),
+                      255};
+  SDL_Surface* s = im.ttf->renderUtf8BlendedWrapped(font, text.c_str(), ink, static_cast<Uint32>(wrap));
+  if (!s) {
+    im.texts.erase(key);
+    base::log::error("text \"" + text + "\" could not be drawn: " + TTF_GetError());
+    return nullptr;
+  }
+  entry.texture = SDL_CreateTextureFromSurface(im.sdl, s);
+  entry.w = s->w;
+  entry.h = s->h;
+  SDL_FreeSurface(s);
+  if (!entry.texture) {
+    im.texts.erase(key);
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeNearest);
+  ++stats_.textRendered;
+  return &entry;
+}
+
 void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle& style, const Rect& rect,
                         Color color) {
   if (text.empty() || style.size <= 0 || !(color.a > 0)) return;
   Impl& im = *impl_;
   // Text is made at the window's pixels and copied one to one.
   const float scale = im.displayScale;
-  const int wrap = rect.w >= 1 ? static_cast<int>(rect.w * scale) : 0;
-  const int pixelSize = std::max(1, static_cast<int>(std::lround(static_cast<float>(style.size) * scale)));
+  const int pixelSize = textPixelSize(style, scale);
   SDL_Color c = sdlColor(color);
   std::uint32_t colour = 0xffffff;
   if (im.softwareWindow) {
-    const std::uint32_t rgb = static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+    const std::uint32_t rgb = rgbOf(c);
     if (slot.askedColour == rgb) colour = rgb;
     slot.askedColour = rgb;
   }
+  const bool same = slot.epoch == im.epoch && slot.entry && slot.text == text && slot.style == style &&
+                    slot.colour == colour;
+  // A wrapped label laid out at the width it was is not measured again.
+  const int laidOut = rect.w >= 1 ? static_cast<int>(rect.w * scale) : 0;
+  const int wrap = same && slot.wrap > 0 && slot.wrap == laidOut
+                       ? laidOut
+                       : wrapWidth(text, style, pixelSize, laidOut, same && slot.wrap == 0 ? slot.entry->w : -1);
   if (slot.epoch != im.epoch || !slot.entry || slot.text != text || !(slot.style == style) || slot.wrap != wrap ||
       slot.colour != colour) {
-    std::string key = text;
-    key += '\x1f';
-    key += std::to_string(pixelSize) + (style.bold ? "b" : "r") + std::to_string(wrap) + "a" +
-           std::to_string(static_cast<int>(style.align)) + "c" + std::to_string(colour);
-    TextTexture& entry = im.texts[key];
-    if (!entry.texture) {
-      TTF_Font* font = im.font(engine_.resources().root(), pixelSize, style.bold);
-      im.ttf->setFontWrappedAlign(font, style.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                                        : style.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                          : TTF_WRAPPED_ALIGN_CENTER);
-      // Drawn white (the label's colour is applied as a modulation), or in
-      // the colour made into it.
-      const SDL_Color ink{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
-                          static_cast<Uint8>(colour), 255};
-      SDL_Surface* s = im.ttf->renderUtf8BlendedWrapped(font, text.c_str(), ink, static_cast<Uint32>(wrap));
-      if (!s) {
-        im.texts.erase(key);
-        base::log::error("text \"" + text + "\" could not be drawn: " + TTF_GetError());
-        return;
-      }
-      entry.texture = SDL_CreateTextureFromSurface(im.sdl, s);
-      entry.w = s->w;
-      entry.h = s->h;
-      SDL_FreeSurface(s);
-      if (!entry.texture) {
-        im.texts.erase(key);
-        return;
-      }
-      SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeNearest);
-      ++stats_.textRendered;
-    }
+    TextTexture* entry = textTexture(text, style, pixelSize, wrap, colour);
+    if (!entry) return;
     slot.epoch = im.epoch;
-    slot.entry = &entry;
+    slot.entry = entry;
     slot.text = text;
     slot.style = style;
     slot.wrap = wrap;
@@ -634,6 +692,7 @@ void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle
   }
   TextTexture& t = *slot.entry;
   t.lastUsed = im.frame;
+  t.readied = false;
 
   float x = rect.x, y = rect.y;
   const float w = static_cast<float>(t.w) / scale, h = static_cast<float>(t.h) / scale;
@@ -651,6 +710,30 @@ void Renderer::drawText(TextSlot& slot, const std::string& text, const TextStyle
   SDL_SetTextureColorMod(t.texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(t.texture, c.a);
   SDL_RenderCopyF(im.sdl, t.texture, nullptr, &dst);
+}
+
+// --- Readying ahead ---------------------------------------------------------
+
+ScreenPainter& Renderer::readier() { return *readier_; }
+
+void Renderer::readySprite(const Sprite& sprite, const Affine2& a, Color tint) {
+  Impl& im = *impl_;
+  if (!im.window || im.windowFrames == 0) return;
+  if (sprite.image) im.imageTexture(sprite.image);
+  float ppu = 0;
+  if (drawnAsPicture(a, im.softwareWindow, ppu)) im.atlas.ready(sprite, ppu, rgbOf(sdlColor(tint)));
+}
+
+void Renderer::readyText(const std::string& text, const TextStyle& style, const Rect& rect, Color color) {
+  Impl& im = *impl_;
+  if (!im.window || im.windowFrames == 0 || text.empty() || style.size <= 0 || !(color.a > 0)) return;
+  // The texture drawText would make first (the colour is made into one
+  // only once it stays two frames).
+  const float scale = im.displayScale;
+  const int pixelSize = textPixelSize(style, scale);
+  const int laidOut = rect.w >= 1 ? static_cast<int>(rect.w * scale) : 0;
+  TextTexture* entry = textTexture(text, style, pixelSize, wrapWidth(text, style, pixelSize, laidOut, -1), 0xffffff);
+  if (entry && entry->lastUsed == 0) entry->readied = true;
 }
 
 // --- Bookkeeping -----------------------------------------------------------

@@ -117,6 +117,16 @@ class Renderer final : public ScreenPainter {
   void drawText(TextSlot& slot, const std::string& text, const TextStyle& style, const Rect& rect,
                 Color color) override;
 
+  // --- Readying ahead. ---
+  // A painter that makes what drawing would make and draws nothing: a
+  // text's texture (kept until it is drawn), a sprite's picture (made now,
+  // whatever is left of this frame's allowance for pictures).
+  // Given what a screen about to be shown will draw (a scene built behind
+  // the one shown), it spares that screen's first frame the making. With a
+  // window that has shown a frame only (its scale is known then);
+  // otherwise it makes nothing, so headless runs are as they were.
+  ScreenPainter& readier();
+
   // --- Bookkeeping of the components that draw (they call these). ---
   void addSprite(SpriteRenderer& s);
   void removeSprite(SpriteRenderer& s);
@@ -127,6 +137,7 @@ class Renderer final : public ScreenPainter {
 
  private:
   struct Impl;
+  class Readier;
   void ensureTarget();
   FrameImage readBack();
   void releaseTarget();
@@ -138,9 +149,23 @@ class Renderer final : public ScreenPainter {
   void copyPicture(const SpriteAtlas::Entry& e, const Affine2& toScreen, Color tint);
   // Flushes the batch when it draws from another texture (null: none).
   void useBatch(SDL_Texture* texture);
+  // What the readier does in place of drawing.
+  void readySprite(const Sprite& sprite, const Affine2& toScreen, Color tint);
+  void readyText(const std::string& text, const TextStyle& style, const Rect& rect, Color color);
+  // The width (window pixels) `text` is wrapped at when it is laid out
+  // `laidOut` wide (0: not wrapped): none for one line that fits, so that
+  // the width it is laid out at does not matter (a screen that pulses in
+  // scale as it opens would make its labels again every frame).
+  // `unwrapped`: the text's own width when known (else -1: it is measured).
+  int wrapWidth(const std::string& text, const TextStyle& style, int pixelSize, int laidOut, int unwrapped);
+  // The texture of `text` made as drawText makes it, made now if it is not
+  // held yet; null when it could not be made (logged).
+  TextTexture* textTexture(const std::string& text, const TextStyle& style, int pixelSize, int wrap,
+                           std::uint32_t colour);
 
   Engine& engine_;
   std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Readier> readier_;
   std::vector<SpriteRenderer*> sprites_;
   std::vector<Camera*> cameras_;
   ScreenOverlay* overlay_ = nullptr;

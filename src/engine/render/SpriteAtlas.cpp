@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/Log.h"
 #include "engine/render/Sprite.h"
@@ -149,6 +150,16 @@ bool SpriteAtlas::place(int w, int h, std::size_t& page, int& x, int& y) {
 
 const SpriteAtlas::Entry* SpriteAtlas::find(const Sprite& sprite, float pixelsPerUnit, std::uint32_t tint) {
   return find(sprite, pixelsPerUnit, exact_ ? tint : 0xffffff, false);
+}
+
+const SpriteAtlas::Entry* SpriteAtlas::ready(const Sprite& sprite, float pixelsPerUnit, std::uint32_t tint) {
+  const long budget = budget_;
+  const bool made = madeSinceAllow_;
+  budget_ = std::numeric_limits<long>::max();
+  const Entry* e = find(sprite, pixelsPerUnit, tint);
+  budget_ = budget;
+  madeSinceAllow_ = made;
+  return e;
 }
 
 const SpriteAtlas::Entry* SpriteAtlas::find(const Sprite& sprite, float pixelsPerUnit, std::uint32_t tint,

@@ -71,6 +71,9 @@ class SpriteAtlas {
   // a pass that multiplies every pixel; a changing one is applied to the
   // untinted picture.
   const Entry* find(const Sprite& sprite, float pixelsPerUnit, std::uint32_t tint = 0xffffff);
+  // The same, made now whatever is left of the allowance (and leaving it
+  // as it was): a picture made ahead, while nothing waits for it.
+  const Entry* ready(const Sprite& sprite, float pixelsPerUnit, std::uint32_t tint = 0xffffff);
   // A small white block on a page: fills drawn from it (tinted by the vertex
   // colour) share the sprites' batch and the driver's one way of drawing
   // textured triangles. Null when no page could be made.

@@ -129,6 +129,47 @@ LayoutRect UISystem::layoutRect(const Object& object) {
   return r;
 }
 
+std::vector<UISystem::Drawn> UISystem::drawnUnder(Object& root, const std::function<bool(const Object&)>& leaveOut) {
+  std::vector<Drawn> drawn;
+  // The frame `root` is laid out in: down from the outermost canvas above it.
+  std::vector<Object*> chain;
+  std::size_t top = 0;
+  bool underCanvas = false;
+  for (Object* p = &root; p; p = p->parent()) {
+    chain.push_back(p);
+    if (p->getComponent<Canvas>()) {
+      top = chain.size() - 1;
+      underCanvas = true;
+    }
+  }
+  if (!underCanvas) return drawn;
+  Frame f = Frame::screen();
+  for (std::size_t i = top; i-- > 0;) f = f.child(*chain[i]);
+  const Rect screen{0, 0, kLogicalWidth, kLogicalHeight};
+  std::vector<std::pair<Object*, Frame>> stack{{&root, f}};
+  while (!stack.empty()) {
+    auto [o, frame] = stack.back();
+    stack.pop_back();
+    const Rect rect = frame.screenRect();
+    if (rect.overlaps(screen))
+      for (const auto& c : o->components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get())) drawn.push_back({g, rect});
+    // Children pushed last first: they come out in draw order.
+    const auto& children = o->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      if ((*it)->activeSelf() && !(leaveOut && leaveOut(**it))) stack.emplace_back(*it, frame.child(**it));
+  }
+  return drawn;
+}
+
+bool UISystem::DrawInSteps::step(ScreenPainter& painter) {
+  if (next_ < drawn_.size()) {
+    const Drawn& d = drawn_[next_++];
+    d.graphic->draw(painter, d.rect, Color{});
+  }
+  return next_ >= drawn_.size();
+}
+
 Object* UISystem::hitTest(Vec2 screen) {
   collect();
   for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {

@@ -14,8 +14,11 @@
 //   up    ends a drag, or presses the remembered button if the target under
 //         the pointer now still belongs to it.
 // Positions are logical pixels, origin top-left (Input's pointer events).
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/Handle.h"
@@ -30,6 +33,7 @@ class Input;
 class Object;
 class Canvas;
 class Button;
+class Graphic;
 struct LayoutRect;
 
 class UISystem final : public ScreenOverlay {
@@ -55,6 +59,28 @@ class UISystem final : public ScreenOverlay {
   // whether it is active or not and with scale left out: the size a scroll
   // view's pages are measured by, even while its canvas is hidden.
   static LayoutRect layoutRect(const Object& object);
+  // What drawing `root` would draw as things stand, `root` taken as shown:
+  // each graphic of it and of its active children with its rect on screen,
+  // in draw order, leaving out those wholly off screen and the objects
+  // `leaveOut` says (with what is under them). A screen about to be shown
+  // (of a scene built behind the one shown, not yet woken) can be drawn
+  // with Renderer::readier() from it ahead of its first frame.
+  struct Drawn {
+    Graphic* graphic;
+    Rect rect;
+  };
+  static std::vector<Drawn> drawnUnder(Object& root, const std::function<bool(const Object&)>& leaveOut = {});
+  // Draws what drawnUnder listed, a graphic a call (readying a screen a
+  // share at a time); true once all are drawn.
+  class DrawInSteps {
+   public:
+    explicit DrawInSteps(std::vector<Drawn> drawn) : drawn_(std::move(drawn)) {}
+    bool step(ScreenPainter& painter);
+
+   private:
+    std::vector<Drawn> drawn_;
+    std::size_t next_ = 0;
+  };
   // True between a drag's begin and its end.
   bool dragging() const { return dragging_; }
 

@@ -37,6 +37,7 @@ const Entry kLinked[] = {
     TAPWAY_LINKED(TTF_Quit),
     TAPWAY_LINKED(TTF_RenderUTF8_Blended_Wrapped),
     TAPWAY_LINKED(TTF_SetFontWrappedAlign),
+    TAPWAY_LINKED(TTF_SizeUTF8),
 };
 #undef TAPWAY_LINKED
 

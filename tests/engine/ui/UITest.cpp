@@ -471,3 +471,95 @@ TEST_F(UITest, ButtonLooksFadedWhenNotInteractableAndDarkerWhileHeld) {
 }
 
 }  // namespace
+
+// --- Readying ahead ---------------------------------------------------------
+
+// What a painter is asked to draw, one line a call.
+struct PaintLog final : eng::ScreenPainter {
+  std::vector<std::string> calls;
+  static std::string at(const Rect& r) {
+    return " at " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h);
+  }
+  void fillRect(const Rect& rect, eng::Color) override { calls.push_back("fill" + at(rect)); }
+  void drawSprite(const eng::Sprite&, const eng::Affine2& a, eng::Color) override {
+    calls.push_back("sprite at " + std::to_string(a.origin.x) + "," + std::to_string(a.origin.y));
+  }
+  void drawText(eng::TextSlot&, const std::string& text, const eng::TextStyle&, const Rect& rect, eng::Color) override {
+    calls.push_back("text " + text + at(rect));
+  }
+};
+
+TEST_F(UITest, WhatAScreenWouldDrawIsWhatDrawingItDrawsOnScreen) {
+  // A hidden panel (a screen not shown yet) under a canvas: a label, a
+  // half-scale box with a fill, a child that stays hidden, one off screen.
+  Object* canvas = engine->scene().createObject("Canvas");
+  engine->scene().addComponent<eng::Canvas>(*canvas);
+  auto rectOf = [&](Object* o, Vec2 size, Vec2 position = {}) {
+    auto* rt = engine->scene().addComponent<eng::RectTransform>(*o);
+    rt->setSizeDelta(size);
+    rt->setAnchoredPosition(position);
+  };
+  Object* panel = engine->scene().createObject("Panel", canvas);
+  rectOf(panel, {600, 800});
+  engine->scene().addComponent<eng::Image>(*panel);
+  Object* label = engine->scene().createObject("Label", panel);
+  rectOf(label, {400, 80}, {0, 300});
+  engine->scene().addComponent<eng::Text>(*label)->setText("Levels");
+  Object* box = engine->scene().createObject("Box", panel);
+  rectOf(box, {200, 200});
+  box->setLocalScale({0.5f, 0.5f, 1});
+  Object* fill = engine->scene().createObject("Fill", box);
+  rectOf(fill, {100, 100}, {20, 0});
+  engine->scene().addComponent<eng::Image>(*fill);
+  Object* hidden = engine->scene().createObject("Hidden", panel);
+  rectOf(hidden, {100, 100});
+  engine->scene().addComponent<eng::Image>(*hidden);
+  hidden->setActive(false);
+  Object* away = engine->scene().createObject("Away", panel);
+  rectOf(away, {100, 100}, {2000, 0});
+  engine->scene().addComponent<eng::Text>(*away)->setText("Next page");
+  panel->setActive(false);
+
+  PaintLog readied;
+  for (const eng::UISystem::Drawn& d : eng::UISystem::drawnUnder(*panel)) d.graphic->draw(readied, d.rect, {});
+  panel->setActive(true);
+  PaintLog drawn;
+  ui().drawOverlay(drawn);
+  ASSERT_EQ(drawn.calls.size(), 4u);
+  EXPECT_EQ(drawn.calls.back().rfind("text Next page", 0), 0u) << "drawing draws what is off screen too";
+  drawn.calls.pop_back();
+  EXPECT_EQ(readied.calls, drawn.calls);
+  EXPECT_TRUE(eng::UISystem::drawnUnder(*engine->scene().createObject("World")).empty()) << "not under a canvas";
+}
+
+TEST_F(UITest, AOneLineLabelThatFitsIsMadeOnceWhateverWidthItIsLaidOutAt) {
+  // A screen that pulses in scale as it opens lays its labels out at a new
+  // width every frame.
+  Object* canvas = engine->scene().createObject("Canvas");
+  engine->scene().addComponent<eng::Canvas>(*canvas);
+  Object* label = engine->scene().createObject("Label", canvas);
+  auto* rt = engine->scene().addComponent<eng::RectTransform>(*label);
+  auto* text = engine->scene().addComponent<eng::Text>(*label);
+  text->setFontSize(40);
+  text->setColor({1, 1, 1, 1});
+  auto& r = engine->renderer();
+  struct Case {
+    const char* text;
+    float width;
+    bool made;  // a new texture
+  };
+  // One that does not fit is wrapped at the width it has (at 40 pixels the
+  // caption on one line is some 290 wide).
+  for (const Case c : {Case{"Levels", 400, true}, Case{"Levels", 344, false}, Case{"Levels", 416, false},
+                       Case{"Play level: 12", 600, true}, Case{"Play level: 12", 200, true},
+                       Case{"Play level: 12", 180, true}}) {
+    SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.width));
+    text->setText(c.text);
+    rt->setSizeDelta({c.width, 200});
+    const std::uint64_t before = r.stats().textRendered;
+    const Lit lit = litIn(r.captureFrame(), *ui().screenRect(*label));
+    EXPECT_EQ(r.stats().textRendered - before, c.made ? 1u : 0u);
+    EXPECT_LE(lit.x1 - lit.x0 + 1, c.width) << "within its rect";
+    EXPECT_NEAR((lit.x0 + lit.x1) / 2.0, 360, 3) << "centred";
+  }
+}
