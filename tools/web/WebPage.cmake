@@ -44,7 +44,7 @@ target_link_options(tapway PRIVATE
   -sINITIAL_MEMORY=64MB
   -sMINIFY_HTML=0
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString
-  "-sEXPORTED_FUNCTIONS=_main,_tapway_page_hidden,_tapway_back,_tapway_autoplay,_tapway_store_text,_tapway_touch_point,_tapway_frame_stats,_tapway_frame_span,_tapway_worst_frame,_tapway_buttons,_htons,_ntohs"
+  "-sEXPORTED_FUNCTIONS=_main,_tapway_page_hidden,_tapway_back,_tapway_autoplay,_tapway_store_text,_tapway_touch_point,_tapway_frame_stats,_tapway_frame_span,_tapway_worst_frame,_tapway_building,_tapway_buttons,_htons,_ntohs"
   # Sound starts with the first touch only when the page resumes the audio
   # context then (the names start with a dollar sign: read from a file, away
   # from the shell).

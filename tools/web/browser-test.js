@@ -302,6 +302,16 @@ class Page {
     await this.waitFor(`Number(Module.ccall('tapway_frame_stats', 'string', [], []).split(' ')[0]) >= ${at + n}`, 60,
       `${n} frames (${what})`, stalled());
   }
+  // The loading span: from the first frame until nothing is read or
+  // readied behind the title any more (the game scene built, its sounds
+  // decoded, the level map's first frame made ahead), and 30 frames on;
+  // at least 60 frames.
+  async titleSettled(how) {
+    await this.frames(60, `the title settling${how}`);
+    await this.waitFor(`Module.ccall('tapway_building', 'string', [], []) === ''`, 120,
+      `the game scene built behind the title${how}`, stalled());
+    await this.frames(30, `the title settled${how}`);
+  }
   // Scripts' CPU time in the page so far (seconds).
   async scriptSeconds() {
     const { metrics } = await this.send('Performance.getMetrics');
@@ -671,8 +681,8 @@ async function game(page, base) {
   const firstFrame = await page.eval('Module.tapwayFirstFrame');
   console.log(`measure load to first frame: ${firstFrame.toFixed(0)} ms (page clock; ${Date.now() - t0} ms by the test's clock)`);
   check(await page.eval('Module.tapwayStore') === 'ready', 'the browser storage is mounted');
-  await page.frames(60, 'the title settling');
-  console.log(`measure loading, the 60 frames after the first at 1x: ${fmt(await page.span(true))}`);
+  await page.titleSettled('');
+  console.log(`measure loading, the first frame until the title has settled at 1x: ${fmt(await page.span(true))}`);
 
   // The title: 720 x 1280 logical pixels in a 390 x 844 page: 390 x 693
   // with bars of 75 px above and below.
@@ -796,8 +806,8 @@ async function game(page, base) {
   await page.send('Page.reload', { ignoreCache: true });
   await sleep(300);
   await page.waitFor('typeof Module === "object" && Module.tapwayFirstFrame !== null', 120, 'the first frame at 4x slow-down', stalled(60));
-  await page.frames(60, 'the title settling at 4x slow-down');
-  console.log(`measure loading, the 60 frames after the first at 4x: ${fmt(await page.span(true))}`);
+  await page.titleSettled(' at 4x slow-down');
+  console.log(`measure loading, the first frame until the title has settled at 4x: ${fmt(await page.span(true))}`);
   await page.span(true);
   await page.touchObject('/Canvas/PlayButton');
   await page.waitFor(onScreen(ENTRY1), 120, 'the level map at 4x slow-down', stalled());

@@ -400,6 +400,16 @@ EMSCRIPTEN_KEEPALIVE void tapway_frame_span() {
   page->worstWhat.clear();
 }
 
+// The scene being read or readied behind the one shown ("" when none is,
+// or it is all built and waits for its turn): the title has settled once
+// this is empty.
+EMSCRIPTEN_KEEPALIVE const char* tapway_building() {
+  if (!page) return "";
+  const eng::Engine& engine = *page->game.engine;
+  const std::string* loading = engine.sceneLoading();
+  return loading && !engine.sceneLoadBuilt() ? loading->c_str() : "";
+}
+
 // What the span's worst frame did (see describeFrame).
 EMSCRIPTEN_KEEPALIVE const char* tapway_worst_frame() { return page ? page->worstWhat.c_str() : ""; }
 
