@@ -97,8 +97,7 @@ void UISystem::visit(Object& o, const Frame& frame) {
     if (child->activeInHierarchy()) visit(*child, frame.child(*child));
 }
 
-std::optional<Rect> UISystem::screenRect(Object& object) {
-  if (!object.activeInHierarchy()) return std::nullopt;
+std::optional<UISystem::Frame> UISystem::canvasFrame(Object& object) {
   // The path from the outermost canvas down to the object.
   std::vector<Object*> chain;
   std::size_t root = 0;
@@ -113,7 +112,14 @@ std::optional<Rect> UISystem::screenRect(Object& object) {
   if (!found) return std::nullopt;
   Frame f = Frame::screen();
   for (std::size_t i = root; i-- > 0;) f = f.child(*chain[i]);
-  return f.screenRect();
+  return f;
+}
+
+std::optional<Rect> UISystem::screenRect(Object& object) {
+  if (!object.activeInHierarchy()) return std::nullopt;
+  const auto f = canvasFrame(object);
+  if (!f) return std::nullopt;
+  return f->screenRect();
 }
 
 LayoutRect UISystem::layoutRect(const Object& object) {
@@ -131,22 +137,10 @@ LayoutRect UISystem::layoutRect(const Object& object) {
 
 std::vector<UISystem::Drawn> UISystem::drawnUnder(Object& root, const std::function<bool(const Object&)>& leaveOut) {
   std::vector<Drawn> drawn;
-  // The frame `root` is laid out in: down from the outermost canvas above it.
-  std::vector<Object*> chain;
-  std::size_t top = 0;
-  bool underCanvas = false;
-  for (Object* p = &root; p; p = p->parent()) {
-    chain.push_back(p);
-    if (p->getComponent<Canvas>()) {
-      top = chain.size() - 1;
-      underCanvas = true;
-    }
-  }
-  if (!underCanvas) return drawn;
-  Frame f = Frame::screen();
-  for (std::size_t i = top; i-- > 0;) f = f.child(*chain[i]);
+  const auto f = canvasFrame(root);
+  if (!f) return drawn;
   const Rect screen{0, 0, kLogicalWidth, kLogicalHeight};
-  std::vector<std::pair<Object*, Frame>> stack{{&root, f}};
+  std::vector<std::pair<Object*, Frame>> stack{{&root, *f}};
   while (!stack.empty()) {
     auto [o, frame] = stack.back();
     stack.pop_back();

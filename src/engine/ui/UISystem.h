@@ -99,6 +99,9 @@ class UISystem final : public ScreenOverlay {
   };
   void collect();
   void visit(Object& o, const Frame& parent);
+  // The frame `object` is laid out in, down from the outermost canvas above
+  // it; none when no canvas holds it.
+  static std::optional<Frame> canvasFrame(Object& object);
   Button* buttonAt(Object* target) const;
   Object* dragTargetAt(Object* target) const;
   // True when the pointer went down on a raycast target.
