@@ -53,6 +53,10 @@ std::string templateOf(const eng::Object& runner) {
   return {};
 }
 
+// Best runs written by this program, by either path (whole, or in steps):
+// a listing of the folder taken before one is out of date.
+std::uint64_t g_bestRunsWritten = 0;
+
 }  // namespace
 
 bool ReplayRecorder::tapThisFrame(eng::Engine& engine) {
@@ -278,6 +282,7 @@ void ReplayRecorder::keepPendingStep() {
         break;
       case Stage::Rename:
         renameReplayTemp(p.file);
+        ++g_bestRunsWritten;
         done = true;
         break;
     }
@@ -345,10 +350,6 @@ bool ReplayRecorder::beatsKeptRun(const std::filesystem::path& file, const Repla
   }
   return true;
 }
-
-namespace {
-std::uint64_t g_bestRunsWritten = 0;
-}  // namespace
 
 std::uint64_t ReplayRecorder::bestRunsWritten() { return g_bestRunsWritten; }
 

@@ -223,6 +223,7 @@ TEST_F(ReplayPlay, AWindowKeepsTheBestRunOnTheFramesAfterTheFinish) {
     ASSERT_TRUE(test::enterLevel(*e, 1));
     e->setSceneLoadBudget(c.budgetMs);
     Autoplayer bot;
+    const std::uint64_t written = ReplayRecorder::bestRunsWritten();
     ASSERT_TRUE(playUntil(*e, &bot, [&] { return PlayerController::_instance && PlayerController::_instance->finishedLevels() > 0; }));
     if (c.endsScene) {
       ASSERT_TRUE(ReplayRecorder::_instance->bestRunPending());
@@ -235,6 +236,8 @@ TEST_F(ReplayPlay, AWindowKeepsTheBestRunOnTheFramesAfterTheFinish) {
     }
     EXPECT_EQ(late, c.framesLate);
     ASSERT_TRUE(fs::exists(file));
+    // The level map's listing of the kept runs, taken ahead, is out of date.
+    EXPECT_EQ(ReplayRecorder::bestRunsWritten(), written + 1) << "a best run written is counted, whichever way";
     std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (headlessBytes.empty())
